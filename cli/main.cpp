@@ -11,25 +11,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/object_info.h"
-#include "cli/partners.h"
-#include "cli/report.h"
-#include "cli/scene_setup.h"
+#include "cli/run_command.h"
 #include "lwo/reader.h"
-#include "lwo/writer.h"
 #include "modeler/modeler.h"
-#include "modeler/panel_choice.h"
-#include "modeler/panel_toolkit.h"
-#include "modeler/terminal_panel.h"
 
 namespace {
 
-enum ExitStatus : int {
-  exitSuccess = 0,
-  exitStopped = 1,      // the command stopped with a message; nothing written
-  exitUsage = 2,        // the command line was wrong
-  exitFile = 3,         // an object file could not be read or written
-  exitModule = 4,       // the module could not be loaded or misused the host
-};
+using namespace cli;
 
 constexpr const char* exitStatusHelp =
     "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written,\n"
@@ -42,16 +30,6 @@ std::string besideExecutable(const char* name) {
   if (error) return name;
   return (self.parent_path() / name).string();
 }
-
-struct RunOptions {
-  std::string object;
-  std::string fg, bg, select = "all";
-  std::optional<std::string> weightMap, uvMap, morphMap, argument, output, from, unmatchedSet;
-  std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
-  bool inPlace = false, squared = false, cancel = false;
-  int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
-  std::string report = "text";
-};
 
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
@@ -70,19 +48,6 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--report", options.report, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
 }
 
-// The selection set name holds exactly points, replacing what a set of that name held.
-void markPoints(modeler::Object& object, const std::string& name, const std::vector<std::uint32_t>& points) {
-  modeler::VertexMap* set = object.findMap(modeler::typeCode("PICK"), name);
-  if (set == nullptr) set = &object.addMap(modeler::typeCode("PICK"), name, 0);
-  std::vector<std::uint32_t> held;
-  set->forEachPointValue([&](std::uint32_t p, const float*) { held.push_back(p); });
-  for (std::uint32_t p : held) set->remove(p);
-  for (std::uint32_t p : points) set->set(p, nullptr);
-  set->modified = true;
-}
-
-bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
-
 void addChoiceOptions(CLI::App* command, RunOptions& options) {
   command->add_option("--choose", options.choices,
                       "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed "
@@ -92,143 +57,6 @@ void addChoiceOptions(CLI::App* command, RunOptions& options) {
 
 int reportFailure(const std::string& what, int status) {
   std::cerr << "brackwen: " << what << "\n";
-  return status;
-}
-
-int runCommand(const std::string& modulePath, const std::string& server, RunOptions& options) {
-  modeler::LoadedModule module = [&] {
-    try {
-      return modeler::LoadedModule::open(modulePath);
-    } catch (const std::exception& failure) {
-      throw CLI::RuntimeError(reportFailure(failure.what(), exitModule));
-    }
-  }();
-
-  if (module.find("CommandSequence", server) == nullptr) {
-    std::string names;
-    for (const ServerRecord* record = module.descriptor().serverDefs; record && record->name; ++record)
-      names += (names.empty() ? "" : ", ") + std::string(record->name);
-    return reportFailure("the module has no command \"" + server + "\"; its commands are " + names, exitUsage);
-  }
-
-  lwo::LoadedObject loaded;
-  std::optional<cli::TargetExtent> extent;
-  try {
-    loaded = lwo::readObject(options.object);
-    if (options.from) {
-      lwo::LoadedObject source = lwo::readObject(*options.from);
-      extent = cli::appendAsBackground(loaded.object, source.object);
-    }
-  } catch (const lwo::Error& failure) {
-    return reportFailure(failure.what(), exitFile);
-  }
-
-  modeler::Modeler host(std::move(loaded.object));
-  cli::SceneChoice scene;
-  try {
-    if (!options.fg.empty()) scene.foreground = cli::parseLayerNumbers(options.fg);
-    if (!options.bg.empty()) scene.background = cli::parseLayerNumbers(options.bg);
-    if (extent) {
-      for (std::size_t i = extent->layers; i < host.object().layers.size(); ++i)
-        scene.background.push_back(host.object().layers[i].number + 1);
-    }
-    scene.selection = cli::parseSelection(options.select);
-    scene.weightMap = options.weightMap;
-    scene.uvMap = options.uvMap;
-    scene.morphMap = options.morphMap;
-    cli::applyScene(host.object(), host.settings(), scene);
-    if (!options.choices.empty() || options.cancel) {
-      host.panels().enqueue(modeler::choiceDriver(modeler::parsePanelChoice(options.choices, options.cancel)));
-    } else if (usesPanel(server)) {
-      if (!isatty(STDIN_FILENO))
-        throw cli::UsageError("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
-                              "KIND:*, all) or --cancel, or run in a terminal to choose on the panel itself");
-      host.panels().enqueue(modeler::terminalDriver(STDIN_FILENO, STDERR_FILENO));
-    }
-  } catch (const cli::UsageError& failure) {
-    return reportFailure(failure.what(), exitUsage);
-  } catch (const modeler::ChoiceError& failure) {
-    return reportFailure(failure.what(), exitUsage);
-  }
-  host.settings().version = {options.hostBuild, options.hostMajor};
-
-  // The transfer's report tells how many selected points have a partner to copy from.
-  const bool isTransfer = server == "Brackwen";
-  std::vector<std::uint32_t> withoutPartner;
-  std::size_t selectedCount = 0;
-  if (isTransfer) {
-    withoutPartner = cli::pointsWithoutPartner(host.object());
-    selectedCount = cli::selectedForegroundCount(host.object());
-  }
-
-  std::string argument = options.squared ? "SQRT" : options.argument.value_or("");
-  std::int32_t result = 0;
-  try {
-    result = host.run(module, server, argument.c_str());
-  } catch (const std::invalid_argument& refused) {
-    return reportFailure(options.object + ": " + refused.what(), exitFile);
-  }
-  const modeler::Journal& journal = host.journal();
-  try {
-    host.panels().rethrowDriverFailure();
-  } catch (const modeler::ChoiceError& failure) {
-    return reportFailure(failure.what(), exitUsage);
-  }
-
-  cli::RunSummary summary;
-  summary.server = server;
-  summary.result = result;
-  summary.journal = &journal;
-  if (isTransfer)
-    summary.extra = {{"selectedPoints", selectedCount},
-                     {"matched", selectedCount - withoutPartner.size()},
-                     {"unmatched", withoutPartner.size()}};
-  bool json = options.report == "json";
-  bool stopped = false;
-  for (const auto& message : journal.messages) {
-    if (message.channel != modeler::Channel::info) stopped = true;
-    if (!json) (message.channel == modeler::Channel::info ? std::cout : std::cerr) << cli::messageLine(message) << "\n";
-  }
-
-  int status = exitSuccess;
-  if (host.misuse()) {
-    status = reportFailure("the module misused the host: " + host.misuse()->operation + ": " + host.misuse()->what,
-                           exitModule);
-    summary.note = "host misuse; nothing written";
-  } else if (result == 2) {
-    status = reportFailure("the command could not start: a host service or its mesh edit was missing", exitModule);
-    summary.note = "could not start; nothing written";
-  } else if (stopped) {
-    status = exitStopped;
-    summary.note = "the command stopped with a message; nothing written";
-  } else if (journal.changes.empty()) {
-    summary.note = "nothing changed; nothing written";
-  } else if (!options.output && !options.inPlace) {
-    summary.note = "nothing written: give -o OUT.lwo or --in-place to keep the result";
-  } else {
-    loaded.object = std::move(host.object());
-    if (extent) cli::cutBackTo(loaded.object, *extent);
-    if (options.unmatchedSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
-    std::string target = options.output.value_or(options.object);
-    try {
-      lwo::writeObjectFile(loaded, target, {options.inPlace});
-      summary.written = target;
-    } catch (const lwo::Error& failure) {
-      status = reportFailure(failure.what(), exitFile);
-      summary.note = "nothing written";
-    }
-  }
-
-  if (json) {
-    std::cout << cli::summaryJson(summary).dump(2) << "\n";
-  } else {
-    if (isTransfer)
-      std::cout << selectedCount - withoutPartner.size() << " of " << selectedCount
-                << " selected points found a partner; " << withoutPartner.size() << " did not\n";
-    cli::printChanges(std::cout, journal);
-    if (summary.written) std::cout << "wrote " << *summary.written << "\n";
-    else if (!summary.note.empty()) std::cout << summary.note << "\n";
-  }
   return status;
 }
 
@@ -300,7 +128,9 @@ int main(int argc, char** argv) {
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";
-    return runCommand(modulePath, server, runOptions);
+    bool terminal = isatty(STDIN_FILENO) != 0;
+    return runCommand(modulePath, server, runOptions,
+                      {std::cout, std::cerr, terminal ? STDIN_FILENO : -1, terminal ? STDERR_FILENO : -1});
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
   } catch (const lwo::Error& failure) {
