@@ -7,6 +7,9 @@
  * build. Where the Modeler fixes a layout the headers assert it; every other
  * choice is written down here, once:
  *
+ *  - Every record of the host is declared whole up to its last member the
+ *    module uses, each member at the host's offset; members the module never
+ *    calls are HostSlot placeholders of the same size.
  *  - Host handles (point, polygon, map, panel) are opaque pointers. The module
  *    stores, compares and passes them back; it orders point identifiers as
  *    unsigned 64-bit numbers. A point identifier is never null.
@@ -57,6 +60,10 @@ BRACKWEN_STATIC_ASSERT(LWVMAP_TXUV == 0x54585556u, "type code byte order");
 typedef struct st_LWPoint* LWPntID;
 typedef struct st_LWPolygon* LWPolID;
 typedef struct st_LWVertexMap* LWVMapID;
+
+/* A member of a host record that the module never calls: declared only so
+ * that every member it does use lies at the host's offset. */
+typedef void (*HostSlot)(void);
 
 /* The host's service lookup: a record by name, or null. The second argument
  * is always 0. The record is owned by the host and valid for the activation. */

@@ -12,15 +12,19 @@ typedef struct st_LWPanel* LWPanelID;
 typedef struct st_LWControl LWControl;
 typedef uint16_t LWDualKey;
 
-/* Control attribute value: type word (LWT_INTEGER), an int slot, a pointer slot. */
+/* Control attribute value: type word (LWT_INTEGER), an int slot, a pointer
+ * slot. The host's record is a 40-byte union: declared whole, so a host that
+ * copies all of it never writes past the module's variable. */
 #define LWT_INTEGER 2
 typedef struct st_LWValue {
   int32_t type;
   int32_t intv;
   void* ptr;
+  unsigned char rest[24];
 } LWValue;
 BRACKWEN_STATIC_ASSERT(offsetof(LWValue, intv) == 4, "int slot is the second 32-bit word");
 BRACKWEN_STATIC_ASSERT(offsetof(LWValue, ptr) == 8, "pointer slot is the second 64-bit word");
+BRACKWEN_STATIC_ASSERT(sizeof(LWValue) == 40, "the host's value record");
 
 /* Control tags */
 #define CTL_X 0
@@ -66,6 +70,9 @@ struct st_LWControl {
   void (*set)(LWControl* control, int32_t tag, LWValue* value);
   void* priv_data; /* the host's */
 };
+BRACKWEN_STATIC_ASSERT(offsetof(LWControl, get) == 8, "control layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWControl, set) == 16, "control layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWControl, priv_data) == 24, "control layout");
 
 /* Descriptors, by control type name, each starting with its type code. */
 #define LWT_CHOICE_TABS 9
@@ -82,6 +89,7 @@ typedef struct st_LWMultiListDesc { /* "MultiListBoxControl" */
   int32_t type;
   int32_t width;
   int32_t visibleItems;
+  int32_t top; /* the first row shown; 0 */
   LWListCountFunc* count;
   LWListNameFunc* name;
   LWListWidthFunc* colWidth;
@@ -90,31 +98,53 @@ typedef struct st_LWMultiListDesc { /* "MultiListBoxControl" */
 typedef struct st_LWButtonDesc { /* "ButtonControl" */
   int32_t type;
   int32_t width;
-  int32_t reserved; /* 0 */
+  int32_t height; /* 0: the toolkit's own */
 } LWButtonDesc;
 
 BRACKWEN_STATIC_ASSERT(offsetof(LWTabChoiceDesc, items) == 8, "tab descriptor layout");
 BRACKWEN_STATIC_ASSERT(offsetof(LWTabChoiceDesc, vertical) == 16, "tab descriptor layout");
+BRACKWEN_STATIC_ASSERT(sizeof(LWTabChoiceDesc) == 24, "tab descriptor layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWMultiListDesc, width) == 4, "list descriptor layout");
 BRACKWEN_STATIC_ASSERT(offsetof(LWMultiListDesc, visibleItems) == 8, "list descriptor layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWMultiListDesc, top) == 12, "list descriptor layout");
 BRACKWEN_STATIC_ASSERT(offsetof(LWMultiListDesc, count) == 16, "list descriptor layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWMultiListDesc, name) == 24, "list descriptor layout");
 BRACKWEN_STATIC_ASSERT(offsetof(LWMultiListDesc, colWidth) == 32, "list descriptor layout");
-BRACKWEN_STATIC_ASSERT(offsetof(LWButtonDesc, reserved) == 8, "button descriptor layout");
+BRACKWEN_STATIC_ASSERT(sizeof(LWMultiListDesc) == 40, "list descriptor layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWButtonDesc, width) == 4, "button descriptor layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWButtonDesc, height) == 8, "button descriptor layout");
 
-/* "LWPanelServices". Panel set: PAN_X..PAN_H take the address of an int32_t;
- * PAN_USERDATA the pointer itself; PAN_USEROPEN and PAN_USERKEYS the function
- * itself. Panel get PAN_QUALIFIERS writes an int32_t. A panel and its controls
- * must not be used after destroy(). */
+/* "LWPanelServices", laid out as the host's record. Panel set: PAN_X..PAN_H
+ * take the address of an int32_t; PAN_USERDATA the pointer itself;
+ * PAN_USEROPEN and PAN_USERKEYS the function itself. Panel get PAN_QUALIFIERS
+ * writes an int32_t. A panel and its controls must not be used after
+ * destroy(). The module writes user_data and globalFun, nothing else. */
 typedef struct st_LWPanelFuncs {
   LWPanelID (*create)(const char* title, void* reserved);
   void (*destroy)(LWPanelID panel);
   int32_t (*open)(LWPanelID panel, int32_t flags); /* blocks; 1 confirmed, 0 cancelled */
-  void (*close)(LWPanelID panel);                  /* from a callback while open() blocks */
+  HostSlot handle;
+  HostSlot draw; /* the panel's */
+  void (*close)(LWPanelID panel); /* from a callback while open() blocks */
   void (*get)(LWPanelID panel, int32_t tag, void* value);
   void (*set)(LWPanelID panel, int32_t tag, void* value);
   LWControl* (*addControl)(LWPanelID panel, const char* typeName, void* descriptor, const char* label);
+  HostSlot nextControl;
+  const void* drawFuncs; /* the host's drawing record; never used */
   void* user_data;       /* written by the module before it adds controls */
   GlobalFunc* globalFun; /* likewise */
 } LWPanelFuncs;
+
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, destroy) == 8, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, open) == 16, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, close) == 40, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, get) == 48, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, set) == 56, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, addControl) == 64, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, drawFuncs) == 80, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, user_data) == 88, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(offsetof(LWPanelFuncs, globalFun) == 96, "LWPanelFuncs layout");
+BRACKWEN_STATIC_ASSERT(sizeof(LWPanelFuncs) == 104, "LWPanelFuncs layout, through globalFun");
 
 BRACKWEN_C_END
 

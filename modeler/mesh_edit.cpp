@@ -3,9 +3,11 @@
 // edit sees the object as it was when the edit began.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "modeler/handles.h"
+#include "modeler/host_records.h"
 #include "modeler/session.h"
 
 namespace modeler {
@@ -23,8 +25,8 @@ Result forward(Result refused, Arguments... arguments) {
   return session != nullptr ? (session->*Operation)(arguments...) : refused;
 }
 
-EDError done(EDStateRef state, EDError error, std::int32_t mode) {
-  return forward<&Session::done>(refusedOperation, state, error, mode);
+void done(EDStateRef state, EDError error, std::int32_t mode) {
+  if (Session* session = ModelerAccess::active()) session->done(state, error, mode);
 }
 std::int32_t pointCount(EDStateRef state, std::int32_t layers, std::int32_t mode) {
   return forward<&Session::pointCount>(0, state, layers, mode);
@@ -45,8 +47,8 @@ const EDPointInfo* pointInfo(EDStateRef state, LWPntID point) {
 const EDPolygonInfo* polyInfo(EDStateRef state, LWPolID polygon) {
   return forward<&Session::polyInfo>(static_cast<const EDPolygonInfo*>(nullptr), state, polygon);
 }
-std::int32_t pointPos(EDStateRef state, LWPntID point, double position[3]) {
-  return forward<&Session::pointPos>(0, state, point, position);
+void pointPos(EDStateRef state, LWPntID point, double position[3]) {
+  if (Session* session = ModelerAccess::active()) session->pointPos(state, point, position);
 }
 LWVMapID pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name) {
   return forward<&Session::pointVSet>(static_cast<LWVMapID>(nullptr), state, map, type, name);
@@ -75,8 +77,22 @@ std::string writeKey(LWID type, const char* name) {
 }  // namespace
 
 MeshEditOp ModelerAccess::meshEditOperations() {
-  return {nullptr,  done,       pointCount, pointScan, polyScan,   fastPointScan, pointInfo, polyInfo,
-          pointPos, pointVSet, pointVGet,  pointVPGet, pntVMap,   pntVPMap};
+  MeshEditOp op{};
+  op.done = done;
+  op.pointCount = pointCount;
+  op.pointScan = pointScan;
+  op.polyScan = polyScan;
+  op.pointInfo = pointInfo;
+  op.polyInfo = polyInfo;
+  op.pntVMap = pntVMap;
+  op.pointVSet = pointVSet;
+  op.pointVGet = pointVGet;
+  op.pointVPGet = pointVPGet;
+  op.pntVPMap = pntVPMap;
+  op.pointPos = pointPos;
+  op.fastPointScan = fastPointScan;
+  fillTraps(op, HostRecord::meshEditOp, 2);  // state, then layerNum and its padding
+  return op;
 }
 
 MeshEditOp* Modeler::Session::editBegin(std::int32_t pointBuffer, std::int32_t polygonBuffer,
@@ -87,6 +103,9 @@ MeshEditOp* Modeler::Session::editBegin(std::int32_t pointBuffer, std::int32_t p
   record.pointBuffer = pointBuffer;
   record.polygonBuffer = polygonBuffer;
   record.selectionMode = selectionMode;
+  if (pointBuffer != 0 || polygonBuffer != 0)
+    misuse("editBegin", "buffer sizes " + std::to_string(pointBuffer) + " and " + std::to_string(polygonBuffer) +
+                            "; the commands ask for 0 and 0");
   if (open) {
     record.refused = true;
     misuse("editBegin", "a second edit while one is open");
@@ -121,12 +140,22 @@ OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation) {
 }
 
 std::optional<std::uint32_t> Modeler::Session::point(LWPntID handle, const char* operation) {
+  if (handle == withdrawnPoint) {
+    misuse(operation, "a point identifier read from an information record after the next pointInfo or polyInfo "
+                      "call replaced it");
+    return std::nullopt;
+  }
   std::optional<std::size_t> index = pointHandles.index(handle, object.points.size());
   if (!index) misuse(operation, "a point identifier the host never handed out");
   return index ? std::optional<std::uint32_t>(std::uint32_t(*index)) : std::nullopt;
 }
 
 std::optional<std::uint32_t> Modeler::Session::polygon(LWPolID handle, const char* operation) {
+  if (handle == withdrawnPolygon) {
+    misuse(operation, "a polygon identifier read from an information record after the next polyInfo call "
+                      "replaced it");
+    return std::nullopt;
+  }
   std::optional<std::size_t> index = polygonHandles.index(handle, object.polygons.size());
   if (!index) misuse(operation, "a polygon identifier the host never handed out");
   return index ? std::optional<std::uint32_t>(std::uint32_t(*index)) : std::nullopt;
@@ -156,8 +185,11 @@ void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) con
   info.position[2] = p.position.z;
 }
 
-EDError Modeler::Session::done(EDStateRef state, EDError error, std::int32_t selectionMode) {
-  if (edit(state, "done") == nullptr) return refusedOperation;
+void Modeler::Session::done(EDStateRef state, EDError error, std::int32_t selectionMode) {
+  if (edit(state, "done") == nullptr) return;
+  if (error != EDERR_NONE && error != EDERR_DISCARD)
+    misuse("done", "error code " + std::to_string(error) + "; 0 keeps the changes, 4 discards them");
+  if (selectionMode != 0) misuse("done", "selection argument " + std::to_string(selectionMode) + " instead of 0");
   EditRecord& record = journal.edits[open->record];
   record.doneCode = error;
   record.doneSelectionMode = selectionMode;
@@ -165,7 +197,6 @@ EDError Modeler::Session::done(EDStateRef state, EDError error, std::int32_t sel
   OpenEdit closing = std::move(*open);
   open.reset();
   if (error == EDERR_NONE) apply(closing);
-  return EDERR_NONE;
 }
 
 std::int32_t Modeler::Session::pointCount(EDStateRef state, std::int32_t layers, std::int32_t mode) {
@@ -248,39 +279,62 @@ EDError Modeler::Session::fastPointScan(EDStateRef state, EDFastPointScanFunc* c
   return EDERR_NONE;
 }
 
+namespace {
+
+void poison(EDPointInfo& record) {
+  record.pnt = withdrawnPoint;
+  record.userData = nullptr;
+  record.layer = -1;
+  record.flags = 0;
+  record.position[0] = record.position[1] = record.position[2] = std::numeric_limits<double>::quiet_NaN();
+}
+
+void poison(EDPolygonInfo& record, std::vector<LWPntID>& corners) {
+  record.pol = withdrawnPolygon;
+  record.userData = nullptr;
+  record.layer = -1;
+  std::fill(corners.begin(), corners.end(), withdrawnPoint);
+}
+
+}  // namespace
+
 const EDPointInfo* Modeler::Session::pointInfo(EDStateRef state, LWPntID handle) {
   if (edit(state, "pointInfo") == nullptr) return nullptr;
   std::optional<std::uint32_t> index = point(handle, "pointInfo");
   if (!index) return nullptr;
-  fillPointInfo(pointRecord, *index);
-  return &pointRecord;
+  poison(pointRecords[lastPointRecord]);
+  lastPointRecord ^= 1;
+  fillPointInfo(pointRecords[lastPointRecord], *index);
+  return &pointRecords[lastPointRecord];
 }
 
 const EDPolygonInfo* Modeler::Session::polyInfo(EDStateRef state, LWPolID handle) {
   if (edit(state, "polyInfo") == nullptr) return nullptr;
   std::optional<std::uint32_t> index = polygon(handle, "polyInfo");
   if (!index) return nullptr;
+  poison(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord]);
+  lastPolygonRecord ^= 1;
   const Polygon& p = object.polygons[*index];
-  polygonCorners.clear();
-  for (std::uint32_t corner : p.corners) polygonCorners.push_back(pointHandles.handle<LWPntID>(corner));
-  polygonRecord = {handle, nullptr, layerNumber(p.layer), 0, std::int32_t(polygonCorners.size()),
-                   polygonCorners.data()};
-  return &polygonRecord;
+  std::vector<LWPntID>& corners = polygonCorners[lastPolygonRecord];
+  corners.clear();
+  for (std::uint32_t corner : p.corners) corners.push_back(pointHandles.handle<LWPntID>(corner));
+  polygonRecords[lastPolygonRecord] = {handle, nullptr, layerNumber(p.layer), 0, std::int32_t(corners.size()),
+                                       corners.data()};
+  return &polygonRecords[lastPolygonRecord];
 }
 
-std::int32_t Modeler::Session::pointPos(EDStateRef state, LWPntID handle, double position[3]) {
-  if (edit(state, "pointPos") == nullptr) return 0;
+void Modeler::Session::pointPos(EDStateRef state, LWPntID handle, double position[3]) {
+  if (edit(state, "pointPos") == nullptr) return;
   std::optional<std::uint32_t> index = point(handle, "pointPos");
-  if (!index) return 0;
+  if (!index) return;
   if (position == nullptr) {
     misuse("pointPos", "a null position");
-    return 0;
+    return;
   }
   const Vec3& p = object.points[*index].position;
   position[0] = p.x;
   position[1] = p.y;
   position[2] = p.z;
-  return 1;
 }
 
 LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name) {
@@ -288,6 +342,7 @@ LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, 
   if (e == nullptr) return nullptr;
   e->selectedMap.reset();
   if (map != nullptr) {
+    if (type != 0 || name != nullptr) misuse("pointVSet", "a map by handle given a type or a name as well");
     std::optional<std::size_t> index = mapHandles.index(map, object.maps.size());
     if (!index) {
       misuse("pointVSet", "a map handle the host never handed out");

@@ -7,6 +7,7 @@
 
 #include "host/panels.h"
 #include "modeler/handles.h"
+#include "modeler/host_records.h"
 #include "modeler/panel_toolkit.h"
 #include "modeler/session.h"
 
@@ -120,15 +121,33 @@ ModelerAccess::Session* ModelerAccess::active() { return runningSession; }
 
 Modeler::Session::Session(Modeler& owner, const char* argument)
     : modeler(owner), object(owner.object_), settings(owner.settings_), journal(owner.journal_) {
-  command = {this, argument, modeler::lookup, modeler::execute, modeler::editBegin};
+  command.data = this;
+  command.argument = argument;
+  command.lookup = modeler::lookup;
+  command.execute = modeler::execute;
+  command.editBegin = modeler::editBegin;
+  fillTraps(command, HostRecord::modCommand, 2);
   messages = {infoMessage, errorMessage, warningMessage};
-  stateQuery = {modeler::layerList, selectionMode, currentMap};
-  objectFuncs = {modeler::numVMaps, modeler::vmapName};
+  stateQuery.layerList = modeler::layerList;
+  stateQuery.mode = selectionMode;
+  stateQuery.vmap = currentMap;
+  fillTraps(stateQuery, HostRecord::stateQueryFuncs, 0);
+  objectFuncs.numVMaps = modeler::numVMaps;
+  objectFuncs.vmapName = modeler::vmapName;
+  fillTraps(objectFuncs, HostRecord::objectFuncs, 0);
   pristineCommand = command;
   pristineMessages = messages;
   pristineStateQuery = stateQuery;
   pristineObjectFuncs = objectFuncs;
   pristineEdit = ModelerAccess::meshEditOperations();
+  pristineEdit.layerNum = firstForegroundLayerNumber();
+}
+
+std::int32_t Modeler::Session::firstForegroundLayerNumber() const {
+  std::optional<std::int32_t> lowest;
+  for (const Layer& layer : object.layers)
+    if (layer.role == LayerRole::foreground && (!lowest || layer.number + 1 < *lowest)) lowest = layer.number + 1;
+  return lowest.value_or(0);
 }
 
 void Modeler::Session::call(const char* operation) {
@@ -142,16 +161,18 @@ void Modeler::Session::misuse(std::string_view operation, std::string what) {
 const char* Modeler::Session::keep(std::string_view text) { return texts.emplace(text).first->c_str(); }
 
 void Modeler::Session::checkRecordsUntouched() {
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  if (!same(command, pristineCommand)) misuse("LWModCommand", "the module wrote to the host's record");
-  if (!same(messages, pristineMessages)) misuse(LWMESSAGEFUNCS_GLOBAL, "the module wrote to the host's record");
-  if (!same(stateQuery, pristineStateQuery))
-    misuse(LWSTATEQUERYFUNCS_GLOBAL, "the module wrote to the host's record");
-  if (!same(objectFuncs, pristineObjectFuncs)) misuse(LWOBJECTFUNCS_GLOBAL, "the module wrote to the host's record");
+  auto check = [&](const auto& served, const auto& pristine, HostRecord record) {
+    if (std::optional<std::size_t> slot = firstWrittenSlot(served, pristine))
+      misuse(memberText(record, *slot), "the module wrote into the host's record");
+  };
+  check(command, pristineCommand, HostRecord::modCommand);
+  check(messages, pristineMessages, HostRecord::messageFuncs);
+  check(stateQuery, pristineStateQuery, HostRecord::stateQueryFuncs);
+  check(objectFuncs, pristineObjectFuncs, HostRecord::objectFuncs);
   for (std::size_t slot = 0; slot < editOps.size(); ++slot) {
     MeshEditOp expected = pristineEdit;
     expected.state = editHandles.handle<EDStateRef>(slot);
-    if (!same(editOps[slot], expected)) misuse("MeshEditOp", "the module wrote to the host's record");
+    check(editOps[slot], expected, HostRecord::meshEditOp);
   }
 }
 
@@ -179,6 +200,7 @@ void Modeler::Session::message(Channel channel, const char* text, const char* se
   const char* operation = names[int(channel)];
   call(operation);
   if (text == nullptr) misuse(operation, "a message with a null text");
+  if (secondText != nullptr) misuse(operation, "a second text that is not null");
   journal.messages.push_back({channel, text != nullptr ? text : "", secondText == nullptr});
 }
 
@@ -253,6 +275,8 @@ std::int32_t Modeler::Session::execute(void* data, LWCommandCode code, std::int3
                                        DynaValue* result) {
   call("execute");
   if (data != command.data) misuse("execute", "data that is not the command's own");
+  if (selectionMode != 1) misuse("execute", "selection mode " + std::to_string(selectionMode) + " instead of 1");
+  if (result != nullptr) misuse("execute", "a result record where the commands pass null");
   HostCommand recorded;
   recorded.selectionMode = selectionMode;
   recorded.resultWasNull = result == nullptr;
@@ -338,6 +362,7 @@ Modeler::Modeler(Object object) : object_(std::move(object)) {
   hooks.call = [this](std::string_view operation) {
     if (settings_.recordCalls) journal_.calls.emplace_back(operation);
   };
+  hooks.editOpen = [this] { return session_ != nullptr && session_->open.has_value(); };
   panels_ = std::make_unique<PanelToolkit>(std::move(hooks));
 }
 
@@ -358,6 +383,18 @@ std::int32_t Modeler::run(const LoadedModule& module, std::string_view server, c
   return run(activate, argument);
 }
 
+namespace {
+
+void reportTrappedCall(HostRecord record, std::size_t slot) {
+  if (Session* s = ModelerAccess::active())
+    s->misuse(memberText(record, slot), "called, though no command has any business calling it");
+}
+
+constexpr HostRecord sessionRecords[] = {HostRecord::meshEditOp, HostRecord::modCommand, HostRecord::messageFuncs,
+                                         HostRecord::stateQueryFuncs, HostRecord::objectFuncs};
+
+}  // namespace
+
 std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   if (runningSession != nullptr) throw std::logic_error("an activation is already running on this thread");
   validate(object_);
@@ -372,10 +409,12 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
       Running(Session* session, HeapMonitor* heap) {
         runningSession = session;
         runningHeap = heap;
+        for (HostRecord record : sessionRecords) setTrapReport(record, reportTrappedCall);
       }
       ~Running() {
         runningSession = nullptr;
         runningHeap = nullptr;
+        for (HostRecord record : sessionRecords) setTrapReport(record, nullptr);
       }
     } running(session_.get(), &heap_);
     journal_.result = activate(1, globalFunc, &session_->command, nullptr);

@@ -1,9 +1,12 @@
 #include "modeler/panel_toolkit.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "host/callbacks.h"
+#include "modeler/host_records.h"
 
 namespace modeler {
 
@@ -34,12 +37,17 @@ thread_local PanelToolkit* currentToolkit = nullptr;
 
 const char* textOr(const char* text, const char* fallback) { return text != nullptr ? text : fallback; }
 
+void reportTrappedCall(HostRecord record, std::size_t slot);
+
 }  // namespace
 
 // The C side of the toolkit: every entry checks its arguments and reports
 // misuse instead of trusting the module.
 struct ToolkitAccess {
   static PanelToolkit* toolkit() { return currentToolkit; }
+  static void report(PanelToolkit& toolkit, std::string operation, std::string what) {
+    toolkit.reportMisuse(std::move(operation), std::move(what));
+  }
 
   static PanelState* findPanel(PanelToolkit& toolkit, LWPanelID id, const char* operation) {
     for (auto& panel : toolkit.panels_) {
@@ -73,6 +81,7 @@ struct ToolkitAccess {
     PanelToolkit* toolkit = currentToolkit;
     if (toolkit == nullptr) return nullptr;
     toolkit->noteCall("create");
+    toolkit->checkRecord();
     if (title == nullptr) toolkit->reportMisuse("create", "called without a title");
     if (reserved != nullptr) toolkit->reportMisuse("create", "called with a non-null second argument");
     auto panel = std::make_unique<PanelState>();
@@ -86,6 +95,7 @@ struct ToolkitAccess {
     PanelToolkit* toolkit = currentToolkit;
     if (toolkit == nullptr) return;
     toolkit->noteCall("destroy");
+    toolkit->checkRecord();
     PanelState* panel = findPanel(*toolkit, id, "destroy");
     if (panel == nullptr) return;
     if (panel->isOpen) {
@@ -99,8 +109,13 @@ struct ToolkitAccess {
     PanelToolkit* toolkit = currentToolkit;
     if (toolkit == nullptr) return 0;
     toolkit->noteCall("open");
+    toolkit->checkRecord();
     PanelState* panel = findPanel(*toolkit, id, "open");
     if (panel == nullptr) return 0;
+    if (toolkit->hooks_.editOpen && toolkit->hooks_.editOpen()) {
+      toolkit->reportMisuse("open", "a panel opened while a mesh edit is open");
+      return 0;
+    }
     for (auto& other : toolkit->panels_) {
       if (other->isOpen) {
         toolkit->reportMisuse("open", other.get() == panel ? "called on a panel that is already open"
@@ -141,6 +156,7 @@ struct ToolkitAccess {
     PanelToolkit* toolkit = currentToolkit;
     if (toolkit == nullptr) return;
     toolkit->noteCall("close");
+    toolkit->checkRecord();
     PanelState* panel = findPanel(*toolkit, id, "close");
     if (panel == nullptr) return;
     if (!panel->isOpen) {
@@ -155,6 +171,7 @@ struct ToolkitAccess {
     PanelToolkit* toolkit = currentToolkit;
     if (toolkit == nullptr) return;
     toolkit->noteCall("get");
+    toolkit->checkRecord();
     PanelState* panel = findPanel(*toolkit, id, "get");
     if (panel == nullptr) return;
     if (value == nullptr) {
@@ -177,6 +194,7 @@ struct ToolkitAccess {
     PanelToolkit* toolkit = currentToolkit;
     if (toolkit == nullptr) return;
     toolkit->noteCall("set");
+    toolkit->checkRecord();
     PanelState* panel = findPanel(*toolkit, id, "set");
     if (panel == nullptr) return;
     PanelRecord& record = panel->record;
@@ -214,12 +232,16 @@ struct ToolkitAccess {
     PanelToolkit* toolkit = currentToolkit;
     if (toolkit == nullptr) return nullptr;
     toolkit->noteCall("addControl");
+    toolkit->checkRecord();
     PanelState* panel = findPanel(*toolkit, id, "addControl");
     if (panel == nullptr) return nullptr;
     if (typeName == nullptr || descriptor == nullptr) {
       toolkit->reportMisuse("addControl", "called without a type name or a descriptor");
       return nullptr;
     }
+    // The module's callbacks find their panel through these two.
+    if (toolkit->record_.user_data == nullptr || toolkit->record_.globalFun == nullptr)
+      toolkit->reportMisuse("addControl", "controls added before user_data and globalFun were set");
     ControlRecord control;
     control.typeName = typeName;
     control.label = textOr(label, "");
@@ -246,6 +268,8 @@ struct ToolkitAccess {
       const auto* list = static_cast<const LWMultiListDesc*>(descriptor);
       control.width = list->width;
       control.visibleRows = list->visibleItems;
+      control.top = list->top;
+      if (list->top < 0) toolkit->reportMisuse("addControl", "a list whose first row shown is " + std::to_string(list->top));
       control.rowCount = list->count;
       control.cellText = list->name;
       control.columnWidth = list->colWidth;
@@ -287,6 +311,27 @@ struct ToolkitAccess {
       case DR_REFRESH: break;
       default: toolkit->reportMisuse("control.draw", "called with draw mode " + std::to_string(mode));
     }
+    if ((mode == DR_RENDER || mode == DR_REFRESH) && record.typeCode == LWT_MULTILIST && record.shown)
+      drawList(*toolkit, record);
+  }
+
+  // What drawing a list asks of the module: its columns, its rows and the texts of the rows shown.
+  static void drawList(PanelToolkit& toolkit, const ControlRecord& list) {
+    void* data = list.userData;
+    constexpr std::int32_t mostColumns = 16;
+    std::int32_t columns = 0, used = 0;
+    for (; columns < mostColumns; ++columns) {
+      std::int32_t width = list.columnWidth(data, columns);
+      if (width <= 0 || used + width > list.width) break;
+      used += width;
+    }
+    std::int32_t rows = std::max(list.rowCount(data), 0);  // fewer than none draws none
+    std::int32_t last = std::min(rows, list.top + std::max(list.visibleRows, 0));
+    for (std::int32_t row = -1; row < last; row = row < 0 ? std::max(list.top, 0) : row + 1)
+      for (std::int32_t column = 0; column < columns; ++column)
+        if (list.cellText(data, row, column) == nullptr)
+          toolkit.reportMisuse("cell text", "answered null for row " + std::to_string(row) + ", column " +
+                                                std::to_string(column));
   }
 
   static void controlGet(LWControl* control, std::int32_t tag, LWValue* value) {
@@ -300,6 +345,8 @@ struct ToolkitAccess {
       return;
     }
     const ControlRecord& record = state->owner->recordOf(*state);
+    // The whole record, as a host that copies its union would.
+    std::memset(value, 0, sizeof *value);
     value->type = LWT_INTEGER;
     switch (tag) {
       case CTL_X: value->intv = record.x; break;
@@ -346,6 +393,15 @@ struct ToolkitAccess {
   }
 };
 
+namespace {
+
+void reportTrappedCall(HostRecord record, std::size_t slot) {
+  if (PanelToolkit* toolkit = ToolkitAccess::toolkit())
+    ToolkitAccess::report(*toolkit, memberText(record, slot), "called, though no command has any business calling it");
+}
+
+}  // namespace
+
 // ---- the toolkit ----
 
 PanelToolkit::PanelToolkit() : PanelToolkit(Hooks{}) {}
@@ -358,7 +414,14 @@ PanelToolkit::PanelToolkit(Hooks hooks) : hooks_(std::move(hooks)) {
   record_.get = &ToolkitAccess::get;
   record_.set = &ToolkitAccess::set;
   record_.addControl = &ToolkitAccess::addControl;
+  for (std::size_t slot = 0; slot < std::size(drawTraps_); ++slot)
+    drawTraps_[slot] = trapFor(HostRecord::drawFuncs, slot);
+  record_.drawFuncs = drawTraps_;
+  fillTraps(record_, HostRecord::panelFuncs, 0, {11, 12});  // user_data and globalFun hold data
+  pristine_ = record_;
   currentToolkit = this;
+  setTrapReport(HostRecord::panelFuncs, &reportTrappedCall);
+  setTrapReport(HostRecord::drawFuncs, &reportTrappedCall);
 }
 
 PanelToolkit::~PanelToolkit() {
@@ -385,6 +448,7 @@ void PanelToolkit::beginActivation() {
 }
 
 void PanelToolkit::endActivation() {
+  checkRecord();
   for (auto& panel : panels_)
     if (!panel->record.destroyed)
       reportMisuse("destroy", "never called for the panel \"" + panel->record.title + "\"");
@@ -410,6 +474,17 @@ void PanelToolkit::reportMisuse(std::string operation, std::string what) {
 
 void PanelToolkit::noteCall(std::string_view operation) {
   if (hooks_.call) hooks_.call(operation);
+}
+
+void PanelToolkit::checkRecord() {
+  LWPanelFuncs handedOut = pristine_;
+  handedOut.user_data = record_.user_data;
+  handedOut.globalFun = record_.globalFun;
+  std::optional<std::size_t> slot = firstWrittenSlot(record_, handedOut);
+  if (!slot) return;
+  reportMisuse(memberText(HostRecord::panelFuncs, *slot), "the module wrote into the host's record");
+  // Put the host's functions back, so that the next call through them still reaches the toolkit.
+  record_ = handedOut;
 }
 
 // ---- the user ----

@@ -113,7 +113,7 @@ struct ControlRecord {
   std::int32_t typeCode = 0;
   std::string label;                 // bytes
   std::vector<std::string> tabLabels;  // "TabChoiceControl"
-  std::int32_t width = 0, visibleRows = 0;
+  std::int32_t width = 0, visibleRows = 0, top = 0;
   LWListCountFunc* rowCount = nullptr;
   LWListNameFunc* cellText = nullptr;
   LWListWidthFunc* columnWidth = nullptr;
@@ -145,6 +145,7 @@ class PanelToolkit {
   struct Hooks {
     std::function<void(const Misuse&)> misuse;     // every misuse, as it happens
     std::function<void(std::string_view)> call;  // every toolkit operation by name
+    std::function<bool()> editOpen;                // whether a mesh edit is open now
   };
 
   PanelToolkit();
@@ -183,9 +184,13 @@ class PanelToolkit {
   friend struct ToolkitAccess;
   void reportMisuse(std::string operation, std::string what);
   void noteCall(std::string_view operation);
+  // The record as handed out, but user_data and globalFun, which the module writes.
+  void checkRecord();
 
   Hooks hooks_;
   LWPanelFuncs record_{};
+  LWPanelFuncs pristine_{};
+  HostSlot drawTraps_[16] = {};
   std::vector<std::unique_ptr<PanelState>> panels_;
   std::deque<PanelDriver> drivers_;
   std::optional<Misuse> misuse_;

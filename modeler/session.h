@@ -67,9 +67,14 @@ struct Modeler::Session {
 
   std::vector<std::string> commandNames;    // command code = codeBase + codeStep * index
   std::unordered_set<std::string> texts;    // every text handed out; valid for the activation
-  EDPointInfo pointRecord{};                // pointInfo's answer, until the next call
-  EDPolygonInfo polygonRecord{};            // polyInfo's answer, until the next call
-  std::vector<LWPntID> polygonCorners;
+
+  // pointInfo's and polyInfo's answers. Each call fills one record of its kind
+  // and poisons the one it answered before, which is no longer valid: a module
+  // that reads it then passes back identifiers the host recognises as stale.
+  EDPointInfo pointRecords[2]{};
+  EDPolygonInfo polygonRecords[2]{};
+  std::vector<LWPntID> polygonCorners[2];
+  int lastPointRecord = 0, lastPolygonRecord = 0;
 
   static constexpr LWCommandCode codeBase = 0x2c41, codeStep = 0x65;
 
@@ -77,6 +82,8 @@ struct Modeler::Session {
   void misuse(std::string_view operation, std::string what);
   const char* keep(std::string_view text);
   void checkRecordsUntouched();
+  // The lowest Modeler number of a foreground layer, which the host keeps in its edit record.
+  std::int32_t firstForegroundLayerNumber() const;
 
   // Decoders: report a misuse under the operation's name and answer nothing
   // for what the host never handed out.
@@ -103,7 +110,7 @@ struct Modeler::Session {
   MeshEditOp* editBegin(std::int32_t pointBuffer, std::int32_t polygonBuffer, std::int32_t selectionMode);
 
   // The MeshEditOp.
-  EDError done(EDStateRef state, EDError error, std::int32_t selectionMode);
+  void done(EDStateRef state, EDError error, std::int32_t selectionMode);
   std::int32_t pointCount(EDStateRef state, std::int32_t layers, std::int32_t mode);
   EDError pointScan(EDStateRef state, EDPointScanFunc* callback, void* data, std::int32_t layers);
   EDError polyScan(EDStateRef state, EDPolyScanFunc* callback, void* data, std::int32_t layers);
@@ -111,7 +118,7 @@ struct Modeler::Session {
                         std::int32_t selectedOnly);
   const EDPointInfo* pointInfo(EDStateRef state, LWPntID point);
   const EDPolygonInfo* polyInfo(EDStateRef state, LWPolID polygon);
-  std::int32_t pointPos(EDStateRef state, LWPntID point, double position[3]);
+  void pointPos(EDStateRef state, LWPntID point, double position[3]);
   LWVMapID pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name);
   std::int32_t pointVGet(EDStateRef state, LWPntID point, float* values);
   std::int32_t pointVPGet(EDStateRef state, LWPntID point, LWPolID polygon, float* values);
@@ -129,6 +136,10 @@ struct Modeler::Session {
 
 // The host's answer to an operation it refuses because of the module's misuse.
 inline constexpr EDError refusedOperation = 1;
+
+// What a poisoned information record holds in place of identifiers.
+inline const LWPntID withdrawnPoint = reinterpret_cast<LWPntID>(std::uintptr_t(0x7769746864726177u));
+inline const LWPolID withdrawnPolygon = reinterpret_cast<LWPolID>(std::uintptr_t(0x7769746864726177u));
 
 // The way from the host's plain C functions, which carry no data pointer, to
 // the session of the activation now running on this thread.

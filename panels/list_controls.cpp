@@ -1,18 +1,31 @@
 #include "panels/list_controls.h"
 
+namespace {
+
+// The whole record zeroed, so the host never reads an unset byte of it.
+LWValue integerValue(int32_t intValue, void* pointer) {
+  LWValue value = {};
+  value.type = LWT_INTEGER;
+  value.intv = intValue;
+  value.ptr = pointer;
+  return value;
+}
+
+}  // namespace
+
 int32_t controlInt(LWControl* control, int32_t tag) {
-  LWValue value = {LWT_INTEGER, 0, nullptr};
+  LWValue value = integerValue(0, nullptr);
   control->get(control, tag, &value);
   return value.intv;
 }
 
 void setControlInt(LWControl* control, int32_t tag, int32_t intValue) {
-  LWValue value = {LWT_INTEGER, intValue, nullptr};
+  LWValue value = integerValue(intValue, nullptr);
   control->set(control, tag, &value);
 }
 
 void setControlPointer(LWControl* control, int32_t tag, void* pointer) {
-  LWValue value = {LWT_INTEGER, 0, pointer};
+  LWValue value = integerValue(0, pointer);
   control->set(control, tag, &value);
 }
 
@@ -26,7 +39,7 @@ void applyRowClick(LWPanelFuncs* toolkit, LWControl* list, int n, int32_t* chose
   if (row < 0) row = 0;
   if (row >= n) row = n - 1;
 
-  LWValue owner = {LWT_INTEGER, 0, nullptr};
+  LWValue owner = integerValue(0, nullptr);
   list->get(list, CTL_PANEL, &owner);
   int32_t qualifiers = 0;
   toolkit->get(static_cast<LWPanelID>(owner.ptr), PAN_QUALIFIERS, &qualifiers);

@@ -87,7 +87,7 @@ int runNormalizePanel(GlobalFunc* global, NormalizeContext* context, int build) 
     return -2;
   }
 
-  LWMultiListDesc list = {LWT_MULTILIST, listWidth, listVisibleRows, normalizeRowCount, normalizeCellText, normalizeColumnWidth};
+  LWMultiListDesc list = {LWT_MULTILIST, listWidth, listVisibleRows, 0, normalizeRowCount, normalizeCellText, normalizeColumnWidth};
   LWButtonDesc button = {LWT_BUTTON, buttonWidth, 0};
   bool utf8 = normalizeLabelsInUtf8(build);
   state.list = toolkit->addControl(panel, "MultiListBoxControl", &list, "");

@@ -167,9 +167,9 @@ int runTransferPanel(GlobalFunc* global, MapCatalog* catalog, int build) {
 
   // The toolkit reads the tab labels and never writes them.
   LWTabChoiceDesc tabs = {LWT_CHOICE_TABS, const_cast<const char**>(transferTabLabels), 0};
-  LWMultiListDesc weightList = {LWT_MULTILIST, listWidth, listVisibleRows, weightRowCount, weightCellText, transferColumnWidth};
-  LWMultiListDesc morphList = {LWT_MULTILIST, listWidth, listVisibleRows, morphRowCount, morphCellText, transferColumnWidth};
-  LWMultiListDesc uvList = {LWT_MULTILIST, listWidth, listVisibleRows, uvRowCount, uvCellText, transferColumnWidth};
+  LWMultiListDesc weightList = {LWT_MULTILIST, listWidth, listVisibleRows, 0, weightRowCount, weightCellText, transferColumnWidth};
+  LWMultiListDesc morphList = {LWT_MULTILIST, listWidth, listVisibleRows, 0, morphRowCount, morphCellText, transferColumnWidth};
+  LWMultiListDesc uvList = {LWT_MULTILIST, listWidth, listVisibleRows, 0, uvRowCount, uvCellText, transferColumnWidth};
   LWButtonDesc button = {LWT_BUTTON, buttonWidth, 0};
   bool utf8 = transferLabelsInUtf8(build);
   state.tabs = toolkit->addControl(panel, "TabChoiceControl", &tabs, "");

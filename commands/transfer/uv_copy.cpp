@@ -100,18 +100,21 @@ void copyPointUv(const CopyJob* job, const IncidenceLengths& lengths, const UvWr
 }  // namespace
 
 bool copyUvValues(const CopyJob* job, int32_t entryCount) {
-  // Without a foreground polygon no point has a run, and nothing is written.
-  if (job->fgMaxPolySize <= 0) return true;
-  const size_t capacity = static_cast<size_t>(job->fgMaxPolySize);
+  const size_t capacity = job->fgMaxPolySize > 0 ? static_cast<size_t>(job->fgMaxPolySize) : 0;
   // One block: the corners of the foreground polygon in hand, then those of
-  // the background polygon tested against it.
-  PointSample* corners = heapArray<PointSample>(2 * capacity);
-  if (corners == nullptr) return false;
+  // the background polygon tested against it. Without a foreground polygon no
+  // point has a run: the maps are still selected in turn, and nothing is written.
+  PointSample* corners = nullptr;
+  if (capacity > 0) {
+    corners = heapArray<PointSample>(2 * capacity);
+    if (corners == nullptr) return false;
+  }
   const IncidenceLengths lengths = {incidenceLength(job->fgIncidence), incidenceLength(job->bgIncidence)};
   const MapGroup* group = job->group;
   for (int32_t entry = 0; entry < entryCount; ++entry) {
     if (group->chosen[entry] == 0) continue;
     job->edit->pointVSet(job->edit->state, group->ids[entry], 0, nullptr);
+    if (corners == nullptr) continue;
     for (int32_t i = 0; i < job->fgCount; ++i) {
       if (job->matches[i] == nullptr) continue;
       const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i]};

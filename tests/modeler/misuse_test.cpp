@@ -50,7 +50,22 @@ INSTANTIATE_TEST_SUITE_P(
                       MisuseCase{"ScanAnswersNonzero", "fastPointScan", "answered 1"},
                       MisuseCase{"ForeignCommandCode", "execute", "never handed out"},
                       MisuseCase{"ForeignRelease", "heapRelease", "never handed out"},
-                      MisuseCase{"WriteHostRecord", "Info Messages 2", "wrote to the host's record"}),
+                      MisuseCase{"WriteHostRecord", "LWMessageFuncs.info", "wrote into the host's record"},
+                      MisuseCase{"ShiftedStateQuery", "LWStateQueryFuncs.numLayers", "no command has any business"},
+                      MisuseCase{"ShiftedObjectFuncs", "LWObjectFuncs.numObjects", "no command has any business"},
+                      MisuseCase{"ShiftedEditCall", "MeshEditOp.polyNormal", "no command has any business"},
+                      MisuseCase{"ShiftedToolkitRecord", "LWPanelFuncs.set", "wrote into the host's record"},
+                      MisuseCase{"PanelWhileEditing", "open", "while a mesh edit is open"},
+                      MisuseCase{"ControlsBeforeUserData", "addControl", "before user_data and globalFun"},
+                      MisuseCase{"DoneWithCode", "done", "error code 1"},
+                      MisuseCase{"DoneWithSelection", "done", "selection argument 1"},
+                      MisuseCase{"SecondMessageText", "info", "second text"},
+                      MisuseCase{"HandleWithName", "pointVSet", "by handle given a type or a name"},
+                      MisuseCase{"EditBuffers", "editBegin", "buffer sizes 64 and 0"},
+                      MisuseCase{"ExecuteSelectionMode", "execute", "selection mode 2"},
+                      MisuseCase{"ExecuteResult", "execute", "result record"},
+                      MisuseCase{"StalePointRecord", "pntVMap", "after the next pointInfo or polyInfo call"},
+                      MisuseCase{"StalePolygonRecord", "pointInfo", "after the next pointInfo or polyInfo call"}),
     [](const ::testing::TestParamInfo<MisuseCase>& param) { return std::string(param.param.server); });
 
 TEST_F(FaultyModule, SoundUseIsNoMisuse) {

@@ -1,6 +1,7 @@
 // The emulated toolkit itself: misuse it reports, and texts as it draws them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -21,8 +22,12 @@ struct MisuseCase {
 
 TEST(PanelToolkit, ReportsMisuse) {
   static LWMultiListDesc list = {
-      LWT_MULTILIST, 226, 17, [](void*) -> int32_t { return 0; },
+      LWT_MULTILIST, 226, 17, 0, [](void*) -> int32_t { return 2; },
       [](void*, int32_t, int32_t) -> const char* { return ""; }, [](void*, int32_t) -> int32_t { return 226; }};
+  // A list whose texts the module forgot: drawing it asks for them.
+  static LWMultiListDesc textless = {
+      LWT_MULTILIST, 226, 17, 0, [](void*) -> int32_t { return 2; },
+      [](void*, int32_t, int32_t) -> const char* { return nullptr; }, [](void*, int32_t) -> int32_t { return 226; }};
   static LWButtonDesc button = {LWT_BUTTON, 46, 0};
   MisuseCase cases[] = {
       {"a panel used after destroy",
@@ -67,7 +72,9 @@ TEST(PanelToolkit, ReportsMisuse) {
        [](LWPanelFuncs& f) {
          LWPanelID panel = f.create("p", nullptr);
          LWControl* control = f.addControl(panel, "MultiListBoxControl", &list, "");
-         LWValue value = {3, 1, nullptr};
+         LWValue value = {};
+         value.type = 3;
+         value.intv = 1;
          control->set(control, CTL_VALUE, &value);
          f.destroy(panel);
        },
@@ -104,6 +111,36 @@ TEST(PanelToolkit, ReportsMisuse) {
          f.destroy(panel);
        },
        "open"},
+      {"controls added before user_data and globalFun were set",
+       [](LWPanelFuncs& f) {
+         f.user_data = nullptr;
+         LWPanelID panel = f.create("p", nullptr);
+         f.addControl(panel, "ButtonControl", &button, "b");
+         f.destroy(panel);
+       },
+       "addControl"},
+      {"user data written where the toolkit keeps its set function",
+       [](LWPanelFuncs& f) {
+         void* state = &f;
+         std::memcpy(reinterpret_cast<unsigned char*>(&f) + 56, &state, sizeof state);
+         f.destroy(f.create("p", nullptr));
+       },
+       "LWPanelFuncs.set"},
+      {"the drawing record replaced", [](LWPanelFuncs& f) { f.drawFuncs = nullptr; }, "LWPanelFuncs.drawFuncs"},
+      {"a call through a slot no command uses",
+       [](LWPanelFuncs& f) { reinterpret_cast<void (*)(void*)>(f.nextControl)(nullptr); },
+       "LWPanelFuncs.nextControl"},
+      {"a call into the drawing record",
+       [](LWPanelFuncs& f) { reinterpret_cast<void (*)(void*)>(static_cast<const HostSlot*>(f.drawFuncs)[2])(nullptr); },
+       "LWPanelFuncs.drawFuncs[2]"},
+      {"a list drawn that answers no cell text",
+       [](LWPanelFuncs& f) {
+         LWPanelID panel = f.create("p", nullptr);
+         LWControl* control = f.addControl(panel, "MultiListBoxControl", &textless, "");
+         control->draw(control, DR_RENDER);
+         f.destroy(panel);
+       },
+       "cell text"},
       {"destroyed while open",
        [](LWPanelFuncs& f) {
          LWPanelID panel = f.create("p", nullptr);
@@ -118,7 +155,10 @@ TEST(PanelToolkit, ReportsMisuse) {
   for (const MisuseCase& c : cases) {
     PanelToolkit toolkit;
     toolkit.beginActivation();
-    c.fault(*toolkit.functions());
+    LWPanelFuncs& record = *toolkit.functions();
+    record.user_data = &record;
+    record.globalFun = PanelToolkit::global();
+    c.fault(record);
     toolkit.endActivation();
     ASSERT_TRUE(toolkit.misuse()) << c.what;
     EXPECT_EQ(toolkit.misuse()->operation, c.operation) << c.what << ": " << toolkit.misuse()->what;

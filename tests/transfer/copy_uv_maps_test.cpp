@@ -236,5 +236,31 @@ TEST(UvEntryChoice, UnchosenMapsAndPointsWithoutPartnerAreLeftAlone) {
   EXPECT_EQ(modeler.journal().changes[0].name, "Second");
 }
 
+// Points without polygons in the foreground: no UV can be written, but the
+// copy still selects each chosen map in turn, as it always begins.
+TEST(UvEntryChoice, EachChosenMapIsSelectedAlsoWithoutForegroundPolygons) {
+  Scene scene;
+  const Vec3 corners[3] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+  for (const Vec3& corner : corners) scene.fg(corner);
+  for (const Vec3& corner : corners) scene.bg(corner);
+  const std::uint32_t q = scene.bgPolygon({3, 4, 5});
+  const float source[2] = {0.1f, 0.2f};
+  for (const char* name : {"First", "Second"}) {
+    scene.map(typeCode("TXUV"), name).set(3, source);
+    scene.map(typeCode("TXUV"), name).setOnPolygon(3, q, source);
+  }
+  Modeler modeler(scene.object);
+  ASSERT_EQ(runTransfer(modeler, {UserAction::tab(2), UserAction::key('q'), UserAction::confirm()}), 0);
+  expectCleanEnd(modeler);
+  const modeler::Journal& journal = modeler.journal();
+  ASSERT_EQ(journal.edits.size(), 2u);
+  const std::size_t writing = lastCall(journal, "editBegin");
+  std::size_t selections = 0;
+  for (std::size_t k = writing; k < journal.calls.size(); ++k) selections += journal.calls[k] == "pointVSet";
+  EXPECT_EQ(selections, 2u);
+  EXPECT_EQ(firstCall(journal, "pntVMap", writing), std::string::npos);
+  EXPECT_TRUE(journal.changes.empty());
+}
+
 }  // namespace
 }  // namespace transfer_test

@@ -66,13 +66,12 @@ EDError scriptedFastScan(EDStateRef state, EDFastPointScanFunc* callback, void* 
   return EDERR_NONE;
 }
 
-std::int32_t scriptedPosition(EDStateRef state, LWPntID point, double position[3]) {
+void scriptedPosition(EDStateRef state, LWPntID point, double position[3]) {
   for (const ScriptedPoint& p : Script::of(state).delivered)
     if (pointAt(p.id) == point) {
       for (int axis = 0; axis < 3; ++axis) position[axis] = p.position[axis];
-      return 1;
+      return;
     }
-  return 0;
 }
 
 EDError scriptedPolyScan(EDStateRef state, EDPolyScanFunc* callback, void* data, std::int32_t layers) {
