@@ -280,7 +280,8 @@ std::string timeText(std::int64_t ns) {
 
 std::string bytesText(double bytes) {
   char text[32];
-  if (bytes < 1024.0 * 1024 * 1024) std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024));
+  if (bytes < 1024.0 * 1024) std::snprintf(text, sizeof text, "%.0f KiB", bytes / 1024);
+  else if (bytes < 1024.0 * 1024 * 1024) std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024));
   else std::snprintf(text, sizeof text, "%.2f GiB", bytes / (1024.0 * 1024 * 1024));
   return text;
 }
@@ -326,8 +327,9 @@ void printCommandTable(const CommandCase& command, const std::vector<SizeResult>
   const SizeResult* previous = nullptr;
   for (const SizeResult& result : results) {
     std::cout << cell(std::to_string(result.points), 11);
-    if (!result.run) {
-      std::cout << "  " << result.failure << "\n";
+    if (!result.run || result.run->status != cli::exitSuccess) {
+      std::cout << "  " << (result.run ? "exit " + std::to_string(result.run->status) + ": " + result.run->said : result.failure)
+                << "\n";
       previous = nullptr;
       continue;
     }
@@ -344,9 +346,8 @@ void printCommandTable(const CommandCase& command, const std::vector<SizeResult>
     previous = &result;
   }
   for (const SizeResult& result : results)
-    if (result.run)
-      std::cout << cell(std::to_string(result.points), 11) << "  exit " << result.run->status << ": "
-                << result.run->said << "\n";
+    if (result.run && result.run->status == cli::exitSuccess)
+      std::cout << cell(std::to_string(result.points), 11) << "  " << result.run->said << "\n";
 }
 
 struct FileSizes {
