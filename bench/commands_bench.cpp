@@ -44,7 +44,7 @@ modeler::Object gridInTwoLayers(std::size_t pointsPerLayer) {
     for (std::uint32_t row = 0; row + 1 < side; ++row)
       for (std::uint32_t column = 0; column + 1 < side; ++column) {
         std::uint32_t a = first + row * side + column;
-        object.polygons.push_back({typeCode("FACE"), 0, layer, {a, a + 1, a + side + 1, a + side}});
+        object.polygons.add({typeCode("FACE"), 0, layer, {a, a + 1, a + side + 1, a + side}});
       }
   }
   return object;

@@ -98,7 +98,7 @@ modeler::Object realisticSource(std::size_t pointCount) {
   for (std::uint32_t row = 0; row + 1 < rows; ++row)
     for (std::uint32_t column = 0; column + 1 < columns; ++column) {
       const std::uint32_t a = row * columns + column;
-      object.polygons.push_back({typeCode("FACE"), 0, 0, {a, a + columns, a + columns + 1, a + 1}});
+      object.polygons.add({typeCode("FACE"), 0, 0, {a, a + columns, a + columns + 1, a + 1}});
     }
 
   std::vector<modeler::VertexMap*> weights;
@@ -166,10 +166,10 @@ modeler::Object shuffledTarget(const modeler::Object& source, std::uint64_t seed
   }
   object.polygons.reserve(source.polygons.size());
   for (std::uint32_t old : polygonOrder) {
-    modeler::Polygon polygon = source.polygons[old];
+    modeler::Polygon polygon = source.polygons.copy(old);
     polygon.layer = 0;
     for (std::uint32_t& corner : polygon.corners) corner = newIndex[corner];
-    object.polygons.push_back(std::move(polygon));
+    object.polygons.add(std::move(polygon));
   }
 
   modeler::Vec3 low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0}, high{-low.x, -low.y, 0};

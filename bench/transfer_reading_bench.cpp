@@ -51,7 +51,7 @@ modeler::Object gridObject(int count) {
         modeler::Polygon quad;
         quad.layer = layer;
         quad.corners = {a, a + 1, a + std::uint32_t(side) + 1, a + std::uint32_t(side)};
-        object.polygons.push_back(std::move(quad));
+        object.polygons.add(std::move(quad));
       }
   }
   const float one = 1;

@@ -1,6 +1,7 @@
 #include "cli/scene_setup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <charconv>
 #include <set>
 #include <vector>
@@ -161,20 +162,25 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
     layer.role = LayerRole::background;
     target.layers.push_back(std::move(layer));
   }
+  target.points.reserve(target.points.size() + source.points.size());
   for (auto point : source.points) {
     point.layer += layerBase;
     point.selected = false;
     target.points.push_back(point);
   }
-  for (auto polygon : source.polygons) {
-    polygon.layer += layerBase;
-    for (auto& corner : polygon.corners) corner += pointBase;
-    target.polygons.push_back(std::move(polygon));
+  target.polygons.reserve(target.polygons.size() + source.polygons.size(),
+                          target.polygons.cornerCount() + source.polygons.cornerCount());
+  std::vector<std::uint32_t> corners;
+  for (const modeler::PolygonTable::View polygon : source.polygons) {
+    corners.assign(polygon.corners.begin(), polygon.corners.end());
+    for (auto& corner : corners) corner += pointBase;
+    target.polygons.add(polygon.type, polygon.flags, polygon.layer + layerBase, corners);
   }
   for (const auto& map : source.maps) {
     VertexMap* into = target.findMap(map.type(), map.name());
     if (into == nullptr) into = &target.addMap(map.type(), map.name(), map.dimension());
     if (into->dimension() != map.dimension()) continue;  // not the same map, whatever its name
+    into->reservePoints(into->pointSlotCount() + map.pointValueCount());
     map.forEachPointValue([&](std::uint32_t p, const float* v) { into->set(p + pointBase, v); });
     map.forEachPolygonValue(
         [&](std::uint32_t p, std::uint32_t q, const float* v) { into->setOnPolygon(p + pointBase, q + polygonBase, v); });
@@ -185,24 +191,15 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
 void cutBackTo(Object& object, const TargetExtent& extent) {
   const auto pointEnd = std::uint32_t(extent.points);
   const auto polygonEnd = std::uint32_t(extent.polygons);
-  std::deque<VertexMap> kept;
-  for (std::size_t i = 0; i < object.maps.size(); ++i) {
-    const VertexMap& map = object.maps[i];
-    VertexMap copy(map.type(), map.name(), map.dimension());
-    copy.modified = map.modified;
-    map.forEachPointValue([&](std::uint32_t p, const float* v) {
-      if (p < pointEnd) copy.set(p, v);
-    });
-    map.forEachPolygonValue([&](std::uint32_t p, std::uint32_t q, const float* v) {
-      if (p < pointEnd && q < polygonEnd) copy.setOnPolygon(p, q, v);
-    });
-    bool targetsOwn = i < extent.maps;
-    if (targetsOwn || copy.pointValueCount() + copy.polygonValueCount() > 0) kept.push_back(std::move(copy));
-  }
-  object.maps = std::move(kept);
+  std::size_t index = 0;
+  object.maps.keepIf([&](VertexMap& map) {
+    bool targetsOwn = index++ < extent.maps;
+    map.truncate(pointEnd, polygonEnd);
+    return targetsOwn || map.pointValueCount() + map.polygonValueCount() > 0;
+  });
   object.layers.resize(extent.layers);
   object.points.resize(extent.points);
-  object.polygons.resize(extent.polygons);
+  object.polygons.truncate(extent.polygons);
 }
 
 }  // namespace cli

@@ -36,7 +36,7 @@ modeler::Object makeArm() {
       }
     for (std::uint32_t ring = 0; ring + 1 < rings; ++ring)
       for (std::uint32_t side = 0; side < sides; ++side)
-        object.polygons.push_back({typeCode(layer == 0 ? "FACE" : "SUBD"),
+        object.polygons.add({typeCode(layer == 0 ? "FACE" : "SUBD"),
                                    0,
                                    layer,
                                    {pointAt(layer, ring, side), pointAt(layer, ring, side + 1),

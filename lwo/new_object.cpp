@@ -20,25 +20,30 @@ struct LayerRange {
 };
 
 // Where each layer's points and polygons lie; throws unless they are grouped by layer in layer order.
-template <typename Item>
-void findRanges(const std::vector<Item>& items, const char* what, std::vector<LayerRange>& ranges,
+template <typename LayerOf>
+void findRanges(std::size_t count, LayerOf layerOf, const char* what, std::vector<LayerRange>& ranges,
                 std::uint32_t LayerRange::*begin, std::uint32_t LayerRange::*end) {
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::uint32_t layer = items[i].layer;
+  std::uint32_t previous = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t layer = layerOf(i);
     if (layer >= ranges.size())
       throw Error(std::string(what) + " " + std::to_string(i) + " is in layer " + std::to_string(layer) +
                   ", which the object lacks");
-    if (i > 0 && layer < items[i - 1].layer)
-      throw Error(std::string(what) + "s must be grouped by layer in layer order");
-    if (i == 0 || layer != items[i - 1].layer) ranges[layer].*begin = std::uint32_t(i);
+    if (i > 0 && layer < previous) throw Error(std::string(what) + "s must be grouped by layer in layer order");
+    if (i == 0 || layer != previous) ranges[layer].*begin = std::uint32_t(i);
     ranges[layer].*end = std::uint32_t(i + 1);
+    previous = layer;
   }
 }
 
 std::vector<LayerRange> layerRanges(const modeler::Object& object) {
   std::vector<LayerRange> ranges(object.layers.size());
-  findRanges(object.points, "point", ranges, &LayerRange::pointBegin, &LayerRange::pointEnd);
-  findRanges(object.polygons, "polygon", ranges, &LayerRange::polygonBegin, &LayerRange::polygonEnd);
+  findRanges(
+      object.points.size(), [&](std::size_t p) { return object.points[p].layer; }, "point", ranges,
+      &LayerRange::pointBegin, &LayerRange::pointEnd);
+  findRanges(
+      object.polygons.size(), [&](std::size_t q) { return object.polygons.layer(q); }, "polygon", ranges,
+      &LayerRange::polygonBegin, &LayerRange::polygonEnd);
   return ranges;
 }
 
@@ -100,9 +105,9 @@ void writePointMaps(ByteWriter& out, const modeler::Object& object, const LayerR
 
 void writePolygons(ByteWriter& out, const modeler::Object& object, const LayerRange& range, const PolygonRun& run) {
   std::size_t at = out.openChunk(typeCode("POLS"));
-  out.id4(object.polygons[run.first].type);
+  out.id4(object.polygons.type(run.first));
   for (std::uint32_t i = run.first; i < run.end; ++i) {
-    const modeler::Polygon& polygon = object.polygons[i];
+    const modeler::PolygonTable::View polygon = object.polygons[i];
     if (polygon.corners.size() > 0x3ff || polygon.flags > 0x3f)
       throw Error("polygon " + std::to_string(i) + " has more corners or flags than an LWO2 file holds");
     out.u2(std::uint16_t((polygon.flags << 10) | polygon.corners.size()));
@@ -184,7 +189,7 @@ std::vector<std::uint8_t> writeNewObject(const modeler::Object& object, const Su
     writePointMaps(out, object, range);
     for (std::uint32_t first = range.polygonBegin; first < range.polygonEnd;) {
       PolygonRun run{first, first + 1};
-      while (run.end < range.polygonEnd && object.polygons[run.end].type == object.polygons[first].type) ++run.end;
+      while (run.end < range.polygonEnd && object.polygons.type(run.end) == object.polygons.type(first)) ++run.end;
       writePolygons(out, object, range, run);
       if (!surfaces.names.empty()) writeSurfaceTags(out, surfaces, run);
       writePolygonMaps(out, object, range, run);

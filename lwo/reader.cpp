@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "lwo/bytes.h"
 #include "lwo/file_io.h"
@@ -25,8 +26,6 @@ constexpr ChunkId idVmpa = typeCode("VMPA");
 // Polygon tag types whose tags index TAGS; the others are kept unread.
 constexpr ChunkId tagTypesNamingTags[] = {typeCode("SURF"), typeCode("PART")};
 
-// A map's point values are held densely (points x dimension floats); refuse what could not be held.
-constexpr std::uint64_t maxDenseMapFloats = std::uint64_t(1) << 26;
 
 class Reader;
 
@@ -84,7 +83,7 @@ class Cursor {
 
 class Reader {
  public:
-  Reader(std::vector<std::uint8_t> bytes, std::string name) {
+  Reader(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) : limits_(limits) {
     loaded_.file.bytes = std::move(bytes);
     loaded_.file.name = std::move(name);
   }
@@ -117,6 +116,11 @@ class Reader {
   std::size_t chunkOffset_ = 0;
   std::uint32_t layer_ = noIndex, pointList_ = noIndex, polygonList_ = noIndex;
   std::vector<float> values_;  // one map entry's values, reused
+  std::vector<std::uint32_t> corners_;  // one polygon's corners, reused
+  std::unordered_map<std::string, std::uint32_t> mapOfKey_;  // type letters + name -> FileLayout::maps
+  ReadLimits limits_;
+  std::size_t mapBytes_ = 0;  // of every map read so far, kept up to date chunk by chunk
+  void checkMemory(std::size_t offset);
 };
 
 void Cursor::need(std::size_t count, const char* what) const {
@@ -173,6 +177,7 @@ LoadedObject Reader::run() {
                                              : "pad byte after the odd length missing at the end of the FORM");
     file().chunks.push_back(chunk);
     readChunk(file().chunks.back());
+    checkMemory(pos);
     pos += chunk.extent();
   }
   if (truncated) {
@@ -182,6 +187,19 @@ LoadedObject Reader::run() {
   }
   file().formEnd = formEnd;
   return std::move(loaded_);
+}
+
+// Storage grows with what the file holds, so this only trips on a file whose
+// few bytes ask for much; checked after every chunk, before the next can add.
+void Reader::checkMemory(std::size_t offset) {
+  const std::size_t limit = limits_.memoryPerFileByte * file().bytes.size() + limits_.memoryAllowance;
+  const modeler::Object& read = loaded_.object;
+  const std::size_t held = read.points.capacity() * sizeof(modeler::Point) + read.polygons.bytes() + mapBytes_ +
+                           read.layers.capacity() * sizeof(modeler::Layer);
+  if (held > limit)
+    fail(offset, "the object would need more than " + std::to_string(limit >> 20) + " MiB of memory (" +
+                     std::to_string(limits_.memoryPerFileByte) + " times the file's size, and " +
+                     std::to_string(limits_.memoryAllowance >> 20) + " MiB more); refused");
 }
 
 void Reader::readChunk(Chunk& chunk) {
@@ -291,21 +309,20 @@ std::uint32_t Reader::checkedPolygon(std::uint32_t index, std::size_t at) const 
 
 void Reader::readPolygons(Cursor& in) {
   const std::uint32_t type = in.id4("polygon type");
-  std::vector<modeler::Polygon>& polygons = object().polygons;
+  modeler::PolygonTable& polygons = object().polygons;
   const std::size_t first = polygons.size();
+  // Every polygon takes at least its two-byte count word, every corner two bytes.
+  polygons.reserve(first + in.remaining() / 2, polygons.cornerCount() + in.remaining() / 2);
   while (!in.atEnd()) {
     std::uint16_t word = in.u2("polygon corner count");
-    modeler::Polygon& polygon = polygons.emplace_back();
-    polygon.type = type;
-    polygon.flags = std::uint16_t(word >> 10);
-    polygon.layer = layer_;
-    polygon.corners.resize(word & 0x3ffu);
-    for (std::uint32_t& corner : polygon.corners) {
+    corners_.resize(word & 0x3ffu);
+    for (std::uint32_t& corner : corners_) {
       std::size_t at = in.offset();
       corner = checkedPoint(in.vx("polygon corner"), at);
     }
+    if (polygons.size() >= 0xfffffffeu) fail(in.offset(), "more polygons than an object can hold");
+    polygons.add(type, std::uint16_t(word >> 10), layer_, corners_);
   }
-  if (polygons.size() > 0xffffffffu) fail(in.offset(), "more polygons than an object can hold");
   file().polygonLists.push_back(
       {chunkIndex(), layer_, std::uint32_t(first), std::uint32_t(polygons.size() - first), type});
   polygonList_ = std::uint32_t(file().polygonLists.size() - 1);
@@ -333,16 +350,20 @@ void Reader::readPolygonTags(Cursor& in) {
 std::uint32_t Reader::findOrAddMap(modeler::TypeCode type, std::string name, int dimension,
                                    std::size_t dimensionOffset) {
   std::vector<FileMap>& maps = file().maps;
-  for (std::size_t i = 0; i < maps.size(); ++i) {
-    if (maps[i].type != type || maps[i].name != name) continue;
-    if (maps[i].dimension != dimension)
+  std::string key(4, '\0');
+  std::memcpy(key.data(), &type, 4);
+  key += name;
+  auto [found, added] = mapOfKey_.try_emplace(std::move(key), std::uint32_t(maps.size()));
+  if (!added) {
+    const FileMap& map = maps[found->second];
+    if (map.dimension != dimension)
       fail(dimensionOffset, "dimension " + std::to_string(dimension) + " differs from dimension " +
-                                std::to_string(maps[i].dimension) + " of the map's earlier chunks");
-    return std::uint32_t(i);
+                                std::to_string(map.dimension) + " of the map's earlier chunks");
+    return found->second;
   }
   object().addMap(type, name, dimension);
   maps.push_back({type, std::move(name), dimension});
-  return std::uint32_t(maps.size() - 1);
+  return found->second;
 }
 
 void Reader::readMap(Cursor& in, Chunk& chunk, bool perPolygon) {
@@ -350,14 +371,16 @@ void Reader::readMap(Cursor& in, Chunk& chunk, bool perPolygon) {
   const std::size_t dimensionOffset = in.offset();
   const std::uint16_t dimension = in.u2("map dimension");
   std::string name = in.s0("map name");
-  if (!perPolygon && pointList_ != noIndex) {
-    const PointList& list = file().pointLists[pointList_];
-    if ((std::uint64_t(list.first) + list.count) * dimension > maxDenseMapFloats)
-      fail(dimensionOffset, "a map of dimension " + std::to_string(dimension) + " over " +
-                                std::to_string(list.first + list.count) + " points is more than an object can hold");
-  }
   chunk.map = findOrAddMap(type, std::move(name), dimension, dimensionOffset);
   modeler::VertexMap& map = object().maps[chunk.map];
+  mapBytes_ -= std::min(mapBytes_, map.bytes());
+  struct Counted {
+    std::size_t& total;
+    const modeler::VertexMap& map;
+    ~Counted() { total += map.bytes(); }
+  } recount{mapBytes_, map};
+  // Each value takes at least its index and its floats.
+  if (!perPolygon) map.reservePoints(map.pointSlotCount() + in.remaining() / (2 + 4 * std::size_t(dimension)));
   values_.resize(std::max<std::size_t>(dimension, 1));
   while (!in.atEnd()) {
     std::size_t at = in.offset();
@@ -377,12 +400,12 @@ void Reader::readMap(Cursor& in, Chunk& chunk, bool perPolygon) {
 
 }  // namespace
 
-LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name) {
-  return Reader(std::move(bytes), std::move(name)).run();
+LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) {
+  return Reader(std::move(bytes), std::move(name), limits).run();
 }
 
-LoadedObject readObject(const std::string& path) {
-  LoadedObject loaded = readObjectBytes(readFileBytes(path), path);
+LoadedObject readObject(const std::string& path, ReadLimits limits) {
+  LoadedObject loaded = readObjectBytes(readFileBytes(path), path, limits);
   loaded.file.path = path;
   return loaded;
 }

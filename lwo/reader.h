@@ -27,9 +27,19 @@ struct LoadedObject {
   FileLayout file;
 };
 
+// How much memory an object may take: a multiple of its file's size, and an
+// allowance for the fixed costs of layers and maps. The object's tables grow
+// with what the file holds (about 3 times the bytes of points, polygons and
+// map values), so a file past this asks for far more than it holds, and is
+// refused as malformed.
+struct ReadLimits {
+  std::size_t memoryPerFileByte = 16;
+  std::size_t memoryAllowance = std::size_t(256) << 20;
+};
+
 // Throws FormatError for malformed bytes and IoError when the file cannot be read.
-LoadedObject readObject(const std::string& path);
+LoadedObject readObject(const std::string& path, ReadLimits limits = {});
 // name is what messages call the bytes (a path, say).
-LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name);
+LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {});
 
 }  // namespace lwo

@@ -80,7 +80,6 @@ class Writer {
   std::vector<std::uint32_t> planOfFileMap_;  // noIndex: the map's chunks keep their bytes
   std::set<ChunkContext> filedContexts_;      // of the chunks the file has for planned maps
   std::vector<NewChunk> newChunks_;
-  std::vector<float> scratch_;
 };
 
 std::vector<std::uint8_t> Writer::run() {
@@ -284,13 +283,11 @@ std::size_t Writer::writePointMap(const MapPlan& plan, std::uint32_t pointList, 
   if (!empty && pointList != noIndex && plan.pointValueCounts[pointList] > 0) {
     const PointList& list = file_.pointLists[pointList];
     const std::size_t dimension = std::size_t(map.dimension());
-    scratch_.resize(std::max<std::size_t>(dimension, 1));
-    for (std::uint32_t point = list.first; point < list.first + list.count; ++point) {
-      if (!map.get(point, scratch_.data())) continue;
+    map.forEachPointValueIn(list.first, list.first + list.count, [&](std::uint32_t point, const float* values) {
       out_.vx(point - list.first);
-      for (std::size_t d = 0; d < dimension; ++d) out_.f4(scratch_[d]);
+      for (std::size_t d = 0; d < dimension; ++d) out_.f4(values[d]);
       ++count;
-    }
+    });
   }
   out_.closeChunk(at);
   return count;

@@ -162,7 +162,7 @@ std::optional<std::uint32_t> Modeler::Session::polygon(LWPolID handle, const cha
 }
 
 bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
-  LayerRole role = object.layers[layer].role;
+  LayerRole role = roles[layer];
   return (layers == OPLYR_FG && role == LayerRole::foreground) || (layers == OPLYR_BG && role == LayerRole::background);
 }
 
@@ -173,6 +173,15 @@ bool Modeler::Session::validLayerSet(std::int32_t layers, const char* operation)
 }
 
 std::int32_t Modeler::Session::layerNumber(std::uint32_t layer) const { return object.layers[layer].number + 1; }
+
+void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners,
+                                       std::uint32_t index) const {
+  std::span<const std::uint32_t> points = object.polygons.corners(index);
+  corners.resize(points.size());
+  for (std::size_t j = 0; j < points.size(); ++j) corners[j] = pointHandles.handle<LWPntID>(points[j]);
+  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(object.polygons.layer(index)), 0,
+          std::int32_t(corners.size()), corners.data()};
+}
 
 void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
   const Point& p = object.points[index];
@@ -243,18 +252,18 @@ EDError Modeler::Session::polyScan(EDStateRef state, EDPolyScanFunc* callback, v
   std::size_t slot = open->slot;
   std::vector<LWPntID> corners;
   EDPolygonInfo info{};
-  for (std::uint32_t index = 0; index < object.polygons.size(); ++index) {
-    const Polygon& polygon = object.polygons[index];
-    if (!inLayerSet(polygon.layer, layers)) continue;
-    corners.clear();
-    for (std::uint32_t corner : polygon.corners) corners.push_back(pointHandles.handle<LWPntID>(corner));
-    info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(polygon.layer), 0,
-            std::int32_t(corners.size()), corners.data()};
-    if (std::int32_t answer = callback(data, &info); answer != 0) {
-      misuse("polyScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
-      return answer;
+  const std::vector<PolygonTable::Run>& runs = object.polygons.runs();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (!inLayerSet(runs[r].layer, layers)) continue;
+    auto end = std::uint32_t(r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size());
+    for (std::uint32_t index = runs[r].first; index < end; ++index) {
+      fillPolygonInfo(info, corners, index);
+      if (std::int32_t answer = callback(data, &info); answer != 0) {
+        misuse("polyScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
+        return answer;
+      }
+      if (editClosed[slot]) return EDERR_NONE;
     }
-    if (editClosed[slot]) break;
   }
   return EDERR_NONE;
 }
@@ -314,12 +323,7 @@ const EDPolygonInfo* Modeler::Session::polyInfo(EDStateRef state, LWPolID handle
   if (!index) return nullptr;
   poison(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord]);
   lastPolygonRecord ^= 1;
-  const Polygon& p = object.polygons[*index];
-  std::vector<LWPntID>& corners = polygonCorners[lastPolygonRecord];
-  corners.clear();
-  for (std::uint32_t corner : p.corners) corners.push_back(pointHandles.handle<LWPntID>(corner));
-  polygonRecords[lastPolygonRecord] = {handle, nullptr, layerNumber(p.layer), 0, std::int32_t(corners.size()),
-                                       corners.data()};
+  fillPolygonInfo(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord], *index);
   return &polygonRecords[lastPolygonRecord];
 }
 
@@ -355,12 +359,10 @@ LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, 
     misuse("pointVSet", "neither a map handle nor a map name");
     return nullptr;
   }
-  for (std::size_t index = 0; index < object.maps.size(); ++index)
-    if (object.maps[index].type() == type && object.maps[index].name() == name) {
-      e->selectedMap = index;
-      return mapHandles.handle<LWVMapID>(index);
-    }
-  return nullptr;
+  std::optional<std::size_t> index = object.maps.indexOf(type, name);
+  if (!index) return nullptr;
+  e->selectedMap = *index;
+  return mapHandles.handle<LWVMapID>(*index);
 }
 
 // With no map selected the host answers 0, and counts it a misuse: a module
@@ -421,12 +423,30 @@ EDError Modeler::Session::pntVPMap(EDStateRef state, LWPntID pointHandle, LWPolI
   std::optional<std::uint32_t> p = point(pointHandle, "pntVPMap");
   std::optional<std::uint32_t> q = polygon(polygonHandle, "pntVPMap");
   if (!p || !q) return refusedOperation;
-  const std::vector<std::uint32_t>& corners = object.polygons[*q].corners;
+  std::span<const std::uint32_t> corners = object.polygons.corners(*q);
   if (std::find(corners.begin(), corners.end(), *p) == corners.end()) {
     misuse("pntVPMap", "the point is not a corner of the polygon");
     return refusedOperation;
   }
   return queueWrite(*e, "pntVPMap", *p, *q, type, name, dimension, values);
+}
+
+WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name) {
+  if (e.lastTarget != UINT32_MAX) {
+    WriteTarget& last = e.targets[e.lastTarget];
+    if (last.type == type && std::strcmp(last.name.c_str(), name) == 0) return last;
+  }
+  std::string key = writeKey(type, name);
+  auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
+  if (added) {
+    WriteTarget& target = e.targets.emplace_back();
+    target.type = type;
+    target.name = name;
+    target.map = object.maps.indexOf(type, name);
+    if (target.map) target.dimension = object.maps[*target.map].dimension();
+  }
+  e.lastTarget = found->second;
+  return e.targets[found->second];
 }
 
 EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
@@ -439,12 +459,26 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
     misuse(operation, "the dimension " + std::to_string(dimension));
     return refusedOperation;
   }
-  std::string key = writeKey(type, name);
-  auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
-  if (added) e.targets.push_back({type, name});
-  PendingWrite write{found->second, p, q, dimension, values == nullptr, e.values.size()};
-  if (values != nullptr) e.values.insert(e.values.end(), values, values + dimension);
-  e.writes.push_back(write);
+  WriteTarget& target = targetOf(e, type, name);
+  const std::size_t sequence = e.writeCount++;
+  const bool removal = values == nullptr;
+  if (!removal && target.dimension < 0) target.dimension = dimension;
+  if (!removal && target.firstSet == SIZE_MAX) target.firstSet = sequence;
+  // A write of another dimension than the map's fills the map's components, zero beyond the given ones.
+  std::vector<float>& queued = q == noPolygon ? target.pointValues : target.polygonValues;
+  if (!removal) {
+    const std::size_t at = queued.size();
+    queued.resize(at + std::size_t(target.dimension), 0.0f);
+    std::copy_n(values, std::min(dimension, target.dimension), queued.begin() + std::ptrdiff_t(at));
+  }
+  if (q == noPolygon) {
+    target.points.push_back(p);
+    target.pointRemovals.push_back(removal);
+  } else {
+    target.polygonPoints.push_back(p);
+    target.polygons.push_back(q);
+    target.polygonRemovals.push_back(removal);
+  }
   if (settings.recordCalls) {
     ValueWrite& recorded = journal.writes.emplace_back();
     recorded.edit = e.record;
@@ -452,73 +486,70 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
     if (q != noPolygon) recorded.polygon = q;
     recorded.type = type;
     recorded.name = name;
-    if (values != nullptr) recorded.values.assign(values, values + dimension);
-    recorded.removal = values == nullptr;
+    if (!removal) recorded.values.assign(values, values + dimension);
+    recorded.removal = removal;
   }
   return EDERR_NONE;
 }
 
-void Modeler::Session::apply(const OpenEdit& e) {
-  std::vector<std::optional<std::size_t>> mapOfTarget(e.targets.size());
+void Modeler::Session::apply(OpenEdit& e) {
   std::size_t firstChange = journal.changes.size();
-  for (std::size_t t = 0; t < e.targets.size(); ++t) {
-    const WriteTarget& target = e.targets[t];
-    for (std::size_t index = 0; index < object.maps.size(); ++index)
-      if (object.maps[index].type() == target.type && object.maps[index].name() == target.name) mapOfTarget[t] = index;
-    journal.changes.push_back({target.type, target.name});
+  for (const WriteTarget& target : e.targets) journal.changes.push_back({target.type, target.name});
+  // New maps are made in the order of their first value, as writes applied one by one would make them.
+  std::vector<std::uint32_t> creation;
+  for (std::uint32_t t = 0; t < e.targets.size(); ++t)
+    if (!e.targets[t].map && e.targets[t].firstSet != SIZE_MAX) creation.push_back(t);
+  std::sort(creation.begin(), creation.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return e.targets[a].firstSet < e.targets[b].firstSet; });
+  for (std::uint32_t t : creation) {
+    WriteTarget& target = e.targets[t];
+    object.addMap(target.type, target.name, target.dimension);
+    target.map = object.maps.size() - 1;
+    journal.changes[firstChange + t].created = true;
   }
-  // A value written several times counts once, by what its last write did.
+  for (std::size_t t = 0; t < e.targets.size(); ++t) apply(e.targets[t], journal.changes[firstChange + t]);
+}
+
+// A value written several times counts once, by what its last write did; a
+// removal that found no value did nothing.
+void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
+  if (!target.map) return;  // only removals, from a map that does not exist
+  VertexMap& map = object.maps[*target.map];
   enum Outcome : std::uint8_t { untouched, wasSet, wasRemoved };
-  struct Outcomes {
-    std::vector<std::uint8_t> points;
-    std::unordered_map<std::uint64_t, std::uint8_t> polygonValues;
-  };
-  std::vector<Outcomes> outcomes(e.targets.size());
-  std::vector<float> converted;
-  for (const PendingWrite& write : e.writes) {
-    MapChange& change = journal.changes[firstChange + write.target];
-    std::optional<std::size_t>& mapIndex = mapOfTarget[write.target];
-    if (!mapIndex) {
-      if (write.remove) continue;
-      object.addMap(e.targets[write.target].type, e.targets[write.target].name, write.dimension);
-      mapIndex = object.maps.size() - 1;
-      change.created = true;
-    }
-    VertexMap& map = object.maps[*mapIndex];
-    bool perPolygon = write.polygon != noPolygon;
-    Outcomes& targetOutcomes = outcomes[write.target];
-    if (!perPolygon && targetOutcomes.points.empty()) targetOutcomes.points.assign(object.points.size(), untouched);
-    std::uint8_t& outcome = perPolygon
-        ? targetOutcomes.polygonValues[(std::uint64_t(write.point) << 32) | write.polygon]
-        : targetOutcomes.points[write.point];
-    if (write.remove) {
-      bool removed = perPolygon ? map.removeOnPolygon(write.point, write.polygon) : map.remove(write.point);
-      if (!removed) continue;
-      outcome = wasRemoved;
-    } else {
-      // A write of another dimension than the map's fills the map's components, zero beyond the given ones.
-      converted.assign(std::size_t(map.dimension()), 0.0f);
-      std::copy_n(e.values.begin() + std::ptrdiff_t(write.valueOffset), std::min(write.dimension, map.dimension()),
-                  converted.begin());
-      if (perPolygon)
-        map.setOnPolygon(write.point, write.polygon, converted.data());
-      else
-        map.set(write.point, converted.data());
-      outcome = wasSet;
-    }
+  std::vector<std::uint8_t> outcomes;
+  auto note = [&](std::uint32_t slot, Outcome outcome) {
+    if (slot == VertexMap::noSlot) return;
+    if (slot >= outcomes.size()) outcomes.resize(std::max<std::size_t>(slot + 1, outcomes.size() * 2), untouched);
+    outcomes[slot] = outcome;
     map.modified = true;
-  }
-  for (std::size_t t = 0; t < e.targets.size(); ++t) {
-    MapChange& change = journal.changes[firstChange + t];
-    for (std::uint8_t outcome : outcomes[t].points) {
-      change.pointsSet += outcome == wasSet;
-      change.pointsRemoved += outcome == wasRemoved;
+  };
+  auto count = [&](std::size_t& set, std::size_t& removed) {
+    for (std::uint8_t outcome : outcomes) {
+      set += outcome == wasSet;
+      removed += outcome == wasRemoved;
     }
-    for (const auto& [key, outcome] : outcomes[t].polygonValues) {
-      change.polygonValuesSet += outcome == wasSet;
-      change.polygonValuesRemoved += outcome == wasRemoved;
+    outcomes.clear();
+  };
+  const float* values = target.pointValues.data();
+  for (std::size_t w = 0; w < target.points.size(); ++w) {
+    if (target.pointRemovals[w]) {
+      note(map.removeSlot(target.points[w]), wasRemoved);
+    } else {
+      note(map.setSlot(target.points[w], values), wasSet);
+      values += target.dimension;
     }
   }
+  count(change.pointsSet, change.pointsRemoved);
+  values = target.polygonValues.data();
+  for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
+    if (target.polygonRemovals[w]) {
+      note(map.removePolygonSlot(target.polygonPoints[w], target.polygons[w]), wasRemoved);
+    } else {
+      note(map.setPolygonSlot(target.polygonPoints[w], target.polygons[w], values), wasSet);
+      values += target.dimension;
+    }
+  }
+  count(change.polygonValuesSet, change.polygonValuesRemoved);
 }
 
 }  // namespace modeler

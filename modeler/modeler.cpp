@@ -101,16 +101,15 @@ void validate(const Object& object) {
       throw std::invalid_argument("point " + std::to_string(p) + " lies in layer index " +
                                   std::to_string(object.points[p].layer) + ", but the object has " +
                                   std::to_string(object.layers.size()) + " layers");
-  for (std::size_t q = 0; q < object.polygons.size(); ++q) {
-    const Polygon& polygon = object.polygons[q];
-    if (polygon.layer >= object.layers.size())
-      throw std::invalid_argument("polygon " + std::to_string(q) + " lies in layer index " +
-                                  std::to_string(polygon.layer) + ", beyond the object's layers");
-    for (std::uint32_t corner : polygon.corners)
+  for (const PolygonTable::Run& run : object.polygons.runs())
+    if (run.layer >= object.layers.size())
+      throw std::invalid_argument("polygon " + std::to_string(run.first) + " lies in layer index " +
+                                  std::to_string(run.layer) + ", beyond the object's layers");
+  for (std::size_t q = 0; q < object.polygons.size(); ++q)
+    for (std::uint32_t corner : object.polygons.corners(q))
       if (corner >= object.points.size())
         throw std::invalid_argument("polygon " + std::to_string(q) + " has the corner " + std::to_string(corner) +
                                     ", beyond the object's points");
-  }
 }
 
 }  // namespace
@@ -141,6 +140,8 @@ Modeler::Session::Session(Modeler& owner, const char* argument)
   pristineObjectFuncs = objectFuncs;
   pristineEdit = ModelerAccess::meshEditOperations();
   pristineEdit.layerNum = firstForegroundLayerNumber();
+  roles.reserve(object.layers.size());
+  for (const Layer& layer : object.layers) roles.push_back(layer.role);
 }
 
 std::int32_t Modeler::Session::firstForegroundLayerNumber() const {

@@ -1,6 +1,7 @@
 #include "modeler/object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace modeler {
@@ -11,92 +12,304 @@ std::string typeText(TypeCode type) {
   return text;
 }
 
+// ---- polygons ----
+
+const PolygonTable::Run& PolygonTable::runOf(std::size_t polygon) const {
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), polygon,
+                                [](std::size_t q, const Run& run) { return q < run.first; });
+  return *(after - 1);
+}
+
+PolygonTable::View PolygonTable::operator[](std::size_t polygon) const {
+  const Run& run = runOf(polygon);
+  return {run.type, flags_[polygon], run.layer, corners(polygon)};
+}
+
+Polygon PolygonTable::copy(std::size_t polygon) const {
+  const Run& run = runOf(polygon);
+  std::span<const std::uint32_t> points = corners(polygon);
+  return {run.type, flags_[polygon], run.layer, {points.begin(), points.end()}};
+}
+
+std::uint32_t PolygonTable::add(TypeCode type, std::uint16_t flags, std::uint32_t layer,
+                                std::span<const std::uint32_t> corners) {
+  if (flags_.size() >= UINT32_MAX - 1 || corners_.size() + corners.size() >= UINT32_MAX)
+    throw std::length_error("more polygons or corners than an object can number");
+  auto index = std::uint32_t(flags_.size());
+  if (runs_.empty() || runs_.back().layer != layer || runs_.back().type != type) runs_.push_back({index, layer, type});
+  corners_.insert(corners_.end(), corners.begin(), corners.end());
+  cornerStart_.push_back(std::uint32_t(corners_.size()));
+  flags_.push_back(flags);
+  return index;
+}
+
+void PolygonTable::setLayer(std::size_t polygon, std::uint32_t layer) {
+  if (runOf(polygon).layer == layer) return;
+  // The polygon becomes a run of its own, between what remains of its old run; equal neighbours merge.
+  auto at = std::upper_bound(runs_.begin(), runs_.end(), polygon,
+                             [](std::size_t q, const Run& run) { return q < run.first; }) - 1;
+  const Run old = *at;
+  const auto first = std::uint32_t(polygon), next = std::uint32_t(polygon + 1);
+  std::vector<Run> replacement;
+  if (old.first < first) replacement.push_back(old);
+  replacement.push_back({first, layer, old.type});
+  const bool oldContinues = at + 1 == runs_.end() ? next < size() : next < (at + 1)->first;
+  if (oldContinues) replacement.push_back({next, old.layer, old.type});
+  at = runs_.erase(at);
+  runs_.insert(at, replacement.begin(), replacement.end());
+  std::vector<Run> merged;
+  for (const Run& run : runs_)
+    if (merged.empty() || merged.back().layer != run.layer || merged.back().type != run.type) merged.push_back(run);
+  runs_ = std::move(merged);
+}
+
+void PolygonTable::reserve(std::size_t polygons, std::size_t corners) {
+  cornerStart_.reserve(polygons + 1);
+  flags_.reserve(polygons);
+  corners_.reserve(corners);
+}
+
+void PolygonTable::truncate(std::size_t polygons) {
+  if (polygons >= size()) return;
+  corners_.resize(cornerStart_[polygons]);
+  cornerStart_.resize(polygons + 1);
+  flags_.resize(polygons);
+  while (!runs_.empty() && runs_.back().first >= polygons) runs_.pop_back();
+}
+
+std::size_t PolygonTable::bytes() const {
+  return cornerStart_.capacity() * sizeof(std::uint32_t) + corners_.capacity() * sizeof(std::uint32_t) +
+         flags_.capacity() * sizeof(std::uint16_t) + runs_.capacity() * sizeof(Run);
+}
+
+// ---- vertex maps ----
+
+namespace {
+
+// A point index array may cost this many entries per value before the map
+// keeps its points in a hash table instead; small maps always use the array.
+constexpr std::uint64_t denseSpanPerValue = 4, denseSpanAllowance = 64;
+
+bool denseEnough(std::uint64_t span, std::uint64_t values) {
+  return span <= denseSpanPerValue * values + denseSpanAllowance;
+}
+
+}  // namespace
+
 VertexMap::VertexMap(TypeCode type, std::string name, int dimension)
     : type_(type), name_(std::move(name)), dimension_(dimension) {
   if (dimension < 0) throw std::invalid_argument("vertex map dimension below 0");
 }
 
-bool VertexMap::has(std::uint32_t point) const { return point < present_.size() && present_[point]; }
-
 bool VertexMap::get(std::uint32_t point, float* out) const {
-  if (!has(point)) return false;
-  std::copy_n(values_.data() + std::size_t(point) * std::size_t(dimension_), dimension_, out);
+  std::uint32_t slot = pointSlot(point);
+  if (!presentSlot(slot, pointPresent_)) return false;
+  std::copy_n(pointValues_.data() + std::size_t(slot) * std::size_t(dimension_), dimension_, out);
   return true;
 }
 
-void VertexMap::set(std::uint32_t point, const float* values) {
-  if (point >= present_.size()) {
-    std::size_t size = std::max<std::size_t>(std::size_t(point) + 1, present_.size() * 2);
-    present_.resize(size, 0);
-    values_.resize(size * std::size_t(dimension_), 0.0f);
+void VertexMap::indexPoint(std::uint32_t point, std::uint32_t slot) {
+  if (sparse_) {
+    sparseSlotOfPoint_.insert(point, slot);
+    return;
   }
-  if (!present_[point]) ++pointValueCount_;
-  present_[point] = 1;
-  std::copy_n(values, dimension_, values_.data() + std::size_t(point) * std::size_t(dimension_));
+  if (point >= slotOfPoint_.size()) {
+    std::size_t size = std::max<std::size_t>(std::size_t(point) + 1, slotOfPoint_.size() * 2);
+    size = std::min<std::size_t>(size, denseSpanPerValue * pointOfSlot_.size() + denseSpanAllowance);
+    slotOfPoint_.resize(std::max<std::size_t>(size, std::size_t(point) + 1), noSlot);
+  }
+  slotOfPoint_[point] = slot;
 }
 
-bool VertexMap::remove(std::uint32_t point) {
-  if (!has(point)) return false;
-  present_[point] = 0;
+void VertexMap::rebuildPointIndex() {
+  slotOfPoint_.clear();
+  slotOfPoint_.shrink_to_fit();
+  sparseSlotOfPoint_.clear();
+  if (!sparse_) slotOfPoint_.assign(pointSpan_, noSlot);
+  for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
+}
+
+std::uint32_t VertexMap::newPointSlot(std::uint32_t point) {
+  if (pointOfSlot_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
+  auto slot = std::uint32_t(pointOfSlot_.size());
+  pointOfSlot_.push_back(point);
+  pointValues_.resize(pointValues_.size() + std::size_t(dimension_));
+  pointPresent_.push_back(0);
+  const std::uint32_t span = std::max(pointSpan_, point + 1);
+  // Dense while the index array stays within a few entries per value; the
+  // switch happens as the map grows, so each costs one pass over its slots.
+  bool wantSparse = !denseEnough(span, pointOfSlot_.size());
+  pointSpan_ = span;
+  if (wantSparse != sparse_) {
+    sparse_ = wantSparse;
+    rebuildPointIndex();
+  } else {
+    indexPoint(point, slot);
+  }
+  return slot;
+}
+
+std::uint32_t VertexMap::setSlot(std::uint32_t point, const float* values) {
+  std::uint32_t slot = pointSlot(point);
+  if (slot == noSlot) slot = newPointSlot(point);
+  if (!pointPresent_[slot]) ++pointValueCount_;
+  pointPresent_[slot] = 1;
+  std::copy_n(values, dimension_, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  return slot;
+}
+
+std::uint32_t VertexMap::removeSlot(std::uint32_t point) {
+  std::uint32_t slot = pointSlot(point);
+  if (!presentSlot(slot, pointPresent_)) return noSlot;
+  pointPresent_[slot] = 0;
   --pointValueCount_;
-  return true;
+  return slot;
 }
 
-bool VertexMap::hasOnPolygon(std::uint32_t point, std::uint32_t polygon) const {
-  auto found = polygonSlots_.find(key(point, polygon));
-  return found != polygonSlots_.end() && polygonPresent_[found->second];
-}
+bool VertexMap::remove(std::uint32_t point) { return removeSlot(point) != noSlot; }
 
 bool VertexMap::getOnPolygon(std::uint32_t point, std::uint32_t polygon, float* out) const {
-  auto found = polygonSlots_.find(key(point, polygon));
-  if (found == polygonSlots_.end() || !polygonPresent_[found->second]) return false;
-  std::copy_n(polygonValues_.data() + found->second * std::size_t(dimension_), dimension_, out);
+  std::uint32_t slot = polygonSlots_.find(key(point, polygon));
+  if (!presentSlot(slot, polygonPresent_)) return false;
+  std::copy_n(polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_), dimension_, out);
   return true;
 }
 
-void VertexMap::setOnPolygon(std::uint32_t point, std::uint32_t polygon, const float* values) {
-  auto [found, inserted] = polygonSlots_.try_emplace(key(point, polygon), polygonKeys_.size());
-  std::size_t slot = found->second;
-  if (inserted) {
+std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polygon, const float* values) {
+  if (polygonKeys_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
+  auto fresh = std::uint32_t(polygonKeys_.size());
+  std::uint32_t slot = polygonSlots_.insert(key(point, polygon), fresh);
+  if (slot == fresh) {
     polygonKeys_.push_back(key(point, polygon));
     polygonPresent_.push_back(0);
     polygonValues_.resize(polygonValues_.size() + std::size_t(dimension_));
   }
   if (!polygonPresent_[slot]) ++polygonValueCount_;
   polygonPresent_[slot] = 1;
-  std::copy_n(values, dimension_, polygonValues_.data() + slot * std::size_t(dimension_));
+  std::copy_n(values, dimension_, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  return slot;
+}
+
+std::uint32_t VertexMap::removePolygonSlot(std::uint32_t point, std::uint32_t polygon) {
+  std::uint32_t slot = polygonSlots_.find(key(point, polygon));
+  if (!presentSlot(slot, polygonPresent_)) return noSlot;
+  polygonPresent_[slot] = 0;
+  --polygonValueCount_;
+  return slot;
 }
 
 bool VertexMap::removeOnPolygon(std::uint32_t point, std::uint32_t polygon) {
-  auto found = polygonSlots_.find(key(point, polygon));
-  if (found == polygonSlots_.end() || !polygonPresent_[found->second]) return false;
-  polygonPresent_[found->second] = 0;
-  --polygonValueCount_;
-  return true;
+  return removePolygonSlot(point, polygon) != noSlot;
 }
 
+std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
+  std::vector<std::uint32_t> slots;
+  slots.reserve(pointValueCount_);
+  if (!sparse_) {
+    for (std::uint32_t slot : slotOfPoint_)
+      if (presentSlot(slot, pointPresent_)) slots.push_back(slot);
+    return slots;
+  }
+  for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot)
+    if (pointPresent_[slot]) slots.push_back(slot);
+  std::sort(slots.begin(), slots.end(), [&](std::uint32_t a, std::uint32_t b) { return pointOfSlot_[a] < pointOfSlot_[b]; });
+  return slots;
+}
+
+void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
+  VertexMap kept(type_, name_, dimension_);
+  kept.modified = modified;
+  forEachPointValue([&](std::uint32_t p, const float* v) {
+    if (p < pointEnd) kept.set(p, v);
+  });
+  forEachPolygonValue([&](std::uint32_t p, std::uint32_t q, const float* v) {
+    if (p < pointEnd && q < polygonEnd) kept.setOnPolygon(p, q, v);
+  });
+  *this = std::move(kept);
+}
+
+void VertexMap::reservePoints(std::size_t count) {
+  pointOfSlot_.reserve(count);
+  pointValues_.reserve(count * std::size_t(dimension_));
+  pointPresent_.reserve(count);
+}
+
+std::size_t VertexMap::bytes() const {
+  return sizeof *this + name_.capacity() + pointOfSlot_.capacity() * 4 + pointValues_.capacity() * 4 +
+         pointPresent_.capacity() + slotOfPoint_.capacity() * 4 + sparseSlotOfPoint_.bytes() + polygonSlots_.bytes() +
+         polygonKeys_.capacity() * 8 + polygonPresent_.capacity() + polygonValues_.capacity() * 4;
+}
+
+// ---- the map table ----
+
+std::string MapTable::keyOf(TypeCode type, std::string_view name) {
+  std::string key(sizeof type, '\0');
+  std::memcpy(key.data(), &type, sizeof type);
+  return key.append(name);
+}
+
+VertexMap& MapTable::add(TypeCode type, std::string name, int dimension) {
+  auto index = std::uint32_t(maps_.size());
+  std::string key = keyOf(type, name);
+  VertexMap& map = maps_.emplace_back(type, std::move(name), dimension);
+  byKey_.try_emplace(std::move(key), index);  // a second map of one name is reached by index only
+  byType_[type].push_back(index);
+  return map;
+}
+
+std::optional<std::size_t> MapTable::indexOf(TypeCode type, std::string_view name) const {
+  auto found = byKey_.find(keyOf(type, name));
+  if (found == byKey_.end()) return std::nullopt;
+  return found->second;
+}
+
+int MapTable::countOfType(TypeCode type) const {
+  auto found = byType_.find(type);
+  return found == byType_.end() ? 0 : int(found->second.size());
+}
+
+std::optional<std::size_t> MapTable::indexOfType(TypeCode type, int index) const {
+  auto found = byType_.find(type);
+  if (found == byType_.end() || index < 0 || std::size_t(index) >= found->second.size()) return std::nullopt;
+  return found->second[std::size_t(index)];
+}
+
+void MapTable::reindex() {
+  byKey_.clear();
+  byType_.clear();
+  for (std::uint32_t index = 0; index < maps_.size(); ++index) {
+    byKey_.try_emplace(keyOf(maps_[index].type(), maps_[index].name()), index);
+    byType_[maps_[index].type()].push_back(index);
+  }
+}
+
+std::size_t MapTable::bytes() const {
+  std::size_t total = 0;
+  for (const VertexMap& map : maps_) total += map.bytes() + 64;  // and its place in the indexes
+  return total;
+}
+
+// ---- the object ----
+
 VertexMap* Object::findMap(TypeCode type, std::string_view name) {
-  for (auto& map : maps)
-    if (map.type() == type && map.name() == name) return &map;
-  return nullptr;
+  std::optional<std::size_t> index = maps.indexOf(type, name);
+  return index ? &maps[*index] : nullptr;
 }
 
 const VertexMap* Object::findMap(TypeCode type, std::string_view name) const {
   return const_cast<Object*>(this)->findMap(type, name);
 }
 
-VertexMap& Object::addMap(TypeCode type, std::string name, int dimension) {
-  return maps.emplace_back(type, std::move(name), dimension);
-}
-
-int Object::countMaps(TypeCode type) const {
-  return int(std::count_if(maps.begin(), maps.end(), [&](const VertexMap& m) { return m.type() == type; }));
-}
-
 const VertexMap* Object::mapAt(TypeCode type, int index) const {
-  for (const auto& map : maps)
-    if (map.type() == type && index-- == 0) return &map;
-  return nullptr;
+  std::optional<std::size_t> found = maps.indexOfType(type, index);
+  return found ? &maps[*found] : nullptr;
+}
+
+std::size_t Object::bytes() const {
+  std::size_t total = layers.capacity() * sizeof(Layer) + points.capacity() * sizeof(Point) + polygons.bytes() +
+                      maps.bytes();
+  for (const Layer& layer : layers) total += layer.name.capacity();
+  return total;
 }
 
 }  // namespace modeler

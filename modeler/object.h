@@ -1,14 +1,19 @@
 // The object the emulated Modeler works on: layers, points, polygons and
-// vertex maps. Plain value types; indexes are positions in the vectors.
+// vertex maps, stored flat. Indexes are positions in the tables: a point's
+// index, a polygon's index, a map's index in creation order. Storage grows
+// with what the object holds, never with the largest index a map names.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "modeler/flat_index.h"
 
 namespace modeler {
 
@@ -42,6 +47,7 @@ struct Point {
   bool selected = false;
 };
 
+// A polygon as it is built or handed in; PolygonTable keeps polygons flat.
 struct Polygon {
   TypeCode type = typeCode("FACE");
   std::uint16_t flags = 0;  // the top 6 bits of the file's count word
@@ -49,9 +55,79 @@ struct Polygon {
   std::vector<std::uint32_t> corners;  // point indexes, in the polygon's order
 };
 
+// Every polygon's corners in one array, each polygon's share of it given by
+// its start; type and layer kept per run of polygons that share them, as the
+// file's polygon lists do.
+class PolygonTable {
+ public:
+  struct View {
+    TypeCode type;
+    std::uint16_t flags;
+    std::uint32_t layer;
+    std::span<const std::uint32_t> corners;
+  };
+  struct Run {
+    std::uint32_t first;  // polygons first .. the next run's first - 1
+    std::uint32_t layer;
+    TypeCode type;
+  };
+
+  std::size_t size() const { return flags_.size(); }
+  bool empty() const { return flags_.empty(); }
+  std::size_t cornerCount() const { return corners_.size(); }
+
+  std::span<const std::uint32_t> corners(std::size_t polygon) const {
+    return {corners_.data() + cornerStart_[polygon], corners_.data() + cornerStart_[polygon + 1]};
+  }
+  std::span<std::uint32_t> corners(std::size_t polygon) {
+    return {corners_.data() + cornerStart_[polygon], corners_.data() + cornerStart_[polygon + 1]};
+  }
+  std::uint16_t flags(std::size_t polygon) const { return flags_[polygon]; }
+  const Run& runOf(std::size_t polygon) const;
+  std::uint32_t layer(std::size_t polygon) const { return runOf(polygon).layer; }
+  TypeCode type(std::size_t polygon) const { return runOf(polygon).type; }
+  View operator[](std::size_t polygon) const;
+  Polygon copy(std::size_t polygon) const;  // as a value of its own
+  const std::vector<Run>& runs() const { return runs_; }
+
+  std::uint32_t add(TypeCode type, std::uint16_t flags, std::uint32_t layer, std::span<const std::uint32_t> corners);
+  std::uint32_t add(const Polygon& polygon) { return add(polygon.type, polygon.flags, polygon.layer, polygon.corners); }
+  // Moves one polygon to another layer; costs a pass over the runs, for building, not for bulk.
+  void setLayer(std::size_t polygon, std::uint32_t layer);
+  void reserve(std::size_t polygons, std::size_t corners = 0);
+  void truncate(std::size_t polygons);  // keeps the first polygons
+
+  // Polygons in order, as views.
+  class Iterator {
+   public:
+    Iterator(const PolygonTable& table, std::size_t polygon) : table_(&table), polygon_(polygon) {}
+    View operator*() const { return (*table_)[polygon_]; }
+    Iterator& operator++() {
+      ++polygon_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return polygon_ == other.polygon_; }
+
+   private:
+    const PolygonTable* table_;
+    std::size_t polygon_;
+  };
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, size()}; }
+  std::size_t bytes() const;
+
+ private:
+  std::vector<std::uint32_t> cornerStart_ = {0};  // size() + 1 entries
+  std::vector<std::uint32_t> corners_;
+  std::vector<std::uint16_t> flags_;
+  std::vector<Run> runs_;
+};
+
 // One vertex map, known by type and name. A point may have no value, which is
 // distinct from every value; it may also have values per polygon that
-// override its point value on that polygon only.
+// override its point value on that polygon only. Values live in slots made
+// by their first set; a slot outlives the value's removal, so re-setting a
+// value keeps its place.
 class VertexMap {
  public:
   VertexMap(TypeCode type, std::string name, int dimension);
@@ -61,24 +137,50 @@ class VertexMap {
   int dimension() const { return dimension_; }
 
   // Point values. get() copies dimension() floats into out when present.
-  bool has(std::uint32_t point) const;
+  bool has(std::uint32_t point) const { return presentSlot(pointSlot(point), pointPresent_); }
   bool get(std::uint32_t point, float* out) const;
-  void set(std::uint32_t point, const float* values);
+  void set(std::uint32_t point, const float* values) { setSlot(point, values); }
   bool remove(std::uint32_t point);  // false when there was no value
   std::size_t pointValueCount() const { return pointValueCount_; }
 
   // Per-polygon values of a point.
-  bool hasOnPolygon(std::uint32_t point, std::uint32_t polygon) const;
+  bool hasOnPolygon(std::uint32_t point, std::uint32_t polygon) const {
+    return presentSlot(polygonSlots_.find(key(point, polygon)), polygonPresent_);
+  }
   bool getOnPolygon(std::uint32_t point, std::uint32_t polygon, float* out) const;
-  void setOnPolygon(std::uint32_t point, std::uint32_t polygon, const float* values);
+  void setOnPolygon(std::uint32_t point, std::uint32_t polygon, const float* values) {
+    setPolygonSlot(point, polygon, values);
+  }
   bool removeOnPolygon(std::uint32_t point, std::uint32_t polygon);
   std::size_t polygonValueCount() const { return polygonValueCount_; }
+
+  // The same, answering the value's slot: for a writer that counts what it did per value.
+  static constexpr std::uint32_t noSlot = FlatIndex<std::uint32_t>::none;
+  std::uint32_t setSlot(std::uint32_t point, const float* values);
+  std::uint32_t removeSlot(std::uint32_t point);  // noSlot when there was no value
+  std::uint32_t setPolygonSlot(std::uint32_t point, std::uint32_t polygon, const float* values);
+  std::uint32_t removePolygonSlot(std::uint32_t point, std::uint32_t polygon);
+  std::size_t pointSlotCount() const { return pointOfSlot_.size(); }
+  std::size_t polygonSlotCount() const { return polygonKeys_.size(); }
 
   // Points in ascending order.
   template <typename Visit>
   void forEachPointValue(Visit&& visit) const {
-    for (std::uint32_t p = 0; p < present_.size(); ++p)
-      if (present_[p]) visit(p, values_.data() + std::size_t(p) * std::size_t(dimension_));
+    for (std::uint32_t slot : slotsByPoint())
+      visit(pointOfSlot_[slot], pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  }
+  // Points begin .. end - 1 that have a value, in ascending order.
+  template <typename Visit>
+  void forEachPointValueIn(std::uint32_t begin, std::uint32_t end, Visit&& visit) const {
+    if (!sparse_) {
+      for (std::uint32_t p = begin; p < end && p < slotOfPoint_.size(); ++p)
+        if (std::uint32_t slot = slotOfPoint_[p]; presentSlot(slot, pointPresent_))
+          visit(p, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+      return;
+    }
+    for (std::uint32_t slot : slotsByPoint())
+      if (pointOfSlot_[slot] >= begin && pointOfSlot_[slot] < end)
+        visit(pointOfSlot_[slot], pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
   }
   // Per-polygon values in the order they were first set (file order after a read).
   template <typename Visit>
@@ -89,39 +191,102 @@ class VertexMap {
               polygonValues_.data() + slot * std::size_t(dimension_));
   }
 
+  // Drops the values of points from pointEnd on and of polygons from polygonEnd on.
+  void truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd);
+  void reservePoints(std::size_t count);
+  std::size_t bytes() const;
+
   bool modified = false;  // set when a kept edit wrote to it; cleared by whoever saves it
 
  private:
   static std::uint64_t key(std::uint32_t point, std::uint32_t polygon) {
     return (std::uint64_t(point) << 32) | polygon;
   }
+  static bool presentSlot(std::uint32_t slot, const std::vector<std::uint8_t>& present) {
+    return slot != noSlot && present[slot] != 0;
+  }
+  std::uint32_t pointSlot(std::uint32_t point) const {
+    if (!sparse_) return point < slotOfPoint_.size() ? slotOfPoint_[point] : noSlot;
+    return sparseSlotOfPoint_.find(point);
+  }
+  std::uint32_t newPointSlot(std::uint32_t point);
+  void indexPoint(std::uint32_t point, std::uint32_t slot);
+  void rebuildPointIndex();
+  std::vector<std::uint32_t> slotsByPoint() const;  // present slots, ascending by point
+
   TypeCode type_;
   std::string name_;
   int dimension_;
-  std::vector<float> values_;
-  std::vector<std::uint8_t> present_;
+
+  // Point values. The index from point to slot is a plain array while the
+  // map is dense enough, a hash table when its points are few and far apart.
+  std::vector<std::uint32_t> pointOfSlot_;
+  std::vector<float> pointValues_;
+  std::vector<std::uint8_t> pointPresent_;
   std::size_t pointValueCount_ = 0;
-  // A (point, polygon) pair keeps its slot once made, so order survives removal and re-setting.
-  std::unordered_map<std::uint64_t, std::size_t> polygonSlots_;
+  bool sparse_ = false;
+  std::uint32_t pointSpan_ = 0;  // the largest point with a slot, + 1
+  std::vector<std::uint32_t> slotOfPoint_;
+  FlatIndex<std::uint32_t> sparseSlotOfPoint_;
+
+  FlatIndex<std::uint64_t> polygonSlots_;
   std::vector<std::uint64_t> polygonKeys_;
   std::vector<std::uint8_t> polygonPresent_;
   std::vector<float> polygonValues_;
   std::size_t polygonValueCount_ = 0;
 };
 
+// The object's maps in creation order, found by type and name and, per type,
+// by the host's index.
+class MapTable {
+ public:
+  std::size_t size() const { return maps_.size(); }
+  bool empty() const { return maps_.empty(); }
+  VertexMap& operator[](std::size_t index) { return maps_[index]; }
+  const VertexMap& operator[](std::size_t index) const { return maps_[index]; }
+  auto begin() { return maps_.begin(); }
+  auto end() { return maps_.end(); }
+  auto begin() const { return maps_.begin(); }
+  auto end() const { return maps_.end(); }
+  VertexMap& back() { return maps_.back(); }
+
+  // The reference stays valid while more maps are added.
+  VertexMap& add(TypeCode type, std::string name, int dimension);
+  std::optional<std::size_t> indexOf(TypeCode type, std::string_view name) const;
+  int countOfType(TypeCode type) const;
+  std::optional<std::size_t> indexOfType(TypeCode type, int index) const;  // the index-th map of that type
+  // Keeps the maps for which keep(map) answers true, in their order.
+  template <typename Keep>
+  void keepIf(Keep&& keep) {
+    std::deque<VertexMap> kept;
+    for (VertexMap& map : maps_)
+      if (keep(map)) kept.push_back(std::move(map));
+    maps_ = std::move(kept);
+    reindex();
+  }
+  std::size_t bytes() const;
+
+ private:
+  static std::string keyOf(TypeCode type, std::string_view name);
+  void reindex();
+  std::deque<VertexMap> maps_;
+  std::unordered_map<std::string, std::uint32_t> byKey_;
+  std::unordered_map<TypeCode, std::vector<std::uint32_t>> byType_;
+};
+
 struct Object {
   std::vector<Layer> layers;
   std::vector<Point> points;
-  std::vector<Polygon> polygons;
-  // Creation order; per type this is the host's index order. A deque, so that
-  // the reference addMap answers stays valid while more maps are added.
-  std::deque<VertexMap> maps;
+  PolygonTable polygons;
+  MapTable maps;
 
   VertexMap* findMap(TypeCode type, std::string_view name);
   const VertexMap* findMap(TypeCode type, std::string_view name) const;
-  VertexMap& addMap(TypeCode type, std::string name, int dimension);  // appends
-  int countMaps(TypeCode type) const;
+  VertexMap& addMap(TypeCode type, std::string name, int dimension) { return maps.add(type, std::move(name), dimension); }
+  int countMaps(TypeCode type) const { return maps.countOfType(type); }
   const VertexMap* mapAt(TypeCode type, int index) const;  // index-th map of that type, or null
+  // What the object holds in memory, roughly: its tables' capacities.
+  std::size_t bytes() const;
 };
 
 }  // namespace modeler

@@ -15,30 +15,35 @@
 
 namespace modeler {
 
-// A write of the open edit, applied in order when the edit is kept.
-struct PendingWrite {
-  std::uint32_t target;  // index into OpenEdit::targets
-  std::uint32_t point;
-  std::uint32_t polygon;  // noPolygon for a point value
-  std::int32_t dimension;
-  bool remove;
-  std::size_t valueOffset;  // into OpenEdit::values
-};
 inline constexpr std::uint32_t noPolygon = UINT32_MAX;
 
+// The writes of the open edit to one map, known by type and name, kept in
+// call order and applied when the edit is kept. The map is resolved once, at
+// the first write; every value is held at the map's dimension.
 struct WriteTarget {
-  TypeCode type;
+  TypeCode type = 0;
   std::string name;
+  std::optional<std::size_t> map;  // index into Object::maps when the map exists
+  std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
+  std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
+  // Point values: per write the point and whether it removes; values for each set, in order.
+  std::vector<std::uint32_t> points;
+  std::vector<std::uint8_t> pointRemovals;
+  std::vector<float> pointValues;
+  // Per-polygon values, likewise.
+  std::vector<std::uint32_t> polygonPoints, polygons;
+  std::vector<std::uint8_t> polygonRemovals;
+  std::vector<float> polygonValues;
 };
 
 struct OpenEdit {
   std::size_t record;  // index into Journal::edits
   std::size_t slot;    // index into Session::editOps
   std::optional<std::size_t> selectedMap;  // index into Object::maps, for pointVGet and pointVPGet
-  std::vector<WriteTarget> targets;
+  std::vector<WriteTarget> targets;        // in the order of their first write
   std::unordered_map<std::string, std::uint32_t> targetByKey;  // type letters + name
-  std::vector<PendingWrite> writes;
-  std::vector<float> values;
+  std::uint32_t lastTarget = UINT32_MAX;  // a run of writes to one map resolves it once
+  std::size_t writeCount = 0;
 };
 
 struct Modeler::Session {
@@ -129,8 +134,13 @@ struct Modeler::Session {
 
   EDError queueWrite(OpenEdit& edit, const char* operation, std::uint32_t point, std::uint32_t polygon,
                      LWID type, const char* name, std::int32_t dimension, const float* values);
-  void apply(const OpenEdit& edit);
+  WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);
+  void apply(OpenEdit& edit);
+  void apply(WriteTarget& target, MapChange& change);
+  // The layer role of every layer, looked up per run of points or polygons.
+  std::vector<LayerRole> roles;
   void fillPointInfo(EDPointInfo& info, std::uint32_t index) const;
+  void fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index) const;
   std::int32_t layerNumber(std::uint32_t layer) const;
 };
 

@@ -38,15 +38,16 @@ TEST(ShuffledTarget, HoldsEveryPointAndPolygonOfTheSourceOnceInAnotherOrder) {
 
   // A polygon is its corner positions in its own order.
   std::map<Corners, int> polygons;
-  for (const modeler::Polygon& polygon : source.polygons) ++polygons[cornerPositions(source, polygon)];
-  for (const modeler::Polygon& polygon : target.polygons) --polygons[cornerPositions(target, polygon)];
+  for (std::size_t q = 0; q < source.polygons.size(); ++q) ++polygons[cornerPositions(source, source.polygons.copy(q))];
+  for (std::size_t q = 0; q < target.polygons.size(); ++q) --polygons[cornerPositions(target, target.polygons.copy(q))];
   EXPECT_TRUE(std::all_of(polygons.begin(), polygons.end(), [](const auto& entry) { return entry.second == 0; }));
 
   std::size_t pointsInPlace = 0, polygonsInPlace = 0;
   for (std::size_t p = 0; p < source.points.size(); ++p)
     pointsInPlace += source.points[p].position == target.points[p].position;
   for (std::size_t q = 0; q < source.polygons.size(); ++q)
-    polygonsInPlace += cornerPositions(source, source.polygons[q]) == cornerPositions(target, target.polygons[q]);
+    polygonsInPlace +=
+        cornerPositions(source, source.polygons.copy(q)) == cornerPositions(target, target.polygons.copy(q));
   EXPECT_LT(pointsInPlace, source.points.size() / 10);
   EXPECT_LT(polygonsInPlace, source.polygons.size() / 10);
 
@@ -69,7 +70,7 @@ TEST(RealisticSource, SeamValuesSplitTheUvOfThreeColumnsOnPolygonsAroundTheirPoi
 
   std::map<std::uint32_t, std::size_t> valuesPerColumn;
   uv->forEachPolygonValue([&](std::uint32_t point, std::uint32_t polygon, const float* value) {
-    const std::vector<std::uint32_t>& corners = source.polygons.at(polygon).corners;
+    const std::span<const std::uint32_t> corners = source.polygons.corners(polygon);
     EXPECT_NE(std::find(corners.begin(), corners.end(), point), corners.end()) << "point " << point;
     float pointValue[2];
     ASSERT_TRUE(uv->get(point, pointValue));

@@ -18,9 +18,9 @@ modeler::Object lineObject() {
   object.layers.push_back({1, 0, {}, "Other", std::nullopt});
   for (int i = 0; i < 5; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
   object.points.push_back({{0, 0, 0}, 1, false});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 2}});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {2, 3, 4}});
-  object.polygons.push_back({typeCode("FACE"), 0, 1, {5}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {2, 3, 4}});
+  object.polygons.add({typeCode("FACE"), 0, 1, {5}});
   auto& existing = object.addMap(typeCode("WGHT"), "Existing", 1);
   const float quarter = 0.25f;
   for (std::uint32_t p = 0; p < 6; ++p) existing.set(p, &quarter);

@@ -16,8 +16,8 @@ modeler::Object limbObject() {
   object.layers.push_back({1, 0, {}, "Other", std::nullopt});
   for (int i = 0; i < 4; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
   object.points.push_back({{0, 1, 0}, 1, false});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 2, 3}});
-  object.polygons.push_back({typeCode("FACE"), 0, 1, {4}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3}});
+  object.polygons.add({typeCode("FACE"), 0, 1, {4}});
   auto setAll = [&](const char* name, std::vector<std::pair<std::uint32_t, float>> values) {
     auto& map = object.addMap(typeCode("WGHT"), name, 1);
     for (auto [point, value] : values) map.set(point, &value);
@@ -104,7 +104,8 @@ TEST_F(NormalizeCommandLine, StopsAndUsageErrorsWriteNothing) {
 
 TEST_F(NormalizeCommandLine, ASingleWeightMapStopsWithTheModulesWarning) {
   modeler::Object object = limbObject();
-  object.maps.erase(object.maps.begin() + 1, object.maps.end());
+  std::size_t index = 0;
+  object.maps.keepIf([&](const modeler::VertexMap&) { return index++ == 0; });
   auto input = save("one.lwo", object);
   Outcome run = this->run({"normalize", input.string(), "--choose", "weight:Arm", "-o", path("out.lwo").string()});
   EXPECT_EQ(run.status, stopped) << run.err;

@@ -27,8 +27,8 @@ modeler::Object twoQuads() {
   modeler::Object object;
   object.layers.push_back({0, 0, {}, "Model", std::nullopt});
   for (const modeler::Vec3& position : positions) object.points.push_back({position, 0, false});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
   return object;
 }
 

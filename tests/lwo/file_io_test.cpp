@@ -49,7 +49,7 @@ TEST(WriteObjectFile, WritesOverTheFileReadOnlyWhenAskedToWriteInPlace) {
 TEST(WriteObjectFile, LeavesTheTargetAsItWasWhenTheObjectCannotBeWritten) {
   ScratchFolder folder;
   lwo::LoadedObject loaded = lwo::readObject(folder.put("in.lwo", variedObject().bytes()));
-  loaded.object.polygons.pop_back();
+  loaded.object.polygons.truncate(loaded.object.polygons.size() - 1);
   folder.put("out.lwo", Bytes{7, 7});
   EXPECT_THROW(lwo::writeObjectFile(loaded, folder.file("out.lwo")), lwo::Error);
   EXPECT_EQ(folder.get("out.lwo"), (Bytes{7, 7}));

@@ -136,12 +136,6 @@ std::vector<CorruptFile> corruptFiles() {
   tags.chunk("TAGS", Data().u1('a').u1('b').u1('c'));
   cases.push_back({"tag without NUL", tags.bytes(),
                    inChunk("TAGS", 12, "tag has no terminating NUL before the end of the chunk", 20)});
-  FileBuilder wide;
-  wide.chunk("PNTS", pnts(std::vector<Corner3>(1025)));
-  cases.push_back(
-      {"map too wide to hold", withChunk(wide, "VMAP", mapHeader("XXXX", 0xffff, "wide")),
-       inChunk("VMAP", 12 + 8 + 1025 * 12, "a map of dimension 65535 over 1025 points is more than an object can hold",
-               12 + 8 + 1025 * 12 + 12)});
   return cases;
 }
 
@@ -170,6 +164,38 @@ TEST(ObjectFileErrors, LeaveNothingWritten) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"in.lwo"}) << bad.name;
     EXPECT_EQ(folder.get("in.lwo"), bad.bytes) << bad.name;
   }
+}
+
+// Storage follows what a file holds: a wide map over many points costs
+// nothing until it has values, and one value on a far point costs one value.
+TEST(ObjectMemory, FollowsTheValuesNotTheIndexesTheyName) {
+  FileBuilder wide;
+  wide.chunk("PNTS", pnts(std::vector<Corner3>(70000)));
+  wide.chunk("VMAP", mapHeader("XXXX", 0xffff, "wide"));
+  Data far = mapHeader("XXXX", 1024, "far");
+  far.vx(69999);
+  for (int d = 0; d < 1024; ++d) far.f4(float(d));
+  wide.chunk("VMAP", far);
+  const Bytes bytes = wide.bytes();
+  lwo::LoadedObject loaded = lwo::readObjectBytes(bytes, "wide.lwo");
+  EXPECT_LT(loaded.object.bytes(), 4 * bytes.size());
+  EXPECT_EQ(loaded.object.maps[1].pointValueCount(), 1u);
+  float values[1024];
+  ASSERT_TRUE(loaded.object.maps[1].get(69999, values));
+  EXPECT_EQ(values[1023], 1023.0f);
+  EXPECT_EQ(lwo::writeObject(loaded), bytes);
+}
+
+TEST(ObjectMemory, AnObjectPastItsLimitIsRefusedNamingTheLimit) {
+  const Bytes bytes = onePointList().bytes();
+  try {
+    lwo::readObjectBytes(bytes, "bad.lwo", lwo::ReadLimits{1, 0});
+    ADD_FAILURE() << "read past its limit";
+  } catch (const lwo::FormatError& error) {
+    EXPECT_NE(std::string(error.what()).find("times the file's size"), std::string::npos) << error.what();
+    EXPECT_EQ(error.file(), "bad.lwo");
+  }
+  EXPECT_NO_THROW(lwo::readObjectBytes(bytes, "bad.lwo"));
 }
 
 TEST(ObjectFileErrors, NameAFileThatCannotBeRead) {

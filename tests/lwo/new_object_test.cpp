@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lwo/reader.h"
 #include "lwo/writer.h"
 #include "tests/lwo/object_builder.h"
@@ -18,9 +20,9 @@ modeler::Object twoLayers() {
   object.layers.push_back({4, 1, {0, 0, 0}, "Arm = left", 0});
   for (std::uint32_t layer = 0; layer < 2; ++layer)
     for (int i = 0; i < 4; ++i) object.points.push_back({{double(i & 1), double(i >> 1), double(layer)}, layer});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 3, 2}});
-  object.polygons.push_back({typeCode("FACE"), 0, 1, {4, 5, 7}});
-  object.polygons.push_back({typeCode("SUBD"), 2, 1, {5, 7, 6}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 3, 2}});
+  object.polygons.add({typeCode("FACE"), 0, 1, {4, 5, 7}});
+  object.polygons.add({typeCode("SUBD"), 2, 1, {5, 7, 6}});
   const float half = 0.5f, uv[2] = {0.25f, 0.75f};
   modeler::VertexMap& weight = object.addMap(typeCode("WGHT"), "Weight", 1);
   weight.set(1, &half);
@@ -53,7 +55,7 @@ void expectSameObject(const modeler::Object& a, const modeler::Object& b) {
     EXPECT_EQ(a.polygons[i].type, b.polygons[i].type) << i;
     EXPECT_EQ(a.polygons[i].flags, b.polygons[i].flags) << i;
     EXPECT_EQ(a.polygons[i].layer, b.polygons[i].layer) << i;
-    EXPECT_EQ(a.polygons[i].corners, b.polygons[i].corners) << i;
+    EXPECT_TRUE(std::ranges::equal(a.polygons[i].corners, b.polygons[i].corners)) << i;
   }
   ASSERT_EQ(a.maps.size(), b.maps.size());
   for (std::size_t m = 0; m < a.maps.size(); ++m) {
@@ -96,7 +98,7 @@ TEST(NewObject, RefusesWhatWouldNotReadBackTheSame) {
   EXPECT_THROW(lwo::writeNewObject(interleaved), lwo::Error);
 
   modeler::Object across = twoLayers();
-  across.polygons[0].corners[0] = 4;
+  across.polygons.corners(0)[0] = 4;
   EXPECT_THROW(lwo::writeNewObject(across), lwo::Error);
 
   modeler::Object unnamed = twoLayers();

@@ -53,12 +53,12 @@ TEST(ObjectReader, GivesPointsAndPolygonsGlobalIndexes) {
   EXPECT_EQ(object.points[11].position, (Vec3{8, 8, 7}));
 
   ASSERT_EQ(object.polygons.size(), 5u);
-  EXPECT_EQ(object.polygons[0].corners, (std::vector<std::uint32_t>{0, 1, 2}));
-  EXPECT_EQ(object.polygons[1].corners, (std::vector<std::uint32_t>{3, 4, 5, 6}));
-  EXPECT_EQ(object.polygons[2].corners, (std::vector<std::uint32_t>{3, 5, 5}));
+  EXPECT_EQ(object.polygons.copy(0).corners, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(object.polygons.copy(1).corners, (std::vector<std::uint32_t>{3, 4, 5, 6}));
+  EXPECT_EQ(object.polygons.copy(2).corners, (std::vector<std::uint32_t>{3, 5, 5}));
   EXPECT_EQ(object.polygons[2].flags, 3);
   EXPECT_EQ(object.polygons[3].type, typeCode("PTCH"));
-  EXPECT_EQ(object.polygons[3].corners, (std::vector<std::uint32_t>{9, 10, 11})) << "the most recent PNTS";
+  EXPECT_EQ(object.polygons.copy(3).corners, (std::vector<std::uint32_t>{9, 10, 11})) << "the most recent PNTS";
   EXPECT_EQ(object.polygons[3].layer, 2u);
   EXPECT_EQ(object.polygons[4].type, typeCode("SUBD"));
   EXPECT_EQ(object.polygons[4].flags, 0x20);
@@ -107,7 +107,7 @@ TEST(ObjectReader, TakesFourByteIndexes) {
   lwo::LoadedObject loaded = lwo::readObjectBytes(longIndexObject().bytes(), "long.lwo");
   const modeler::Object& object = loaded.object;
   ASSERT_EQ(object.points.size(), longIndexPointCount);
-  EXPECT_EQ(object.polygons[0].corners, (std::vector<std::uint32_t>{0xff00, 0xff01, 0xff02}));
+  EXPECT_EQ(object.polygons.copy(0).corners, (std::vector<std::uint32_t>{0xff00, 0xff01, 0xff02}));
   const modeler::VertexMap& far = object.maps[0];
   EXPECT_EQ(pointValue(far, 0xff00), (std::vector<float>{0.25f}));
   EXPECT_EQ(pointValue(far, 0xff02), (std::vector<float>{1.0f}));

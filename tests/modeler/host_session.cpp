@@ -66,7 +66,7 @@ Object smallObject() {
       {{0, 0, 0}, 0, true},  {{1, 0, 0}, 0, false}, {{1, 1, 0}, 0, true},  {{0, 1, 0}, 0, false},
       {{0, 0, 1}, 1, false}, {{1, 0, 1}, 1, true},  {{5, 5, 5}, 2, false},
   };
-  object.polygons = {polygon(0, {0, 1, 2}), polygon(0, {0, 2, 3}), polygon(1, {4, 5})};
+  for (const Polygon& each : {polygon(0, {0, 1, 2}), polygon(0, {0, 2, 3}), polygon(1, {4, 5})}) object.polygons.add(each);
   VertexMap& weight = object.addMap(typeCode("WGHT"), "Weight", 1);
   float quarter = 0.25f, threeQuarters = 0.75f;
   weight.set(0, &quarter);

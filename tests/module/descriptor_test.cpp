@@ -86,8 +86,8 @@ Object selectedTriangle() {
   object.layers.push_back(modeler::testing::layer(1, modeler::LayerRole::background));
   for (double x : {0.0, 1.0, 2.0}) object.points.push_back({.position = {x, 0, 0}, .layer = 0, .selected = true});
   for (double x : {0.0, 1.0, 2.0}) object.points.push_back({.position = {x, 0, 0}, .layer = 1, .selected = false});
-  object.polygons.push_back(modeler::testing::polygon(0, {0, 1, 2}));
-  object.polygons.push_back(modeler::testing::polygon(1, {3, 4, 5}));
+  object.polygons.add(modeler::testing::polygon(0, {0, 1, 2}));
+  object.polygons.add(modeler::testing::polygon(1, {3, 4, 5}));
   return object;
 }
 

@@ -139,14 +139,8 @@ TEST_P(UvCopy, CopiesPolygonByPolygon) {
     for (char letter : letters) points.push_back(pointOf(letter));
     return points;
   };
-  for (const std::string& letters : c.fgPolygons) {
-    fgPolygons.push_back(scene.fgPolygon({}));
-    scene.object.polygons.back().corners = corners(letters);
-  }
-  for (const std::string& letters : c.bgPolygons) {
-    bgPolygons.push_back(scene.bgPolygon({}));
-    scene.object.polygons.back().corners = corners(letters);
-  }
+  for (const std::string& letters : c.fgPolygons) fgPolygons.push_back(scene.fgPolygon(corners(letters)));
+  for (const std::string& letters : c.bgPolygons) bgPolygons.push_back(scene.bgPolygon(corners(letters)));
   modeler::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
   const auto place = [&](std::uint32_t point, const std::vector<UvValue>& values,
                          const std::vector<std::uint32_t>& polygons) {

@@ -69,7 +69,7 @@ const Ending endings[] = {
     {"background without points",
      [](Scene& scene, auto&, auto&) {
        // The background quad and its points move to the foreground, unselected.
-       for (modeler::Polygon& polygon : scene.object.polygons) polygon.layer = 0;
+       for (std::size_t q = 0; q < scene.object.polygons.size(); ++q) scene.object.polygons.setLayer(q, 0);
        for (modeler::Point& point : scene.object.points) point.layer = 0;
      },
      chooseEverything(), 0, {4}, Channel::warning, "BG Layer is Empty", false},

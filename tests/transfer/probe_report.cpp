@@ -142,7 +142,7 @@ std::uint32_t Scene::polygon(bool foregroundLayer, std::vector<std::uint32_t> co
   modeler::Polygon p;
   p.layer = foregroundLayer ? 0 : 1;
   p.corners = std::move(corners);
-  object.polygons.push_back(std::move(p));
+  object.polygons.add(std::move(p));
   return std::uint32_t(object.polygons.size() - 1);
 }
 

@@ -38,16 +38,12 @@ std::uint32_t Scene::point(Vec3 position, std::uint32_t layer, bool selected) {
 std::uint32_t Scene::fg(Vec3 position, bool selected) { return point(position, 0, selected); }
 std::uint32_t Scene::bg(Vec3 position) { return point(position, 1, false); }
 
-std::uint32_t Scene::polygon(std::initializer_list<std::uint32_t> corners, std::uint32_t layer) {
-  modeler::Polygon polygon;
-  polygon.layer = layer;
-  polygon.corners = corners;
-  object.polygons.push_back(polygon);
-  return std::uint32_t(object.polygons.size() - 1);
+std::uint32_t Scene::polygon(const std::vector<std::uint32_t>& corners, std::uint32_t layer) {
+  return object.polygons.add(modeler::typeCode("FACE"), 0, layer, corners);
 }
 
-std::uint32_t Scene::fgPolygon(std::initializer_list<std::uint32_t> corners) { return polygon(corners, 0); }
-std::uint32_t Scene::bgPolygon(std::initializer_list<std::uint32_t> corners) { return polygon(corners, 1); }
+std::uint32_t Scene::fgPolygon(const std::vector<std::uint32_t>& corners) { return polygon(corners, 0); }
+std::uint32_t Scene::bgPolygon(const std::vector<std::uint32_t>& corners) { return polygon(corners, 1); }
 
 modeler::VertexMap& Scene::map(TypeCode type, const std::string& name) {
   if (modeler::VertexMap* found = object.findMap(type, name)) return *found;

@@ -31,8 +31,8 @@ class Scene {
   Scene();
   std::uint32_t fg(Vec3 position, bool selected = true);
   std::uint32_t bg(Vec3 position);
-  std::uint32_t fgPolygon(std::initializer_list<std::uint32_t> corners);
-  std::uint32_t bgPolygon(std::initializer_list<std::uint32_t> corners);
+  std::uint32_t fgPolygon(const std::vector<std::uint32_t>& corners);
+  std::uint32_t bgPolygon(const std::vector<std::uint32_t>& corners);
   // The map of that type and name, added with the type's dimension if new.
   modeler::VertexMap& map(TypeCode type, const std::string& name);
 
@@ -40,7 +40,7 @@ class Scene {
 
  private:
   std::uint32_t point(Vec3 position, std::uint32_t layer, bool selected);
-  std::uint32_t polygon(std::initializer_list<std::uint32_t> corners, std::uint32_t layer);
+  std::uint32_t polygon(const std::vector<std::uint32_t>& corners, std::uint32_t layer);
 };
 
 // One quad of four selected points over a coincident background quad, a
