@@ -5,8 +5,11 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <system_error>
 
+#include "lwo/errors.h"
 #include "lwo/file_io_shared.h"
 
 namespace lwo {
@@ -37,6 +40,45 @@ std::string sizeText(std::uint64_t bytes) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::uint64_t> regularSize,
+                                  std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome) {
+  if (regularSize) {
+    if (*regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit));
+    // One byte more than its size, to see its end; a file that grows meanwhile is still held to the limit.
+    const std::uint64_t enough = std::min(limit, std::uint64_t(std::numeric_limits<std::size_t>::max() - 1)) + 1;
+    std::vector<std::uint8_t> bytes(std::size_t(*regularSize) + 1);
+    std::size_t filled = 0;
+    while (std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled)) {
+      filled += got;
+      if (filled > limit) throw IoError(path, overLimitText(filled, limit));
+      if (filled == bytes.size()) bytes.resize(std::size_t(std::min<std::uint64_t>(bytes.size() * 2, enough)));
+    }
+    bytes.resize(filled);
+    return bytes;
+  }
+  // A stream's size is known at its end: blocks until then, so that none is copied but once.
+  constexpr std::size_t blockSize = std::size_t(1) << 20;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+  std::uint64_t total = 0;
+  std::size_t inLast = blockSize;
+  for (;;) {
+    if (inLast == blockSize) {
+      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
+      inLast = 0;
+    }
+    std::size_t got = readSome(blocks.back().get() + inLast, blockSize - inLast);
+    if (got == 0) break;
+    inLast += got;
+    total += got;
+    if (total > limit) throw IoError(path, streamOverLimitText(limit));
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(std::size_t(total));
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    bytes.insert(bytes.end(), blocks[i].get(), blocks[i].get() + (i + 1 == blocks.size() ? inLast : blockSize));
+  return bytes;
+}
 
 std::string temporaryName(std::uint64_t processId) {
   // Different in every call and every process; O_EXCL settles the rare clash.

@@ -111,15 +111,11 @@ bool processAlive(std::uint64_t id) {
 }  // namespace
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
-  // O_NONBLOCK keeps a FIFO without a writer from holding the open; reads block again below.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));  // a FIFO waits here for its writer, as with cat
   if (!fd) throw IoError(path, "cannot open: " + errorText(errno));
   struct stat s {};
   if (::fstat(fd.get(), &s) != 0) throw IoError(path, "cannot read: " + errorText(errno));
   if (S_ISDIR(s.st_mode)) throw IoError(path, "cannot read: is a folder");
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-
   auto readSome = [&](std::uint8_t* into, std::size_t count) {
     for (;;) {
       ssize_t got = ::read(fd.get(), into, count);
@@ -127,41 +123,8 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
       if (errno != EINTR) throw IoError(path, "cannot read: " + errorText(errno));
     }
   };
-  if (S_ISREG(s.st_mode)) {
-    if (std::uint64_t(s.st_size) > limit) throw IoError(path, fileio::overLimitText(std::uint64_t(s.st_size), limit));
-    // One byte more than its size, to see its end; a file that grows meanwhile is still held to the limit.
-    std::vector<std::uint8_t> bytes(std::size_t(s.st_size) + 1);
-    const std::uint64_t enough = std::min(limit, std::uint64_t(std::numeric_limits<std::size_t>::max() - 1)) + 1;
-    std::size_t filled = 0;
-    while (std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled)) {
-      filled += got;
-      if (filled > limit) throw IoError(path, fileio::overLimitText(filled, limit));
-      if (filled == bytes.size()) bytes.resize(std::size_t(std::min<std::uint64_t>(bytes.size() * 2, enough)));
-    }
-    bytes.resize(filled);
-    return bytes;
-  }
-  // A stream's size is known at its end: blocks until then, so that none is copied but once.
-  constexpr std::size_t blockSize = std::size_t(1) << 20;
-  std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
-  std::uint64_t total = 0;
-  std::size_t inLast = blockSize;
-  for (;;) {
-    if (inLast == blockSize) {
-      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
-      inLast = 0;
-    }
-    std::size_t got = readSome(blocks.back().get() + inLast, blockSize - inLast);
-    if (got == 0) break;
-    inLast += got;
-    total += got;
-    if (total > limit) throw IoError(path, fileio::streamOverLimitText(limit));
-  }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::size_t(total));
-  for (std::size_t i = 0; i < blocks.size(); ++i)
-    bytes.insert(bytes.end(), blocks[i].get(), blocks[i].get() + (i + 1 == blocks.size() ? inLast : blockSize));
-  return bytes;
+  return fileio::readAll(path, S_ISREG(s.st_mode) ? std::optional<std::uint64_t>(s.st_size) : std::nullopt, limit,
+                         readSome);
 }
 
 struct FileReplacement::State {

@@ -4,11 +4,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lwo::fileio {
+
+// Reads to the end by readSome (which gives 0 there), held to limit: a regular
+// file of the size given at that size, a stream (no size) in blocks.
+std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::uint64_t> regularSize,
+                                  std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome);
 
 // ".brackwen-PID-XXXXXX.tmp": short enough beside any target name, and
 // telling which process made it.
