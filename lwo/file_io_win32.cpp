@@ -290,7 +290,6 @@ struct FileReplacement::State {
       fail("cannot replace: " + errorText(error));
     }
     temporaryPath.clear();
-    locked.reset();
     ::DeleteFileW(backup.c_str());  // one still open elsewhere goes with the next run's cleanup
   }
 
@@ -345,6 +344,9 @@ void FileReplacement::commit() {
   try {
     if (!::FlushFileBuffers(state.temporary.get())) state.fail("cannot flush to disk: " + lastError());
     state.temporary.reset();  // the replacement opens it itself
+    // A file removed while a handle holds it keeps its name until the last one closes; the check
+    // after this still keeps a run that takes the lock now from being overwritten.
+    state.locked.reset();
     state.checkUnchanged();
     if (state.identity) state.placeOver();
     else state.placeNew();
@@ -352,7 +354,6 @@ void FileReplacement::commit() {
     state.removeTemporary();
     throw;
   }
-  state.locked.reset();
 }
 
 }  // namespace lwo

@@ -126,7 +126,9 @@ TEST_F(FileReplacement, RefusesToCommitOverATargetThatChangedSincePrepared) {
   const Case cases[] = {
       {"written with other bytes", true, Bytes{7, 7, 7, 7}},
       {"touched", true, Bytes{1, 2, 3}},
+#ifndef _WIN32  // Windows refuses a rename over a file open elsewhere, as the locked target is
       {"replaced by another file", true, Bytes{8}},
+#endif
       {"removed", true, std::nullopt},
       {"created where there was none", false, Bytes{6}},
   };
@@ -202,9 +204,13 @@ TEST_F(FileReplacement, WritesTargetsWithTheLongestNamesAFolderTakes) {
   EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(FileReplacement, RefusesAFolderOrAPlaceWithoutOneBeforeAnyWork) {
+TEST_F(FileReplacement, RefusesAFolderADeviceOrAMissingFolderBeforeAnyWork) {
   fs::create_directories(fromUtf8(path("sub")));
-  for (const std::string& target : {path("sub"), path("sub") + "/", path("missing/object.lwo"), std::string()}) {
+  std::vector<std::string> targets = {path("sub"), path("sub") + "/", path("missing/object.lwo"), std::string()};
+#ifdef _WIN32
+  targets.insert(targets.end(), {"NUL", "CON", "\\\\.\\NUL"});
+#endif
+  for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     EXPECT_THROW(lwo::FileReplacement{target}, lwo::IoError);
   }
