@@ -5,7 +5,6 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -45,16 +44,15 @@ std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::ui
                                   std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome) {
   if (regularSize) {
     if (*regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit));
-    // One byte more than its size, to see its end; a file that grows meanwhile is still held to the limit.
-    const std::uint64_t enough = std::min(limit, std::uint64_t(std::numeric_limits<std::size_t>::max() - 1)) + 1;
-    std::vector<std::uint8_t> bytes(std::size_t(*regularSize) + 1);
-    std::size_t filled = 0;
-    while (std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled)) {
-      filled += got;
-      if (filled > limit) throw IoError(path, overLimitText(filled, limit));
-      if (filled == bytes.size()) bytes.resize(std::size_t(std::min<std::uint64_t>(bytes.size() * 2, enough)));
+    // Through a small buffer into room for the size, which nothing has to fill with zeros first; a
+    // file that grows meanwhile is still held to the limit.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::size_t(*regularSize));
+    std::vector<std::uint8_t> buffer(std::size_t(1) << 16);
+    while (std::size_t got = readSome(buffer.data(), buffer.size())) {
+      if (bytes.size() + got > limit) throw IoError(path, overLimitText(bytes.size() + got, limit));
+      bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(got));
     }
-    bytes.resize(filled);
     return bytes;
   }
   // A stream's size is known at its end: blocks until then, so that none is copied but once.
