@@ -77,7 +77,7 @@ std::string notRegularText(mode_t mode) {
   return std::string("is ") + kindOf(mode) + "; only a regular file is replaced by a written object";
 }
 
-// Follows the last part of a path through its symlinks, to where the file is or would be.
+// Follows the file name at the end of a path through its symlinks, to where the file is or would be.
 fs::path followLinks(const std::string& given) {
   fs::path at(given);
   for (int hops = 0; hops < 40; ++hops) {
