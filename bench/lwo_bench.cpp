@@ -1,6 +1,10 @@
 // Reading and writing object files of a million points.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <random>
+
+#include "lwo/file_io.h"
 #include "lwo/new_object.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
@@ -86,5 +90,47 @@ void readChangeWriteMillionPoints(benchmark::State& state) {
   }
 }
 BENCHMARK(readChangeWriteMillionPoints)->Unit(benchmark::kMillisecond);
+
+// The file on disk, for the reads and writes through the file system.
+class ScratchFile {
+ public:
+  ScratchFile()
+      : path_((std::filesystem::temp_directory_path() / ("brackwen-bench-" + std::to_string(std::random_device()()) + ".lwo"))
+                  .string()) {
+    lwo::replaceFile(path_, millionPointFile());
+  }
+  ~ScratchFile() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void readMillionPointFileBytes(benchmark::State& state) {
+  ScratchFile file;
+  for (auto _ : state) benchmark::DoNotOptimize(lwo::readFileBytes(file.path()).data());
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(millionPointFile().size()));
+}
+BENCHMARK(readMillionPointFileBytes)->Unit(benchmark::kMillisecond);
+
+// Prepared, written, flushed to disk and put in place over the old file, as a run in place does.
+void replaceMillionPointFile(benchmark::State& state) {
+  ScratchFile file;
+  for (auto _ : state) lwo::replaceFile(file.path(), millionPointFile());
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(millionPointFile().size()));
+}
+BENCHMARK(replaceMillionPointFile)->Unit(benchmark::kMillisecond);
+
+// What a run pays before its work for a target in a folder of 1000 files: the checks, the lock, the
+// search for temporaries left by ended runs and the temporary made.
+void prepareInABusyFolder(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / ("brackwen-bench-" + std::to_string(std::random_device()()));
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < 1000; ++i) lwo::replaceFile((folder / ("object" + std::to_string(i) + ".lwo")).string(), {});
+  const std::string target = (folder / "object0.lwo").string();
+  for (auto _ : state) lwo::FileReplacement replacement(target);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(prepareInABusyFolder)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -70,7 +70,12 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
 
   lwo::LoadedObject loaded;
   std::optional<TargetExtent> extent;
+  std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
   try {
+    if (options.output || options.inPlace) {
+      output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object, {options.inPlace}));
+      for (const std::string& notice : output->notices()) streams.err << "brackwen: " << notice << "\n";
+    }
     loaded = lwo::readObject(options.object);
     if (options.from) {
       lwo::LoadedObject source = lwo::readObject(*options.from);
@@ -172,7 +177,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (options.unmatchedSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
     std::string target = options.output.value_or(options.object);
     try {
-      lwo::writeObjectFile(loaded, target, {options.inPlace});
+      lwo::writeObjectFile(loaded, *output);
       summary.written = target;
     } catch (const lwo::Error& failure) {
       status = reportFailure(failure.what(), exitFile);

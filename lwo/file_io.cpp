@@ -1,171 +1,146 @@
+// The parts of file reads and replacements that do not depend on the system;
+// file_io_posix.cpp and file_io_win32.cpp hold the rest.
 #include "lwo/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <atomic>
+#include <charconv>
 #include <filesystem>
+#include <memory>
 #include <system_error>
-#include <utility>
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "lwo/errors.h"
+#include "lwo/file_io_shared.h"
 
 namespace lwo {
+
+void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  FileReplacement(path).commit(bytes);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  auto utf8 = [](const std::string& text) { return std::filesystem::path(std::u8string(text.begin(), text.end())); };
+  std::error_code error;
+  return std::filesystem::equivalent(utf8(a), utf8(b), error) && !error;
+}
+
+namespace fileio {
 namespace {
 
-#ifdef _WIN32
-int openFile(const char* path, int flags, int mode) { return ::_open(path, flags | _O_BINARY | _O_NOINHERIT, mode); }
-int closeFile(int fd) { return ::_close(fd); }
-long long readFile(int fd, void* buffer, std::size_t count) { return ::_read(fd, buffer, unsigned(count)); }
-long long writeFile(int fd, const void* buffer, std::size_t count) {
-  return ::_write(fd, buffer, unsigned(std::min<std::size_t>(count, 1u << 30)));
-}
-int flushFile(int fd) { return ::_commit(fd); }
-int processId() { return ::_getpid(); }
-constexpr int readOnly = _O_RDONLY, createNew = _O_WRONLY | _O_CREAT | _O_EXCL, newFileMode = _S_IREAD | _S_IWRITE;
-#else
-int openFile(const char* path, int flags, int mode) { return ::open(path, flags | O_CLOEXEC, mode); }
-int closeFile(int fd) { return ::close(fd); }
-long long readFile(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
-long long writeFile(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
-int flushFile(int fd) { return ::fsync(fd); }
-int processId() { return int(::getpid()); }
-constexpr int readOnly = O_RDONLY, createNew = O_WRONLY | O_CREAT | O_EXCL, newFileMode = 0666;
-#endif
+constexpr std::string_view prefix = ".brackwen-", suffix = ".tmp";
+constexpr std::size_t randomLength = 6;
+constexpr std::string_view alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-std::string systemError(const char* doing) { return std::string(doing) + ": " + std::strerror(errno); }
-
-// A file descriptor closed on every path.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) closeFile(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    long long wrote = writeFile(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(path, systemError("cannot write"));
-    }
-    done += std::size_t(wrote);
-  }
-}
-
-// A new file beside the target; the mode asked for is narrowed by the umask as usual.
-Descriptor createTemporary(const std::string& folder, const std::string& name, std::string& temporary) {
-  auto seed = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ std::uint64_t(processId());
-  for (std::uint64_t attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder + "/." + name + "." + std::to_string((seed + attempt * 7919u) % 1000000007u) + ".tmp";
-    Descriptor fd(openFile(temporary.c_str(), createNew, newFileMode));
-    if (fd.get() >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return Descriptor(-1);
-}
-
-// Gives the new file the permissions of the one it replaces (POSIX only; Windows files keep their defaults).
-void keepPermissions([[maybe_unused]] int fd, [[maybe_unused]] const std::string& path) {
-#ifndef _WIN32
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0)
-    throw IoError(path, systemError("cannot give the new file the permissions of the old"));
-#endif
-}
-
-void renameOver(const std::string& temporary, const std::string& path) {
-#ifdef _WIN32
-  std::filesystem::path from(temporary), to(path);
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    throw IoError(path, "cannot replace: " + std::system_category().message(int(::GetLastError())));
-#else
-  if (::rename(temporary.c_str(), path.c_str()) != 0) throw IoError(path, systemError("cannot replace"));
-  // The rename is durable once the folder is flushed too; failing that, the new file is in place already.
-  std::size_t slash = path.rfind('/');
-  Descriptor folder(openFile(slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash).c_str(),
-                             O_RDONLY | O_DIRECTORY, 0));
-  if (folder.get() >= 0) ::fsync(folder.get());
-#endif
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes >= (std::uint64_t(1) << 30) && bytes % (std::uint64_t(1) << 30) == 0)
+    return std::to_string(bytes >> 30) + " GiB";
+  if (bytes >= (std::uint64_t(1) << 20) && bytes % (std::uint64_t(1) << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw IoError(path, "cannot read: is a folder");
-  Descriptor fd(openFile(path.c_str(), readOnly, 0));
-  if (fd.get() < 0) throw IoError(path, systemError("cannot open"));
-  std::vector<std::uint8_t> bytes;
-  auto size = std::filesystem::file_size(path, error);
-  if (!error) bytes.reserve(std::size_t(size));
-  std::vector<std::uint8_t> buffer(1 << 16);
-  for (;;) {
-    long long got = readFile(fd.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw IoError(path, systemError("cannot read"));
+std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::uint64_t> regularSize,
+                                  std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome) {
+  if (regularSize) {
+    if (*regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit));
+    // Through a small buffer into room for the size, which nothing has to fill with zeros first; a
+    // file that grows meanwhile is still held to the limit.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::size_t(*regularSize));
+    std::vector<std::uint8_t> buffer(std::size_t(1) << 16);
+    while (std::size_t got = readSome(buffer.data(), buffer.size())) {
+      if (bytes.size() + got > limit) throw IoError(path, overLimitText(bytes.size() + got, limit));
+      bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(got));
     }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+    return bytes;
   }
+  // A stream's size is known at its end: blocks until then, so that none is copied but once.
+  constexpr std::size_t blockSize = std::size_t(1) << 20;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+  std::uint64_t total = 0;
+  std::size_t inLast = blockSize;
+  for (;;) {
+    if (inLast == blockSize) {
+      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
+      inLast = 0;
+    }
+    std::size_t got = readSome(blocks.back().get() + inLast, blockSize - inLast);
+    if (got == 0) break;
+    inLast += got;
+    total += got;
+    if (total > limit) throw IoError(path, streamOverLimitText(limit));
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(std::size_t(total));
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    bytes.insert(bytes.end(), blocks[i].get(), blocks[i].get() + (i + 1 == blocks.size() ? inLast : blockSize));
   return bytes;
 }
 
-void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::size_t slash = path.find_last_of(
-#ifdef _WIN32
-      "/\\"
-#else
-      "/"
-#endif
-  );
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) throw IoError(path, "cannot write: names a folder, not a file");
-  std::string temporary;
-  Descriptor fd = createTemporary(folder, name, temporary);
-  if (fd.get() < 0) throw IoError(path, systemError("cannot create a temporary file beside it"));
-  try {
-    keepPermissions(fd.get(), path);
-    writeAll(fd.get(), bytes, path);
-    if (flushFile(fd.get()) != 0) throw IoError(path, systemError("cannot flush to disk"));
-    if (closeFile(fd.release()) != 0) throw IoError(path, systemError("cannot close"));
-    renameOver(temporary, path);
-  } catch (...) {
-    if (fd.get() >= 0) closeFile(fd.release());  // Windows removes no open file
-    std::remove(temporary.c_str());
-    throw;
-  }
+std::string temporaryName(std::uint64_t processId) {
+  // Different in every call and every process; O_EXCL settles the rare clash.
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t mixed = processId * 0x9E3779B97F4A7C15u ^
+                        std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        (counter.fetch_add(1) * 0xBF58476D1CE4E5B9u);
+  mixed ^= mixed >> 31;
+  mixed *= 0x94D049BB133111EBu;
+  mixed ^= mixed >> 29;
+  std::string name = std::string(prefix) + std::to_string(processId) + "-";
+  for (std::size_t i = 0; i < randomLength; ++i, mixed /= alphabet.size()) name += alphabet[mixed % alphabet.size()];
+  return name + std::string(suffix);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+std::optional<std::uint64_t> temporaryOwner(std::string_view name) {
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos || name.size() - dash - 1 != randomLength) return std::nullopt;
+  for (char c : name.substr(dash + 1))
+    if (alphabet.find(c) == std::string_view::npos) return std::nullopt;
+  std::uint64_t owner = 0;
+  auto [end, error] = std::from_chars(name.data(), name.data() + dash, owner);
+  if (error != std::errc() || end != name.data() + dash || dash == 0) return std::nullopt;
+  return owner;
 }
 
+bool isStale(bool ownerAlive, std::chrono::system_clock::duration age) { return !ownerAlive || age > staleAge; }
+
+std::string removedNotice(const std::string& folder, const std::string& name) {
+  return "removed " + name + " from " + folder + ": a temporary file left by a run that ended before writing it";
+}
+
+std::string notRemovedNotice(const std::string& folder, const std::string& name, const std::string& why) {
+  return "cannot remove " + name + " from " + folder + ", a temporary file left by a run that ended: " + why;
+}
+
+std::string overLimitText(std::uint64_t size, std::uint64_t limit) {
+  return "is " + sizeText(size) + ", more than the " + sizeText(limit) + " an object file is read up to";
+}
+
+std::string streamOverLimitText(std::uint64_t limit) {
+  return "is not a regular file and gives more than the " + sizeText(limit) +
+         " an object file is read up to; nothing more was read";
+}
+
+std::string lockedText() {
+  return "is being written by another run (it holds the file's lock); nothing was written: try again when that run "
+         "has finished";
+}
+
+std::string changedText() {
+  return "changed on disk during the run (another program wrote, replaced or removed it); nothing was written: run "
+         "again on the file as it is now";
+}
+
+std::string appearedText() {
+  return "was created by another program during the run; nothing was written: run again to replace it";
+}
+
+std::string folderText(const std::string& folder, const std::string& why) {
+  return "cannot write a new file in the folder " + folder + ": " + why;
+}
+
+}  // namespace fileio
 }  // namespace lwo

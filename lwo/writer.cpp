@@ -415,11 +415,17 @@ void Writer::copy(const Chunk& chunk) { out_.bytes(file_.bytes.data() + chunk.of
 
 std::vector<std::uint8_t> writeObject(const LoadedObject& loaded) { return Writer(loaded).run(); }
 
-void writeObjectFile(const LoadedObject& loaded, const std::string& path, WriteOptions options) {
-  if (!options.inPlace && !loaded.file.path.empty() && sameFile(loaded.file.path, path))
+FileReplacement prepareObjectFile(const std::string& path, const std::string& source, WriteOptions options) {
+  if (!options.inPlace && !source.empty() && sameFile(source, path))
     throw IoError(path, "is the file the object was read from; writing over it must be asked for (in place)");
-  std::vector<std::uint8_t> bytes = writeObject(loaded);
-  replaceFile(path, bytes);
+  return FileReplacement(path);
+}
+
+void writeObjectFile(const LoadedObject& loaded, FileReplacement& target) { target.commit(writeObject(loaded)); }
+
+void writeObjectFile(const LoadedObject& loaded, const std::string& path, WriteOptions options) {
+  FileReplacement target = prepareObjectFile(path, loaded.file.path, options);
+  writeObjectFile(loaded, target);
 }
 
 }  // namespace lwo

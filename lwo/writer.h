@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "lwo/file_io.h"
 #include "lwo/reader.h"
 
 namespace lwo {
@@ -35,8 +36,15 @@ struct WriteOptions {
   bool inPlace = false;  // allow the target to be the file the object was read from
 };
 
-// writeObject, then replaceFile. Nothing is written when either fails, and the
-// file the object was read from is refused as a target unless options.inPlace.
+// Prepares the replacement of path by an object to be read from source (see
+// FileReplacement), before the work: source itself is refused as the target
+// unless options.inPlace.
+FileReplacement prepareObjectFile(const std::string& path, const std::string& source, WriteOptions options = {});
+
+// writeObject, then target.commit. Nothing is written when either fails.
+void writeObjectFile(const LoadedObject& loaded, FileReplacement& target);
+
+// Both steps at once, over the file the object was read from only when options.inPlace.
 void writeObjectFile(const LoadedObject& loaded, const std::string& path, WriteOptions options = {});
 
 }  // namespace lwo

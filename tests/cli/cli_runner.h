@@ -1,9 +1,13 @@
 // Runs the brackwen program as a user would, in a scratch folder of its own.
 #pragma once
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +76,75 @@ class Workspace : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+};
+
+// brackwen on a pseudo-terminal, where a command with a panel waits for keys:
+// a test can act while the run holds its files, then type.
+class TerminalRun {
+ public:
+  explicit TerminalRun(std::vector<std::string> arguments) {
+    struct winsize size = {40, 100, 0, 0};
+    child_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (child_ == 0) {
+      std::string program = BRACKWEN_CLI_FILE;
+      std::vector<char*> argv{program.data()};
+      for (auto& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+  ~TerminalRun() {
+    if (child_ > 0) kill(child_, SIGKILL);
+    finish();
+  }
+
+  // Reads what the terminal shows until text is among it; false when the run ends or time runs out first.
+  bool waitFor(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (shown_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !readSome()) return false;
+    }
+    return true;
+  }
+  void type(const std::string& keys) {
+    for (char key : keys) {
+      (void)!write(master_, &key, 1);
+      usleep(20000);
+    }
+  }
+  // Reads to the end; the exit status, -1 when the run did not exit by itself.
+  int finish() {
+    if (child_ <= 0) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && readSome()) {
+    }
+    close(master_);
+    int raw = 0;
+    waitpid(child_, &raw, 0);
+    child_ = -1;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return status_;
+  }
+  const std::string& shown() const { return shown_; }
+
+ private:
+  bool readSome() {
+    struct pollfd ready = {master_, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) return true;
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // the program closed the terminal
+    shown_.append(buffer, std::size_t(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  int status_ = -1;
+  std::string shown_;
 };
 
 }  // namespace clitest

@@ -1,0 +1,200 @@
+// Where and how brackwen writes its result: targets refused before the run,
+// symlinks, owners and modes, long names, and other programs and runs that
+// touch the file meanwhile.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "tests/cli/cli_runner.h"
+
+namespace {
+
+using clitest::Outcome;
+using modeler::typeCode;
+namespace fs = std::filesystem;
+
+enum Exit { success = 0, fileError = 3 };
+
+const std::string armObject = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
+
+// Five points on a line in one layer: the falloff command runs on all of them.
+modeler::Object lineObject() {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "Line", std::nullopt});
+  for (int i = 0; i < 5; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
+  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 2, 3, 4}});
+  return object;
+}
+
+bool hasFalloff(const fs::path& file) {
+  const lwo::LoadedObject loaded = lwo::readObject(file.string());
+  const auto* map = loaded.object.findMap(typeCode("WGHT"), "Falloff");
+  return map != nullptr && map->pointValueCount() == 5;
+}
+
+bool ran(const Outcome& outcome) { return outcome.out.find("info: done.") != std::string::npos; }
+bool wrote(const std::string& text) { return text.find("wrote ") != std::string::npos; }
+
+class OutputFile : public clitest::Workspace {
+ protected:
+  Outcome falloff(const fs::path& input, std::vector<std::string> output) const {
+    std::vector<std::string> arguments = {"falloff", input.string(), "--weight-map", "Falloff"};
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    return run(arguments);
+  }
+  std::vector<std::string> names(const fs::path& folder) const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename() != "stdout" && entry.path().filename() != "stderr")
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+TEST_F(OutputFile, ASymlinkStaysAndTheFileItNamesIsWritten) {
+  fs::create_directories(path("assets"));
+  save("assets/line.lwo", lineObject());
+  fs::create_symlink("assets/line.lwo", path("scene.lwo"));
+  fs::create_symlink("assets/new.lwo", path("out.lwo"));  // names a file not there yet
+  struct Case {
+    std::vector<std::string> output;
+    const char* written;
+  };
+  for (const Case& c : {Case{{"--in-place"}, "assets/line.lwo"}, Case{{"-o", path("out.lwo").string()}, "assets/new.lwo"}}) {
+    SCOPED_TRACE(c.output[0]);
+    Outcome run = falloff(path("scene.lwo"), c.output);
+    ASSERT_EQ(run.status, success) << run.err;
+    EXPECT_TRUE(ran(run) && wrote(run.out)) << run.out;
+    EXPECT_TRUE(hasFalloff(path(c.written)));
+  }
+  EXPECT_EQ(fs::read_symlink(path("scene.lwo")), "assets/line.lwo");
+  EXPECT_EQ(fs::read_symlink(path("out.lwo")), "assets/new.lwo");
+  EXPECT_EQ(names(dir_), (std::vector<std::string>{"assets", "out.lwo", "scene.lwo"}));
+  EXPECT_EQ(names(path("assets")), (std::vector<std::string>{"line.lwo", "new.lwo"}));
+}
+
+// Refused before the command runs, and left as it was.
+TEST_F(OutputFile, RefusesAnOutputThatIsNotARegularFileBeforeTheRun) {
+  auto input = save("line.lwo", lineObject());
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+  fs::create_directories(path("folder"));
+  std::vector<std::pair<std::string, std::string>> targets = {{"pipe", "a pipe"}, {"folder", "a folder"}};
+  // A node of the null device in the scratch folder stands for /dev/null itself, which a
+  // regression would replace on this machine.
+  if (geteuid() == 0 && mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    targets.emplace_back("null", "a character device");
+  for (const auto& [name, kind] : targets) {
+    SCOPED_TRACE(name);
+    struct stat before {}, after {};
+    ASSERT_EQ(lstat(path(name).c_str(), &before), 0);
+    Outcome run = falloff(input, {"-o", path(name).string()});
+    EXPECT_EQ(run.status, fileError) << run.out << run.err;
+    EXPECT_NE(run.err.find("is " + kind), std::string::npos) << run.err;
+    EXPECT_FALSE(ran(run)) << run.out;
+    EXPECT_FALSE(wrote(run.out)) << run.out;
+    ASSERT_EQ(lstat(path(name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+  }
+}
+
+TEST_F(OutputFile, RefusesAFolderThatTakesNoNewFileBeforeTheRun) {
+  auto input = save("line.lwo", lineObject());
+  std::vector<std::string> targets = {"/proc/brackwen-out.lwo"};  // no one writes there, not even root
+  if (geteuid() != 0) {
+    fs::create_directories(path("locked"));
+    fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    targets.push_back(path("locked/out.lwo").string());
+  }
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    Outcome run = falloff(input, {"-o", target});
+    EXPECT_EQ(run.status, fileError) << run.out << run.err;
+    EXPECT_NE(run.err.find("cannot write a new file in the folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(ran(run)) << run.out;
+    EXPECT_FALSE(wrote(run.out)) << run.out;
+  }
+  if (fs::exists(path("locked"))) fs::permissions(path("locked"), fs::perms::owner_all);
+}
+
+TEST_F(OutputFile, InPlaceKeepsTheModeAndAsRootTheOwner) {
+  auto input = save("line.lwo", lineObject());
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(input.c_str(), 12345, 23456), 0);
+  }
+  ASSERT_EQ(chmod(input.c_str(), 02640), 0);
+  Outcome run = falloff(input, {"--in-place"});
+  ASSERT_EQ(run.status, success) << run.err;
+  EXPECT_TRUE(hasFalloff(input));
+  struct stat after {};
+  ASSERT_EQ(stat(input.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 02640u);
+  if (root) {
+    EXPECT_EQ(after.st_uid, 12345u);
+    EXPECT_EQ(after.st_gid, 23456u);
+  }
+}
+
+TEST_F(OutputFile, WritesTheLongestNamesAFolderTakes) {
+  auto input = save("line.lwo", lineObject());
+  std::string accented;  // 255 bytes of UTF-8
+  for (int i = 0; i < 125; ++i) accented += "\xc3\xa9";
+  for (const std::string& name : {std::string(246, 'a') + ".lwo", accented + "x.lwo"}) {
+    SCOPED_TRACE(name.size());
+    Outcome run = falloff(input, {"-o", path(name).string()});
+    ASSERT_EQ(run.status, success) << run.err;
+    EXPECT_TRUE(hasFalloff(path(name)));
+  }
+  EXPECT_EQ(names(dir_).size(), 3u);
+}
+
+TEST_F(OutputFile, TheNextRunRemovesATemporaryAKilledRunLeft) {
+  auto input = save("line.lwo", lineObject());
+  const std::string left = ".brackwen-999999999-k1ll3d.tmp";  // no process has that number
+  std::ofstream(path(left)) << std::string(4096, 'x');
+  Outcome run = falloff(input, {"-o", path("out.lwo").string()});
+  ASSERT_EQ(run.status, success) << run.err;
+  EXPECT_NE(run.err.find("removed " + left), std::string::npos) << run.err;
+  EXPECT_EQ(names(dir_), (std::vector<std::string>{"line.lwo", "out.lwo"}));
+}
+
+// The transfer's panel holds the run between reading the object and writing it.
+TEST_F(OutputFile, AChangeAnotherProgramMakesDuringTheRunIsKept) {
+  fs::copy_file(armObject, path("arm.lwo"));
+  clitest::TerminalRun run({"transfer", path("arm.lwo").string(), "--fg", "2", "--bg", "1", "--in-place"});
+  ASSERT_TRUE(run.waitFor("Esc cancel")) << run.shown();
+  auto other = save("arm.lwo", lineObject());
+  const std::string otherBytes = clitest::readText(other);
+  run.type("2q\r");  // ticks the morph map and confirms
+  EXPECT_EQ(run.finish(), fileError) << run.shown();
+  EXPECT_NE(run.shown().find("changed on disk during the run"), std::string::npos) << run.shown();
+  EXPECT_FALSE(wrote(run.shown())) << run.shown();
+  EXPECT_EQ(clitest::readText(path("arm.lwo")), otherBytes);
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"arm.lwo"});
+}
+
+TEST_F(OutputFile, OfTwoRunsInPlaceOnOneFileTheSecondIsRefusedWhileTheFirstWorks) {
+  fs::copy_file(armObject, path("arm.lwo"));
+  const std::vector<std::string> second = {"falloff", path("arm.lwo").string(), "--fg", "2", "--weight-map", "Falloff",
+                                           "--in-place"};
+  {
+    clitest::TerminalRun first({"transfer", path("arm.lwo").string(), "--fg", "2", "--bg", "1", "--in-place"});
+    ASSERT_TRUE(first.waitFor("Esc cancel")) << first.shown();
+    Outcome refused = run(second);
+    EXPECT_EQ(refused.status, fileError) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("is being written by another run"), std::string::npos) << refused.err;
+    EXPECT_FALSE(ran(refused)) << refused.out;
+    EXPECT_FALSE(wrote(refused.out)) << refused.out;
+    first.type("2q\r");
+    EXPECT_EQ(first.finish(), success) << first.shown();
+    EXPECT_TRUE(wrote(first.shown())) << first.shown();
+  }
+  Outcome again = run(second);
+  ASSERT_EQ(again.status, success) << again.err;
+  auto both = lwo::readObject(path("arm.lwo").string());
+  EXPECT_EQ(both.object.findMap(typeCode("MORF"), "Bulge")->pointValueCount(), 8u) << "the first run's change";
+  EXPECT_NE(both.object.findMap(typeCode("WGHT"), "Falloff"), nullptr) << "the second run's change";
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Replacement and reads where POSIX files differ from Windows ones: symlinks,
+// devices, pipes, owners and modes, and processes that are killed.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "lwo/errors.h"
+#include "lwo/file_io.h"
+#include "tests/lwo/scratch_folder.h"
+
+namespace {
+
+using lwotest::Bytes;
+using lwotest::ScratchFolder;
+namespace fs = std::filesystem;
+
+mode_t kindOf(const std::string& path) {
+  struct stat s {};
+  return ::lstat(path.c_str(), &s) == 0 ? (s.st_mode & S_IFMT) : 0;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const lwo::IoError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(PosixFileReplacement, WritesTheFileASymlinkNamesAndKeepsTheLink) {
+  struct Case {
+    const char* description;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it names
+    std::string file;                                        // the file written
+  };
+  const Case cases[] = {
+      {"a link beside it", {{"scene.lwo", "assets/arm.lwo"}}, "assets/arm.lwo"},
+      {"a link to a link", {{"scene.lwo", "step.lwo"}, {"step.lwo", "assets/arm.lwo"}}, "assets/arm.lwo"},
+      {"a link into a folder that holds a link back", {{"scene.lwo", "assets/back.lwo"}, {"assets/back.lwo", "../arm.lwo"}}, "arm.lwo"},
+      {"a link to a file not there yet", {{"scene.lwo", "assets/new.lwo"}}, "assets/new.lwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    ScratchFolder folder;
+    fs::create_directories(folder.file("assets"));
+    folder.put("assets/arm.lwo", Bytes{1});
+    folder.put("arm.lwo", Bytes{1});
+    for (const auto& [name, named] : c.links) fs::create_symlink(named, folder.file(name));
+    const std::set<std::string> before = folder.names();
+
+    lwo::FileReplacement replacement(folder.file("scene.lwo"));
+    EXPECT_EQ(fs::weakly_canonical(replacement.target()), fs::weakly_canonical(folder.file(c.file)));
+    replacement.commit(Bytes{2, 2});
+
+    EXPECT_EQ(folder.get(c.file), (Bytes{2, 2}));
+    for (const auto& [name, named] : c.links) EXPECT_EQ(fs::read_symlink(folder.file(name)), named) << name;
+    EXPECT_EQ(folder.names(), before);
+    const std::set<std::string> assets = {"arm.lwo", "back.lwo", "new.lwo"};
+    for (const auto& entry : fs::directory_iterator(folder.file("assets")))
+      EXPECT_TRUE(assets.contains(entry.path().filename().string())) << entry.path();
+  }
+}
+
+TEST(PosixFileReplacement, RefusesWhatIsNotARegularFileAndLeavesIt) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0644), 0);
+  fs::create_directories(folder.file("folder"));
+  fs::create_symlink("pipe", folder.file("link-to-pipe"));
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = folder.file("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {folder.file("pipe"), "a pipe"},     {folder.file("link-to-pipe"), "a pipe"},
+      {folder.file("socket"), "a socket"}, {folder.file("folder"), "a folder"},
+      {"/dev/null", "a character device"},  // never committed, so safe even where this fails
+  };
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod(folder.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    cases.emplace_back(folder.file("null"), "a character device");
+  }
+  for (const auto& [target, kind] : cases) {
+    SCOPED_TRACE(target);
+    const mode_t before = kindOf(target);
+    const std::set<std::string> names = folder.names();
+    std::string error = errorOf([&] { lwo::FileReplacement{target}; });
+    EXPECT_NE(error.find("is " + kind), std::string::npos) << error;
+    EXPECT_EQ(kindOf(target), before);
+    EXPECT_EQ(folder.names(), names);
+  }
+  ::close(listening);
+}
+
+TEST(PosixFileReplacement, KeepsTheModeOfTheFileItReplaces) {
+  ScratchFolder folder;
+  for (mode_t mode : {0600, 0640, 0755, 0444, 0604, 02750}) {
+    SCOPED_TRACE(mode);
+    const std::string path = folder.put("object.lwo", Bytes{0});
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    lwo::replaceFile(path, Bytes{1});
+    struct stat s {};
+    ASSERT_EQ(::stat(path.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, mode);
+  }
+  const mode_t old = ::umask(027);
+  lwo::replaceFile(folder.file("new.lwo"), Bytes{1});
+  ::umask(old);
+  struct stat s {};
+  ASSERT_EQ(::stat(folder.file("new.lwo").c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 07777, 0640u) << "a new file gets what the umask leaves";
+}
+
+TEST(PosixFileReplacement, AsRootKeepsTheOwnerOfAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  ScratchFolder folder;
+  const std::string path = folder.put("theirs.lwo", Bytes{0});
+  ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 04751), 0);  // set after the owner, which clears it
+  lwo::replaceFile(path, Bytes{1});
+  struct stat s {};
+  ASSERT_EQ(::stat(path.c_str(), &s), 0);
+  EXPECT_EQ(s.st_uid, 12345u);
+  EXPECT_EQ(s.st_gid, 23456u);
+  EXPECT_EQ(s.st_mode & 07777, 04751u);
+  EXPECT_EQ(folder.get("theirs.lwo"), Bytes{1});
+}
+
+TEST(PosixFileReplacement, RefusesAFolderThatTakesNoNewFileAtOnce) {
+  ScratchFolder folder;
+  std::vector<std::string> targets = {"/proc/brackwen-object.lwo"};  // no one writes there, not even root
+  if (::geteuid() != 0) {
+    fs::create_directories(folder.file("locked"));
+    fs::permissions(folder.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    targets.push_back(folder.file("locked/object.lwo"));
+  }
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    std::string error = errorOf([&] { lwo::FileReplacement{target}; });
+    EXPECT_NE(error.find("cannot write a new file in the folder " + fs::path(target).parent_path().string()),
+              std::string::npos)
+        << error;
+  }
+  if (fs::exists(folder.file("locked"))) fs::permissions(folder.file("locked"), fs::perms::owner_all);
+}
+
+// A child prepares, writes half of the bytes and is killed: what it leaves in the folder.
+TEST(PosixFileReplacement, AKilledRunLeavesNoTemporaryOrTheNextRunRemovesIt) {
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+    ScratchFolder folder;
+    const std::string target = folder.put("object.lwo", Bytes{1, 2, 3});
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        lwo::FileReplacement replacement(target, {.unnamedTemporary = unnamed});
+        replacement.append(Bytes(1 << 20, 9));
+        (void)!::write(ready[1], "x", 1);
+        for (;;) ::pause();
+      } catch (...) {
+        ::_exit(1);
+      }
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child could not prepare";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(folder.get("object.lwo"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(folder.names().size(), unnamed ? 1u : 2u);
+    lwo::FileReplacement next(target);
+    EXPECT_EQ(next.notices().size(), unnamed ? 0u : 1u);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"object.lwo"});
+  }
+}
+
+// A pipe that gives count bytes, read through its /dev/fd name as a user's shell would pass it.
+Bytes readPipe(std::size_t count, std::uint64_t limit) {
+  int ends[2];
+  if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+  std::thread writer([&] {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t(i * 7);
+    for (std::size_t done = 0; done < count;) {
+      ssize_t wrote = ::write(ends[1], bytes.data() + done, count - done);
+      if (wrote <= 0) break;
+      done += std::size_t(wrote);
+    }
+    ::close(ends[1]);
+  });
+  struct Joined {
+    std::thread& thread;
+    int readEnd;
+    ~Joined() {
+      ::close(readEnd);  // a writer still blocked gets EPIPE, not a hang
+      thread.join();
+    }
+  } joined{writer, ends[0]};
+  return lwo::readFileBytes("/dev/fd/" + std::to_string(ends[0]), limit);
+}
+
+TEST(PosixReadFileBytes, ReadsAStreamToItsEndAndRefusesOneOverTheLimit) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::size_t limit = 3 << 20;  // over a few of the reader's blocks
+  Bytes whole = readPipe(limit, limit);
+  ASSERT_EQ(whole.size(), limit);
+  for (std::size_t i : {std::size_t(0), std::size_t(1) << 20, limit - 1}) EXPECT_EQ(whole[i], std::uint8_t(i * 7)) << i;
+  EXPECT_EQ(readPipe(0, limit), Bytes{});
+
+  for (const std::string& stream : {std::string("a pipe"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(stream);
+    std::string error =
+        errorOf([&] { stream == "a pipe" ? readPipe(limit + 1, limit) : lwo::readFileBytes("/dev/zero", limit); });
+    EXPECT_NE(error.find("is not a regular file and gives more than the 3 MiB"), std::string::npos) << error;
+  }
+  EXPECT_NE(errorOf([] { lwo::readFileBytes("/tmp"); }).find("is a folder"), std::string::npos);
+}
+
+}  // namespace
+
+#endif  // _WIN32
