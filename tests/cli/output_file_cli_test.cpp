@@ -21,7 +21,7 @@ modeler::Object lineObject() {
   modeler::Object object;
   object.layers.push_back({0, 0, {}, "Line", std::nullopt});
   for (int i = 0; i < 5; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 2, 3, 4}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3, 4}});
   return object;
 }
 
