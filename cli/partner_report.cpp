@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <sstream>
 
 namespace cli {
 namespace {
 
 std::string distanceText(double distance) {
-  if (std::isinf(distance)) return "infinitely far";
   std::ostringstream text;
   text.precision(6);
   text << distance;
@@ -43,8 +43,8 @@ std::string toleranceCovering(double distance) {
     covering = std::strtod(text, nullptr);
   }
   std::ostringstream shortest;
-  shortest.precision(2);
-  shortest << covering;
+  if (covering >= 100) shortest << std::fixed << std::setprecision(0) << covering;  // "130", not "1.3e+02"
+  else shortest << std::setprecision(2) << covering;
   return shortest.str();
 }
 
@@ -62,9 +62,13 @@ void printPartners(std::ostream& out, const PartnerReport& report) {
   if (report.nearestDistances) {
     const DistanceFigures& nearest = *report.nearestDistances;
     out << "  nearest background point of those without: " << distanceText(nearest.largest) << " away at most, median "
-        << distanceText(nearest.median);
-    if (std::isfinite(nearest.largest)) out << "; --tolerance " << toleranceCovering(nearest.largest) << " pairs them all";
+        << distanceText(nearest.median) << "; --tolerance " << toleranceCovering(nearest.largest) << " pairs "
+        << (report.unreachable > 0 ? "those" : "them all");
+    if (report.unreachable > 0)
+      out << "; " << report.unreachable << (report.unreachable == 1 ? " has" : " have") << " none at a finite distance";
     out << "\n";
+  } else if (report.unreachable > 0) {
+    out << "  none of those without has a background point at a finite distance\n";
   }
 }
 
@@ -74,9 +78,12 @@ nlohmann::json partnersJson(const PartnerReport& report) {
           {"unmatched", report.withoutPartner.size()},
           {"exact", report.exact},
           {"near", report.near.size()},
-          {"tolerance", report.tolerance ? distanceJson(*report.tolerance) : nlohmann::json(nullptr)},
+          {"tolerance", !report.tolerance           ? nlohmann::json(nullptr)
+                        : std::isinf(*report.tolerance) ? nlohmann::json("infinity")
+                                                        : nlohmann::json(*report.tolerance)},
           {"nearDistance", figuresJson(report.nearDistances)},
-          {"unmatchedNearestDistance", figuresJson(report.nearestDistances)}};
+          {"unmatchedNearestDistance", figuresJson(report.nearestDistances)},
+          {"unreachable", report.unreachable}};
 }
 
 }  // namespace cli

@@ -16,9 +16,10 @@ namespace cli {
 // pair them all.
 void printPartners(std::ostream& out, const PartnerReport& report);
 
-// selectedPoints, matched, unmatched, exact, near, tolerance, and
-// nearDistance and unmatchedNearestDistance ({largest, median}, or null).
-// Distances that are not finite are null.
+// selectedPoints, matched, unmatched, exact, near, tolerance (null when not
+// given, "infinity"),
+// nearDistance and unmatchedNearestDistance ({largest, median}, or null),
+// unreachable.
 nlohmann::json partnersJson(const PartnerReport& report);
 
 // The smallest number of two significant digits that is at least distance,

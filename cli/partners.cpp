@@ -52,7 +52,8 @@ PartnerReport reportPartners(const modeler::Object& object, std::optional<double
         break;
       case PartnerKind::none:
         report.withoutPartner.push_back(points.foreground[i]);
-        nearestDistances.push_back(partner.distance);
+        if (std::isfinite(partner.distance)) nearestDistances.push_back(partner.distance);
+        else ++report.unreachable;
         break;
     }
   }

@@ -38,9 +38,11 @@ struct PartnerReport {
   std::vector<NearPartner> near;
   std::optional<DistanceFigures> nearDistances;
   std::vector<std::uint32_t> withoutPartner;  // no partner within the tolerance
-  // From each point without a partner to its nearest background point;
-  // infinite for one that has none at a finite distance.
+  // From the points without a partner to their nearest background points,
+  // over those that have one at a finite distance; unreachable counts the
+  // others (a coordinate not finite, or past about 1e154 apart).
   std::optional<DistanceFigures> nearestDistances;
+  std::size_t unreachable = 0;
 
   std::size_t matched() const { return exact + near.size(); }
   friend bool operator==(const PartnerReport&, const PartnerReport&) = default;
