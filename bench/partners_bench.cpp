@@ -1,6 +1,7 @@
 // The command line's pairing for the transfer's report at 10k to 1M points:
-// exact partners, and near partners within a distance when every foreground
-// point is jittered off its background point.
+// exact partners, near partners within a distance when every foreground
+// point is jittered off its background point, and the nearest background
+// points of a foreground that pairs with nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,5 +63,17 @@ void NearPartners(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(NearPartners)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A foreground that is another model: every point a third of the spacing
+// off on x and y and 0.01 above. None is paired, and for the report each
+// still looks for its nearest background point, well beyond its own leaf.
+void NearestOfThoseWithout(benchmark::State& state) {
+  const std::vector<cli::Position> background = shuffled(surface(int(state.range(0))));
+  std::vector<cli::Position> foreground = surface(int(state.range(0)));
+  for (cli::Position& p : foreground) p = {p.x + spacing / 3, p.y + spacing / 3, p.z + 0.01};
+  for (auto _ : state) benchmark::DoNotOptimize(cli::findPartners(foreground, background, std::nullopt));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(NearestOfThoseWithout)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
