@@ -48,9 +48,12 @@ void ExactPartners(benchmark::State& state) {
 BENCHMARK(ExactPartners)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Every foreground point about 1e-6 off its background point in a random
-// direction, none an exact partner: all are paired within 1e-5.
+// direction, none an exact partner: all are paired within 1e-5. The second
+// argument adds a stray background point a million units away, which crowds
+// the whole surface into a few cells of the nearest-point tree's curve.
 void NearPartners(benchmark::State& state) {
-  const std::vector<cli::Position> background = shuffled(surface(int(state.range(0))));
+  std::vector<cli::Position> background = shuffled(surface(int(state.range(0))));
+  if (state.range(1) != 0) background.push_back({1e6, 0, 0});
   std::vector<cli::Position> foreground = surface(int(state.range(0)));
   std::mt19937_64 random(9);
   std::normal_distribution<double> direction;
@@ -62,7 +65,12 @@ void NearPartners(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cli::findPartners(foreground, background, 1e-5));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(NearPartners)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NearPartners)
+    ->Args({10'000, 0})
+    ->Args({100'000, 0})
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A foreground that is another model: every point a third of the spacing
 // off on x and y and 0.01 above. None is paired, and for the report each

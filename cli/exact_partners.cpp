@@ -87,7 +87,7 @@ class ExactGrid {
   }
 
   void firstPartners(std::span<const Position> points, std::span<std::uint32_t> partners) const {
-    Window windows[prefetchDistance];
+    Window windows[prefetchDistance] = {};
     for (std::size_t first = 0; first < points.size(); first += prefetchDistance) {
       const std::size_t count = std::min(prefetchDistance, points.size() - first);
       for (std::size_t k = 0; k < count; ++k)

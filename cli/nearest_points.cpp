@@ -25,9 +25,18 @@ inline double boundOf(const Position& query, const Position& low, const Position
   return squaredLength(gapTo(query.x, low.x, high.x), gapTo(query.y, low.y, high.y), gapTo(query.z, low.z, high.z));
 }
 
-// A coordinate's place on a grid of 2^21 steps over halfExtent * 2 from low,
-// the same steps on every axis. Halved, so that the extent of any two finite
-// doubles is finite too.
+struct Box {
+  Position low, high;
+};
+
+Box grown(const Box& box, const Position& p) {
+  return {{std::min(box.low.x, p.x), std::min(box.low.y, p.y), std::min(box.low.z, p.z)},
+          {std::max(box.high.x, p.x), std::max(box.high.y, p.y), std::max(box.high.z, p.z)}};
+}
+
+// A coordinate's place on a grid of 2^21 steps over twice halfExtent from
+// low, the same steps on every axis. Halved, so that the extent of any two
+// finite doubles is finite too.
 std::uint64_t quantized(double value, double low, double halfExtent) {
   if (!(halfExtent > 0)) return 0;
   const double place = (value / 2 - low / 2) / halfExtent * double(1u << bitsPerAxis);
@@ -45,13 +54,25 @@ std::uint64_t spread(std::uint64_t v) {
   return v;
 }
 
+// A point's place along a Morton curve on cubic cells over box.
+std::uint64_t curveCode(const Position& p, const Box& box) {
+  const double halfExtent = std::max({box.high.x / 2 - box.low.x / 2, box.high.y / 2 - box.low.y / 2,
+                                      box.high.z / 2 - box.low.z / 2});
+  return spread(quantized(p.x, box.low.x, halfExtent)) << 2 | spread(quantized(p.y, box.low.y, halfExtent)) << 1 |
+         spread(quantized(p.z, box.low.z, halfExtent));
+}
+
 struct Coded {
   std::uint64_t code;
-  std::uint32_t point;
+  std::uint32_t slot;
 };
 
-// Sorted by code, 11 bits at a time; the order only shapes the tree.
+// Stable; many items 11 bits at a time.
 void sortByCode(std::vector<Coded>& items) {
+  if (items.size() < 4096) {
+    std::stable_sort(items.begin(), items.end(), [](const Coded& a, const Coded& b) { return a.code < b.code; });
+    return;
+  }
   constexpr int digitBits = 11, digits = (3 * bitsPerAxis + digitBits - 1) / digitBits;
   constexpr std::uint64_t digitMask = (1u << digitBits) - 1;
   std::vector<Coded> space(items.size());
@@ -68,87 +89,73 @@ void sortByCode(std::vector<Coded>& items) {
 }  // namespace
 
 NearestPoints::NearestPoints(std::span<const Position> points) {
-  Position low{}, high{};
-  bool any = false;
-  for (const Position& p : points) {
-    if (!isFinite(p)) continue;
-    low = any ? Position{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)} : p;
-    high = any ? Position{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)} : p;
-    any = true;
-  }
-  if (!any) return;
-
-  // Along a Morton curve on cubic cells, the points of a cell are a run: the
-  // tree's nodes are the cells that hold points, their boxes disjoint.
-  const double halfExtent = std::max({high.x / 2 - low.x / 2, high.y / 2 - low.y / 2, high.z / 2 - low.z / 2});
-  std::vector<Coded> coded;
-  coded.reserve(points.size());
-  for (std::uint32_t j = 0; j < points.size(); ++j) {
-    const Position& p = points[j];
-    if (!isFinite(p)) continue;
-    coded.push_back({spread(quantized(p.x, low.x, halfExtent)) << 2 | spread(quantized(p.y, low.y, halfExtent)) << 1 |
-                         spread(quantized(p.z, low.z, halfExtent)),
-                     j});
-  }
-  sortByCode(coded);
-  entries_.resize(coded.size());
-  std::vector<std::uint64_t> codes(coded.size());
-  for (std::size_t k = 0; k < coded.size(); ++k) {
-    entries_[k] = {points[coded[k].point], coded[k].point};
-    codes[k] = coded[k].code;
-  }
-
+  for (std::uint32_t j = 0; j < points.size(); ++j)
+    if (isFinite(points[j])) entries_.push_back({points[j], j});
+  if (entries_.empty()) return;
+  std::vector<std::uint64_t> codes(entries_.size());
+  orderAlongCurve(0, std::uint32_t(entries_.size()), codes);
   nodes_.reserve(entries_.size() / 2 + 1);
   nodes_.push_back({});
   build(0, 0, std::uint32_t(entries_.size()), codes);
 }
 
+// Along a Morton curve the points of each cell are a run, so that the tree's
+// nodes can be cells, their boxes disjoint. Scan order stays within a cell.
+void NearestPoints::orderAlongCurve(std::uint32_t begin, std::uint32_t end, std::vector<std::uint64_t>& codes) {
+  Box box{entries_[begin].position, entries_[begin].position};
+  for (std::uint32_t k = begin + 1; k < end; ++k) box = grown(box, entries_[k].position);
+  std::vector<Coded> coded(end - begin);
+  for (std::uint32_t k = begin; k < end; ++k) coded[k - begin] = {curveCode(entries_[k].position, box), k};
+  sortByCode(coded);
+  std::vector<Entry> ordered(coded.size());
+  for (std::size_t k = 0; k < coded.size(); ++k) {
+    ordered[k] = entries_[coded[k].slot];
+    codes[begin + k] = coded[k].code;
+  }
+  std::copy(ordered.begin(), ordered.end(), entries_.begin() + begin);
+}
+
 void NearestPoints::build(std::uint32_t node, std::uint32_t begin, std::uint32_t end,
-                          const std::vector<std::uint64_t>& codes) {
+                          std::vector<std::uint64_t>& codes) {
   if (end - begin <= leafSize) {
-    Position low = entries_[begin].position, high = low;
+    Box box{entries_[begin].position, entries_[begin].position};
     std::uint32_t lowest = entries_[begin].index;
-    for (std::uint32_t k = begin; k < end; ++k) {
-      const Position& p = entries_[k].position;
-      low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    for (std::uint32_t k = begin + 1; k < end; ++k) {
+      box = grown(box, entries_[k].position);
       lowest = std::min(lowest, entries_[k].index);
     }
-    nodes_[node] = {low, high, begin, end, 0, lowest};
-  } else {
-    const auto firstChild = std::uint32_t(nodes_.size());
-    nodes_.push_back({});
-    nodes_.push_back({});
-    // Split where the highest differing bit of the codes turns, so that the
-    // halves lie in disjoint cells; points of one code split in the middle.
-    std::uint32_t middle = begin + (end - begin) / 2;
-    const std::uint64_t differing = codes[begin] ^ codes[end - 1];
-    if (differing != 0) {
-      const std::uint64_t bit = std::uint64_t(1) << (63 - std::countl_zero(differing));
-      middle = std::uint32_t(std::partition_point(codes.begin() + begin, codes.begin() + end,
-                                                  [bit](std::uint64_t code) { return (code & bit) == 0; }) -
-                             codes.begin());
+    nodes_[node] = {box.low, box.high, begin, end, 0, lowest};
+    return;
+  }
+  if (codes[begin] == codes[end - 1]) {
+    // One cell of the curve: points crowded together beside a far one, or at one place.
+    const Position first = entries_[begin].position;
+    const bool onePlace = std::all_of(entries_.begin() + begin, entries_.begin() + end,
+                                      [&first](const Entry& e) { return e.position == first; });
+    if (onePlace) {
+      // Only the first of them in scan order can ever be nearest; the stable sort put it first.
+      nodes_[node] = {first, first, begin, begin + 1, 0, entries_[begin].index};
+      return;
     }
-    build(firstChild, begin, middle, codes);
-    build(firstChild + 1, middle, end, codes);
-    const Node& a = nodes_[firstChild];
-    const Node& b = nodes_[firstChild + 1];
-    nodes_[node] = {{std::min(a.low.x, b.low.x), std::min(a.low.y, b.low.y), std::min(a.low.z, b.low.z)},
-                    {std::max(a.high.x, b.high.x), std::max(a.high.y, b.high.y), std::max(a.high.z, b.high.z)},
-                    begin,
-                    end,
-                    firstChild,
-                    std::min(a.lowestIndex, b.lowestIndex)};
+    orderAlongCurve(begin, end, codes);  // a finer curve over the cell's own box
   }
-  Node& made = nodes_[node];
-  if (made.low == made.high && made.end - made.begin > 1) {
-    // Points all at one place: only the first of them can ever be nearest.
-    std::uint32_t lowest = made.begin;
-    while (entries_[lowest].index != made.lowestIndex) ++lowest;
-    std::swap(entries_[made.begin], entries_[lowest]);
-    made.end = made.begin + 1;
-    made.firstChild = 0;
+  std::uint32_t middle = begin + (end - begin) / 2;
+  if (const std::uint64_t differing = codes[begin] ^ codes[end - 1]; differing != 0) {
+    // Split where the highest differing bit of the codes turns: the halves lie in disjoint cells.
+    const std::uint64_t bit = std::uint64_t(1) << (63 - std::countl_zero(differing));
+    middle = std::uint32_t(std::partition_point(codes.begin() + begin, codes.begin() + end,
+                                                [bit](std::uint64_t code) { return (code & bit) == 0; }) -
+                           codes.begin());
   }
+  const auto firstChild = std::uint32_t(nodes_.size());
+  nodes_.push_back({});
+  nodes_.push_back({});
+  build(firstChild, begin, middle, codes);
+  build(firstChild + 1, middle, end, codes);
+  const Node& a = nodes_[firstChild];
+  const Node& b = nodes_[firstChild + 1];
+  const Box box = grown(grown(Box{a.low, a.high}, b.low), b.high);
+  nodes_[node] = {box.low, box.high, begin, end, firstChild, std::min(a.lowestIndex, b.lowestIndex)};
 }
 
 void NearestPoints::search(const Node& node, const Position& query, Best& best) const {

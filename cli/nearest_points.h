@@ -32,7 +32,7 @@ class NearestPoints {
     Position position;
     std::uint32_t index;
   };
-  struct alignas(64) Node {
+  struct alignas(64) Node {  // one cache line
     Position low, high;          // bounds of the node's points
     std::uint32_t begin, end;    // its points: entries_[begin .. end)
     std::uint32_t firstChild;    // children at firstChild and firstChild + 1; 0 for a leaf
@@ -43,7 +43,8 @@ class NearestPoints {
     std::uint32_t index;
   };
 
-  void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes);
+  void orderAlongCurve(std::uint32_t begin, std::uint32_t end, std::vector<std::uint64_t>& codes);
+  void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, std::vector<std::uint64_t>& codes);
   void search(const Node& node, const Position& query, Best& best) const;
 
   std::vector<Entry> entries_;  // the points along a space-filling curve

@@ -45,12 +45,26 @@ std::vector<Position> stackedSheet(std::mt19937_64& random) {
   return points;
 }
 
+// A sheet and one point a million units away: on the curve's grid the whole
+// sheet falls into a few cells.
+std::vector<Position> crowdedByAFarPoint(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0, 2);
+  std::vector<Position> points(3000);
+  for (Position& p : points) p = {unit(random), unit(random), 0.0};
+  points[random() % points.size()] = {1e6, 0, 0};
+  return points;
+}
+
 std::vector<Position> awkward(std::mt19937_64& random) {
   std::vector<Position> points = pairingtest::awkwardMesh(random, 1500).background;
   return points;
 }
 
-const Cloud clouds[] = {{"uniform", uniform}, {"lattice", lattice}, {"stacked sheet", stackedSheet}, {"awkward", awkward}};
+const Cloud clouds[] = {{"uniform", uniform},
+                        {"lattice", lattice},
+                        {"stacked sheet", stackedSheet},
+                        {"crowded by a far point", crowdedByAFarPoint},
+                        {"awkward", awkward}};
 
 TEST(NearestPoints, AgreeWithTheLiteralSearch) {
   std::mt19937_64 random(21);
