@@ -3,6 +3,12 @@
 // which of the others have a near partner within D: for the run's report, the
 // set of points left without a partner, and placing near-paired points on
 // their partners for the run.
+//
+// A transfer with --tolerance D: checkNearTolerance(D); before the run
+// reportPartners(object, D), then placeOnNearPartners; after it putBack on
+// the object to be written (cutBackTo keeps the target's point numbers);
+// withoutPartner for --unmatched-set; printPartners or partnersJson
+// (cli/partner_report.h) for the report.
 #pragma once
 
 #include <cstdint>
