@@ -30,7 +30,7 @@ inline std::uint32_t literalFirstPartner(const Position& a, std::span<const Posi
 }
 
 // The least squared distance, then the least index; points and queries that
-// are not finite take no part.
+// are not finite are passed over.
 inline cli::Nearest literalNearest(const Position& q, std::span<const Position> points) {
   auto finite = [](const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
   if (!finite(q)) return {};

@@ -81,7 +81,7 @@ TEST(TransferPartners, FarFromTheOriginAPointStillFindsItsPartner) {
   EXPECT_EQ(cli::pointsWithoutPartner(object).size(), 7u);
 }
 
-// Layer 0 is the foreground, layer 1 takes no part, layer 2 is the background;
+// Layer 0 is the foreground, layer 1 has no role, layer 2 is the background;
 // their points interleave in the object.
 modeler::Object threeLayers() {
   modeler::Object object;
