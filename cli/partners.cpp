@@ -1,89 +1,90 @@
 #include "cli/partners.h"
 
 #include <cmath>
-#include <unordered_map>
+#include <stdexcept>
+
+#include "cli/scene_setup.h"
 
 namespace cli {
-namespace {
 
-using modeler::LayerRole;
-
-// Cells twice as wide as the tolerance: a partner lies in the point's cell or a neighbour on each axis.
-constexpr double cellWidth = 2 * partnerTolerance;
-
-struct CellKey {
-  std::int64_t x, y, z;
-  friend bool operator==(const CellKey&, const CellKey&) = default;
-};
-
-struct CellHash {
-  std::size_t operator()(const CellKey& k) const {
-    return std::size_t(k.x * 73856093) ^ std::size_t(k.y * 19349663) ^ std::size_t(k.z * 83492791);
+PairingPoints pairingPoints(const modeler::Object& object) {
+  PairingPoints points;
+  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
+    const modeler::Point& point = object.points[p];
+    const Position position{point.position.x, point.position.y, point.position.z};
+    const modeler::LayerRole role = object.layers[point.layer].role;
+    if (role == modeler::LayerRole::foreground && point.selected) {
+      points.foreground.push_back(p);
+      points.foregroundPositions.push_back(position);
+    } else if (role == modeler::LayerRole::background) {
+      points.background.push_back(p);
+      points.backgroundPositions.push_back(position);
+    }
   }
-};
-
-// Coordinates too large for a cell index (or not finite) go to one shared bucket, compared
-// directly. Background points take a lower limit, so that a partner of any point that fails
-// the limit is in that bucket.
-constexpr double foregroundLimit = 1e15, backgroundLimit = 1e15 - 4;
-
-bool cellOf(const modeler::Vec3& p, double limit, CellKey& key) {
-  double cx = std::floor(p.x / cellWidth), cy = std::floor(p.y / cellWidth), cz = std::floor(p.z / cellWidth);
-  if (!(std::fabs(cx) < limit && std::fabs(cy) < limit && std::fabs(cz) < limit)) return false;
-  key = {std::int64_t(cx), std::int64_t(cy), std::int64_t(cz)};
-  return true;
+  return points;
 }
 
-bool matches(const modeler::Vec3& a, const modeler::Vec3& b) {
-  return std::fabs(a.x - b.x) <= partnerTolerance && std::fabs(a.y - b.y) <= partnerTolerance &&
-         std::fabs(a.z - b.z) <= partnerTolerance;
+void checkNearTolerance(double tolerance) {
+  if (!(tolerance >= 0))
+    throw UsageError("--tolerance takes a distance in object units, 0 or more (0 pairs only points at the same place)");
 }
 
-bool isSelectedForeground(const modeler::Object& object, const modeler::Point& point) {
-  return point.selected && object.layers[point.layer].role == LayerRole::foreground;
+PartnerReport reportPartners(const modeler::Object& object, std::optional<double> tolerance) {
+  if (tolerance && !(*tolerance >= 0)) throw std::invalid_argument("the near-partner distance must be 0 or more");
+  if (tolerance == 0.0) tolerance.reset();  // nothing lies nearer than 0 without being a partner already
+  const PairingPoints points = pairingPoints(object);
+  const std::vector<PointPartner> partners =
+      findPartners(points.foregroundPositions, points.backgroundPositions, tolerance);
+
+  PartnerReport report;
+  report.tolerance = tolerance;
+  report.selected = points.foreground.size();
+  std::vector<double> nearDistances, nearestDistances;
+  for (std::size_t i = 0; i < partners.size(); ++i) {
+    const PointPartner& partner = partners[i];
+    switch (partner.kind) {
+      case PartnerKind::exact:
+        ++report.exact;
+        break;
+      case PartnerKind::near:
+        report.near.push_back({points.foreground[i], points.background[partner.background], partner.distance});
+        nearDistances.push_back(partner.distance);
+        break;
+      case PartnerKind::none:
+        report.withoutPartner.push_back(points.foreground[i]);
+        if (std::isfinite(partner.distance)) nearestDistances.push_back(partner.distance);
+        else ++report.unreachable;
+        break;
+    }
+  }
+  report.nearDistances = distanceFigures(std::move(nearDistances));
+  report.nearestDistances = distanceFigures(std::move(nearestDistances));
+  return report;
 }
 
-}  // namespace
+std::vector<PointPlacement> placeOnNearPartners(modeler::Object& object, const PartnerReport& report) {
+  std::vector<PointPlacement> placements;
+  placements.reserve(report.near.size());
+  for (const NearPartner& pair : report.near) {
+    placements.push_back({pair.point, object.points[pair.point].position});
+    object.points[pair.point].position = object.points[pair.partner].position;
+  }
+  return placements;
+}
 
-std::size_t selectedForegroundCount(const modeler::Object& object) {
-  std::size_t n = 0;
-  for (const auto& point : object.points) n += isSelectedForeground(object, point);
-  return n;
+void putBack(modeler::Object& object, const std::vector<PointPlacement>& placements) {
+  for (const PointPlacement& placement : placements) object.points[placement.point].position = placement.original;
 }
 
 std::vector<std::uint32_t> pointsWithoutPartner(const modeler::Object& object) {
-  std::unordered_map<CellKey, std::vector<std::uint32_t>, CellHash> cells;
-  std::vector<std::uint32_t> outsideCells;
-  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
-    if (object.layers[object.points[p].layer].role != LayerRole::background) continue;
-    CellKey key;
-    if (cellOf(object.points[p].position, backgroundLimit, key)) cells[key].push_back(p);
-    else outsideCells.push_back(p);
-  }
+  const PairingPoints points = pairingPoints(object);
+  const std::vector<std::uint32_t> partners = firstExactPartners(points.foregroundPositions, points.backgroundPositions);
   std::vector<std::uint32_t> alone;
-  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
-    const auto& point = object.points[p];
-    if (!isSelectedForeground(object, point)) continue;
-    bool found = false;
-    CellKey key;
-    if (cellOf(point.position, foregroundLimit, key)) {
-      for (std::int64_t dx = -1; dx <= 1 && !found; ++dx)
-        for (std::int64_t dy = -1; dy <= 1 && !found; ++dy)
-          for (std::int64_t dz = -1; dz <= 1 && !found; ++dz) {
-            auto cell = cells.find({key.x + dx, key.y + dy, key.z + dz});
-            if (cell == cells.end()) continue;
-            for (std::uint32_t q : cell->second)
-              if (matches(point.position, object.points[q].position)) {
-                found = true;
-                break;
-              }
-          }
-    }
-    for (std::size_t i = 0; i < outsideCells.size() && !found; ++i)
-      found = matches(point.position, object.points[outsideCells[i]].position);
-    if (!found) alone.push_back(p);
-  }
+  for (std::size_t i = 0; i < partners.size(); ++i)
+    if (partners[i] == noPoint) alone.push_back(points.foreground[i]);
   return alone;
 }
+
+std::size_t selectedForegroundCount(const modeler::Object& object) { return pairingPoints(object).foreground.size(); }
 
 }  // namespace cli

@@ -1,5 +1,6 @@
-// The transfer report's partner count against the plain rule: a partner lies
-// within 2^-23 of the point on every axis, bounds included.
+// The transfer report's partners on an object: against the plain rule (a
+// partner lies within 2^-23 of the point on every axis, bounds included),
+// and with a tolerance, the near partners and distances it tells.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <random>
 
 #include "cli/partners.h"
+#include "cli/scene_setup.h"
 
 namespace {
 
@@ -64,6 +66,134 @@ TEST(TransferPartners, CountsOnlySelectedForegroundPoints) {
   object.points.push_back({{0, 0, 0}, 1, true});
   EXPECT_EQ(cli::selectedForegroundCount(object), 2u);
   EXPECT_EQ(cli::pointsWithoutPartner(object), std::vector<std::uint32_t>{1});
+}
+
+// Where the old grid's cell numbers overflowed: the sanitizer build stops on that.
+TEST(TransferPartners, FarFromTheOriginAPointStillFindsItsPartner) {
+  const double t = cli::partnerTolerance;
+  auto object = twoLayers();
+  for (double v : {30001.0, -30001.0, 4e5, -2.5e9, 1e15, -1e15, 3e17}) {
+    object.points.push_back({{v, -v, v}, 0, true});
+    object.points.push_back({{v, -v, v + (std::fabs(v) < 1e6 ? t : 0.0)}, 1, false});
+    object.points.push_back({{v, v, v}, 0, true});  // no partner
+  }
+  EXPECT_EQ(cli::pointsWithoutPartner(object), plainRule(object));
+  EXPECT_EQ(cli::pointsWithoutPartner(object).size(), 7u);
+}
+
+// Layer 0 is the foreground, layer 1 has no role, layer 2 is the background;
+// their points interleave in the object.
+modeler::Object threeLayers() {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "fg", std::nullopt, LayerRole::foreground});
+  object.layers.push_back({1, 0, {}, "other", std::nullopt, LayerRole::none});
+  object.layers.push_back({2, 0, {}, "bg", std::nullopt, LayerRole::background});
+  object.points = {
+      {{0, 0, 0}, 2, false},     // 0: background
+      {{0, 0, 0}, 0, true},      // 1: exact partner 0
+      {{0.3, 0, 0}, 0, true},    // 2: near 4 (0.1 away), though 0 is nearer than the tolerance
+      {{0.4, 0, 0}, 1, false},   // 3: not in the pairing
+      {{0.4, 0, 0}, 2, false},   // 4: background
+      {{5, 0, 0}, 0, true},      // 5: none within 0.5; 3 from 6
+      {{2, 0, 0}, 2, false},     // 6: background
+      {{0.4, 0, 0}, 0, false},   // 7: not selected
+      {{0, 0, 0.45}, 0, true},   // 8: near 0, 0.45 away
+  };
+  return object;
+}
+
+TEST(TransferPartners, ReportsNearPartnersInObjectPointNumbers) {
+  const modeler::Object object = threeLayers();
+  const cli::PartnerReport report = cli::reportPartners(object, 0.5);
+  EXPECT_EQ(report.tolerance, 0.5);
+  EXPECT_EQ(report.selected, 4u);
+  EXPECT_EQ(report.exact, 1u);
+  ASSERT_EQ(report.near.size(), 2u);
+  EXPECT_EQ(report.near[0].point, 2u);
+  EXPECT_EQ(report.near[0].partner, 4u);
+  EXPECT_NEAR(report.near[0].distance, 0.1, 1e-15);
+  EXPECT_EQ(report.near[1], (cli::NearPartner{8, 0, 0.45}));
+  EXPECT_EQ(report.withoutPartner, std::vector<std::uint32_t>{5});
+  EXPECT_EQ(report.nearestDistances, (cli::DistanceFigures{3, 3}));
+  EXPECT_EQ(report.matched(), 3u);
+  EXPECT_EQ(cli::selectedForegroundCount(object), 4u);
+  EXPECT_EQ(cli::pointsWithoutPartner(object), (std::vector<std::uint32_t>{2, 5, 8}));
+}
+
+// One background point at the origin; selected points 1 to 4 away on the
+// axes, and one at the origin itself.
+TEST(TransferPartners, TellsTheLargestAndMedianDistances) {
+  auto object = twoLayers();
+  object.points.push_back({{0, 0, 0}, 1, false});
+  for (const modeler::Vec3& p : {modeler::Vec3{0, 0, 3}, {1, 0, 0}, {0, 0, 0}, {-4, 0, 0}, {0, 2, 0}})
+    object.points.push_back({p, 0, true});
+  using Figures = std::optional<cli::DistanceFigures>;
+  struct Case {
+    std::optional<double> tolerance;
+    std::size_t near;
+    Figures nearDistances, nearestDistances;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, std::nullopt, cli::DistanceFigures{4, 2.5}},
+      {0.5, 0, std::nullopt, cli::DistanceFigures{4, 2.5}},
+      {1.0, 1, cli::DistanceFigures{1, 1}, cli::DistanceFigures{4, 3}},
+      {2.5, 2, cli::DistanceFigures{2, 1.5}, cli::DistanceFigures{4, 3.5}},
+      {3.0, 3, cli::DistanceFigures{3, 2}, cli::DistanceFigures{4, 4}},
+      {4.0, 4, cli::DistanceFigures{4, 2.5}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const cli::PartnerReport report = cli::reportPartners(object, c.tolerance);
+    EXPECT_EQ(report.exact, 1u);
+    EXPECT_EQ(report.near.size(), c.near) << c.tolerance.value_or(-1);
+    EXPECT_EQ(report.nearDistances, c.nearDistances) << c.tolerance.value_or(-1);
+    EXPECT_EQ(report.nearestDistances, c.nearestDistances) << c.tolerance.value_or(-1);
+    EXPECT_EQ(report.withoutPartner.size(), 4 - c.near);
+  }
+}
+
+TEST(TransferPartners, PointsWithNoBackgroundAtAFiniteDistanceAreCountedApart) {
+  auto object = twoLayers();
+  object.points.push_back({{1, 0, 0}, 1, false});
+  object.points.push_back({{std::numeric_limits<double>::quiet_NaN(), 0, 0}, 0, true});
+  object.points.push_back({{3, 0, 0}, 0, true});
+  const cli::PartnerReport report = cli::reportPartners(object, std::nullopt);
+  EXPECT_EQ(report.withoutPartner, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(report.unreachable, 1u);
+  EXPECT_EQ(report.nearestDistances, (cli::DistanceFigures{2, 2}));
+}
+
+TEST(TransferPartners, AToleranceOfZeroReportsAsNone) {
+  EXPECT_EQ(cli::reportPartners(threeLayers(), 0.0), cli::reportPartners(threeLayers(), std::nullopt));
+  std::mt19937 random(3);
+  auto object = twoLayers();
+  for (int i = 0; i < 200; ++i) {
+    const modeler::Vec3 p{double(random() % 50) / 7, double(random() % 50) / 7, 0};
+    object.points.push_back({p, std::uint32_t(random() % 2), random() % 3 != 0});
+  }
+  EXPECT_EQ(cli::reportPartners(object, 0.0), cli::reportPartners(object, std::nullopt));
+}
+
+TEST(TransferPartners, AToleranceBelowZeroOrNotANumberIsAUsageError) {
+  EXPECT_THROW(cli::checkNearTolerance(-0.001), cli::UsageError);
+  EXPECT_THROW(cli::checkNearTolerance(std::numeric_limits<double>::quiet_NaN()), cli::UsageError);
+  for (double fine : {0.0, 1e-6, 3.0, std::numeric_limits<double>::infinity()})
+    EXPECT_NO_THROW(cli::checkNearTolerance(fine)) << fine;
+  EXPECT_THROW(cli::reportPartners(threeLayers(), -1.0), std::invalid_argument);
+}
+
+// For the run the near-paired points sit on their partners, where the
+// transfer's own rule pairs them; afterwards every point is back in place.
+TEST(TransferPartners, NearPairedPointsArePlacedOnTheirPartnersAndPutBack) {
+  modeler::Object object = threeLayers();
+  const modeler::Object before = object;
+  const cli::PartnerReport report = cli::reportPartners(object, 0.5);
+  const auto placements = cli::placeOnNearPartners(object, report);
+  EXPECT_EQ(object.points[2].position, object.points[4].position);
+  EXPECT_EQ(object.points[8].position, object.points[0].position);
+  EXPECT_EQ(cli::pointsWithoutPartner(object), report.withoutPartner);
+  cli::putBack(object, placements);
+  for (std::size_t p = 0; p < object.points.size(); ++p)
+    EXPECT_EQ(object.points[p].position, before.points[p].position) << p;
 }
 
 }  // namespace
