@@ -1,0 +1,21 @@
+// Which points of one mesh stand where points of another stand: every axis
+// within the tolerance the transfer pairs points by, so that a difference
+// panel compares a result's points with their sources.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "cli/picture/camera.h"
+
+namespace picture {
+
+inline constexpr double coincidence = 1.1920928955078125e-7;  // 2^-23
+inline constexpr std::uint32_t noPartner = std::numeric_limits<std::uint32_t>::max();
+
+// For each point of to, the first point of from at its position, or noPartner.
+std::vector<std::uint32_t> coincidentPoints(std::span<const Vec3f> from, std::span<const Vec3f> to);
+
+}  // namespace picture
