@@ -60,7 +60,7 @@ void Box::add(const Vec3f& p) {
   max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
 }
 
-void Box::add(const Box& other) {
+void Box::merge(const Box& other) {
   if (other.empty) return;
   add(other.min);
   add(other.max);

@@ -17,7 +17,7 @@ struct Box {
   Vec3f min, max;
   bool empty = true;
   void add(const Vec3f& p);
-  void add(const Box& other);
+  void merge(const Box& other);
 };
 
 enum class View { front, back, top, bottom, left, right, persp };

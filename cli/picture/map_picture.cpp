@@ -48,7 +48,7 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
   std::vector<const ShownObject*> shown{&first};
   if (second.scene != nullptr) shown.push_back(&second);
   Box framed;
-  for (const ShownObject* object : shown) framed.add(object->scene->bounds);
+  for (const ShownObject* object : shown) framed.merge(object->scene->bounds);
 
   std::vector<PanelSpec> panels;
   std::vector<LegendSpec> legends;
