@@ -20,7 +20,7 @@ int legendLineHeight(int scale) { return (2 * glyphHeight + 4) * scale; }
 // Lays out the legend's title, bar and swatches left to right from x, a new
 // line below when the next does not fit in width; draws them when image is
 // given. Returns the lines used.
-int layOutLegend(Image* image, const LegendSpec& legend, int x, int y, int width, int scale) {
+int layOutLegend(Image* image, const Legend& legend, int x, int y, int width, int scale) {
   const int pad = 3 * scale, box = glyphHeight * scale, start = x + pad, end = x + width - pad;
   int at = start, lines = 1;
   auto place = [&](int itemWidth) {
@@ -77,7 +77,7 @@ int layOutLegend(Image* image, const LegendSpec& legend, int x, int y, int width
 }
 
 // Runs of panels side by side with the same legend: first panel, end.
-std::vector<std::pair<std::size_t, std::size_t>> legendRuns(std::span<const PanelSpec> panels) {
+std::vector<std::pair<std::size_t, std::size_t>> legendRuns(std::span<const PanelContent> panels) {
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   for (std::size_t i = 0; i < panels.size();) {
     std::size_t end = i + 1;
@@ -90,8 +90,8 @@ std::vector<std::pair<std::size_t, std::size_t>> legendRuns(std::span<const Pane
 
 }  // namespace
 
-Composition compose(View view, const Box& framed, int width, int height, std::span<const PanelSpec> panels,
-                    std::span<const LegendSpec> legends) {
+Composition compose(View view, const Box& framed, int width, int height, std::span<const PanelContent> panels,
+                    std::span<const Legend> legends) {
   Composition composition;
   composition.image = Image(width, height, colours::background);
   if (panels.empty()) return composition;
@@ -112,19 +112,19 @@ Composition compose(View view, const Box& framed, int width, int height, std::sp
   const Camera camera = Camera::framing(view, framed, first.width, first.height);
 
   for (std::size_t i = 0; i < panels.size(); ++i) {
-    const PanelSpec& spec = panels[i];
+    const PanelContent& content = panels[i];
     Rect area = first;
     area.x = int(i) * panelWidth;
     composition.panels.push_back({area, camera});
-    if (spec.mesh != nullptr) {
-      if (spec.ramp != nullptr) drawValues(image, area, camera, *spec.mesh, spec.cornerValues, *spec.ramp);
-      else drawUvs(image, area, camera, *spec.mesh, spec.cornerUvs, spec.checker);
+    if (content.mesh != nullptr) {
+      if (content.ramp != nullptr) drawValues(image, area, camera, *content.mesh, content.cornerValues, *content.ramp);
+      else drawUvs(image, area, camera, *content.mesh, content.cornerUvs, content.checker);
     }
     if (i > 0) image.fillRect({area.x, 0, 1, height - legendStrip}, separator);
     if (captionStrip > 0) {
       bool cut = false;
       const int pad = 3 * scale;
-      std::string_view caption = fitText(spec.caption, panelWidth - 2 * pad, scale, cut);
+      std::string_view caption = fitText(content.caption, panelWidth - 2 * pad, scale, cut);
       drawText(image, area.x + pad, pad, caption, colours::text, scale);
       if (cut) drawText(image, area.x + pad + textWidth(caption, scale) + scale, pad, "..", colours::text, scale);
     }

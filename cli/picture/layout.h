@@ -15,7 +15,7 @@
 
 namespace picture {
 
-struct PanelSpec {
+struct PanelContent {
   std::string caption;
   const Mesh* mesh = nullptr;
   // Values through ramp, or, without a ramp, UVs through checker.
@@ -26,7 +26,7 @@ struct PanelSpec {
   std::size_t legend = 0;  // index into the legends; panels side by side may share one
 };
 
-struct LegendSpec {
+struct Legend {
   std::string title;
   const ColourRamp* bar = nullptr;                  // a ramp shown from low to high
   std::vector<std::pair<std::string, float>> ticks; // labels at values along the bar
@@ -44,7 +44,7 @@ struct Composition {
 };
 
 // framed: what the one camera frames, usually every panel's bounds together.
-Composition compose(View view, const Box& framed, int width, int height, std::span<const PanelSpec> panels,
-                    std::span<const LegendSpec> legends);
+Composition compose(View view, const Box& framed, int width, int height, std::span<const PanelContent> panels,
+                    std::span<const Legend> legends);
 
 }  // namespace picture

@@ -50,11 +50,11 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
   Box framed;
   for (const ShownObject* object : shown) framed.merge(object->scene->bounds);
 
-  std::vector<PanelSpec> panels;
-  std::vector<LegendSpec> legends;
+  std::vector<PanelContent> panels;
+  std::vector<Legend> legends;
   auto addObjectPanels = [&](const ColourRamp* ramp) {
     for (const ShownObject* object : shown) {
-      PanelSpec panel;
+      PanelContent panel;
       panel.caption = object->caption + (object->scene->hasMap ? "" : "  (no such map)");
       panel.mesh = &object->scene->mesh;
       panel.ramp = ramp;
@@ -75,7 +75,7 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
                          {{"no value", ramp.none}, {"below 0", ramp.below}, {"above 1", ramp.above}}});
       if (second.scene != nullptr) {
         differences = weightDifferences(*first.scene, *second.scene);
-        PanelSpec panel;
+        PanelContent panel;
         panel.caption = "difference: right less left";
         panel.mesh = &second.scene->mesh;
         panel.ramp = &diverging;
