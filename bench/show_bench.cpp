@@ -1,5 +1,6 @@
 // brackwen show on a million points at 1024 x 1024: from the object file to
-// the written picture, and the rasterizer alone on the built scene.
+// the written picture (one object, or two and their differences), the scene
+// building and the rasterizer alone.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -68,9 +69,10 @@ const GridFile& gridFile() {
   return file;
 }
 
-void showMillionPoints(benchmark::State& state, const char* map) {
+void showMillionPoints(benchmark::State& state, const char* map, bool compared) {
   cli::ShowOptions options;
   options.object = gridFile().object();
+  if (compared) options.compare = gridFile().object();
   options.map = map;
   options.size = "1024x1024";
   options.output = gridFile().picture();
@@ -79,8 +81,10 @@ void showMillionPoints(benchmark::State& state, const char* map) {
     if (cli::runShowCommand(options, out, err) != 0) state.SkipWithError(err.str().c_str());
   }
 }
-BENCHMARK_CAPTURE(showMillionPoints, weight, "weight:Weight")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(showMillionPoints, uv, "uv:UV")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(showMillionPoints, weight, "weight:Weight", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(showMillionPoints, uv, "uv:UV", false)->Unit(benchmark::kMillisecond);
+// Two objects and the panel of their differences.
+BENCHMARK_CAPTURE(showMillionPoints, weightCompared, "weight:Weight", true)->Unit(benchmark::kMillisecond);
 
 // Two million triangles into 1024 x 1024 pixels, the scene already built.
 void drawMillionPoints(benchmark::State& state) {

@@ -1,34 +1,28 @@
 #include "cli/picture/pairing.h"
 
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <utility>
 
 namespace picture {
 namespace {
 
-// Cells twice as wide as the tolerance: a partner lies in the point's cell or a neighbour on each axis.
-constexpr double cellWidth = 2 * coincidence;
-// Coordinates too large for a cell index (or not finite) are compared directly; the
-// points searched from take a lower limit, so a partner of any point past the limit is among them.
-constexpr double toLimit = 1e15, fromLimit = 1e15 - 4;
+// Cells far wider than the tolerance: a point's tolerance box mostly lies in one cell.
+constexpr double cellWidth = 16 * coincidence;
+// Coordinates too large for a cell index (or not finite) are compared directly.
+constexpr double cellLimit = 1e15;
 
-struct Cell {
-  std::int64_t x, y, z;
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
+bool indexable(double a, double b, double c) {
+  return std::fabs(a) < cellLimit && std::fabs(b) < cellLimit && std::fabs(c) < cellLimit;
+}
 
-struct CellHash {
-  std::size_t operator()(const Cell& c) const {
-    return std::size_t(c.x * 73856093) ^ std::size_t(c.y * 19349663) ^ std::size_t(c.z * 83492791);
-  }
-};
-
-bool cellOf(const Vec3f& p, double limit, Cell& cell) {
-  const double cx = std::floor(p.x / cellWidth), cy = std::floor(p.y / cellWidth), cz = std::floor(p.z / cellWidth);
-  if (!(std::fabs(cx) < limit && std::fabs(cy) < limit && std::fabs(cz) < limit)) return false;
-  cell = {std::int64_t(cx), std::int64_t(cy), std::int64_t(cz)};
-  return true;
+// Cells share buckets by a hash; a shared bucket costs comparisons, never a wrong partner.
+std::size_t bucketOf(double x, double y, double z, std::size_t mask) {
+  std::uint64_t h = std::uint64_t(std::int64_t(x)) * 0x9E3779B97F4A7C15ull;
+  h ^= std::uint64_t(std::int64_t(y)) * 0xC2B2AE3D27D4EB4Full;
+  h ^= std::uint64_t(std::int64_t(z)) * 0x165667B19E3779F9ull;
+  h ^= h >> 31;
+  return std::size_t(h) & mask;
 }
 
 bool coincide(const Vec3f& a, const Vec3f& b) {
@@ -39,39 +33,48 @@ bool coincide(const Vec3f& a, const Vec3f& b) {
 }  // namespace
 
 std::vector<std::uint32_t> coincidentPoints(std::span<const Vec3f> from, std::span<const Vec3f> to) {
-  // Each cell holds a chain of points through next, in ascending order.
-  std::unordered_map<Cell, std::uint32_t, CellHash> firstInCell;
-  std::unordered_map<Cell, std::uint32_t, CellHash> lastInCell;
-  std::vector<std::uint32_t> next(from.size(), noPartner), outsideCells;
-  firstInCell.reserve(from.size());
-  lastInCell.reserve(from.size());
-  for (std::uint32_t i = 0; i < from.size(); ++i) {
-    Cell cell;
-    if (!cellOf(from[i], fromLimit, cell)) {
-      outsideCells.push_back(i);
+  std::vector<std::uint32_t> partner(to.size(), noPartner);
+  std::vector<std::uint32_t> searched;
+  for (std::uint32_t i = 0; i < to.size(); ++i) {
+    if (i < from.size() && coincide(to[i], from[i])) partner[i] = i;
+    else searched.push_back(i);
+  }
+  if (searched.empty()) return partner;
+
+  // Each bucket chains its points through next in ascending order, built from the last point back.
+  std::size_t buckets = 16;
+  while (buckets < 2 * from.size()) buckets *= 2;
+  const std::size_t mask = buckets - 1;
+  std::vector<std::uint32_t> first(buckets, noPartner), next(from.size(), noPartner), outsideCells;
+  for (std::size_t i = from.size(); i-- > 0;) {
+    const double cx = std::floor(from[i].x / cellWidth), cy = std::floor(from[i].y / cellWidth),
+                 cz = std::floor(from[i].z / cellWidth);
+    if (!indexable(cx, cy, cz)) {
+      outsideCells.push_back(std::uint32_t(i));
       continue;
     }
-    auto [last, fresh] = lastInCell.try_emplace(cell, i);
-    if (fresh) firstInCell.emplace(cell, i);
-    else next[std::exchange(last->second, i)] = i;
+    std::uint32_t& head = first[bucketOf(cx, cy, cz, mask)];
+    next[i] = std::exchange(head, std::uint32_t(i));
   }
+  std::reverse(outsideCells.begin(), outsideCells.end());
 
-  std::vector<std::uint32_t> partner(to.size(), noPartner);
-  for (std::size_t i = 0; i < to.size(); ++i) {
+  for (std::uint32_t i : searched) {
+    const Vec3f& p = to[i];
     std::uint32_t best = noPartner;
-    Cell cell;
-    if (cellOf(to[i], toLimit, cell)) {
-      for (std::int64_t dx = -1; dx <= 1; ++dx)
-        for (std::int64_t dy = -1; dy <= 1; ++dy)
-          for (std::int64_t dz = -1; dz <= 1; ++dz) {
-            auto found = firstInCell.find({cell.x + dx, cell.y + dy, cell.z + dz});
-            if (found == firstInCell.end()) continue;
-            for (std::uint32_t j = found->second; j != noPartner && j < best; j = next[j])
-              if (coincide(to[i], from[j])) best = j;
-          }
+    // Every cell the point's tolerance box reaches; a point past the limits may only match one outside the cells.
+    const double low[3] = {std::floor((p.x - coincidence) / cellWidth), std::floor((p.y - coincidence) / cellWidth),
+                           std::floor((p.z - coincidence) / cellWidth)};
+    const double high[3] = {std::floor((p.x + coincidence) / cellWidth), std::floor((p.y + coincidence) / cellWidth),
+                            std::floor((p.z + coincidence) / cellWidth)};
+    if (indexable(low[0], low[1], low[2]) && indexable(high[0], high[1], high[2])) {
+      for (double x = low[0]; x <= high[0]; ++x)
+        for (double y = low[1]; y <= high[1]; ++y)
+          for (double z = low[2]; z <= high[2]; ++z)
+            for (std::uint32_t j = first[bucketOf(x, y, z, mask)]; j < best; j = next[j])
+              if (coincide(p, from[j])) best = j;
     }
     for (std::uint32_t j : outsideCells)
-      if (j < best && coincide(to[i], from[j])) best = j;
+      if (j < best && coincide(p, from[j])) best = j;
     partner[i] = best;
   }
   return partner;

@@ -15,7 +15,9 @@ namespace picture {
 inline constexpr double coincidence = 1.1920928955078125e-7;  // 2^-23
 inline constexpr std::uint32_t noPartner = std::numeric_limits<std::uint32_t>::max();
 
-// For each point of to, the first point of from at its position, or noPartner.
+// For each point of to, a point of from at its position: the one of the same
+// number when it is there (an object before and after an edit keeps its
+// numbers), else the first; noPartner when there is none.
 std::vector<std::uint32_t> coincidentPoints(std::span<const Vec3f> from, std::span<const Vec3f> to);
 
 }  // namespace picture
