@@ -12,6 +12,7 @@
 
 #include "cli/object_info.h"
 #include "cli/run_command.h"
+#include "cli/show_command.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
 
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
   addRunOptions(normalize, runOptions, false);
   addChoiceOptions(normalize, runOptions);
 
+  ShowOptions showOptions;
+  auto* show = addShowCommand(app, showOptions);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
       if (serversJson) std::cout << list.dump(2) << "\n";
       return exitSuccess;
     }
+    if (*show) return runShowCommand(showOptions, std::cout, std::cerr);
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";

@@ -1,0 +1,143 @@
+// brackwen show run as a user runs it: what it writes and how it refuses.
+#include "cli/show_command.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/png_reading.h"
+
+namespace {
+
+using clitest::Outcome;
+using modeler::typeCode;
+
+enum Exit { success = 0, usage = 2, fileError = 3 };
+
+// One layer "Grid": two quads sharing an edge, weight map "Arm" on every point, UV map "UV".
+modeler::Object twoQuads() {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "Grid", std::nullopt});
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) object.points.push_back({{double(x), double(y), 0.5 * x}, 0, false});
+  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
+  object.polygons.push_back({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
+  auto& weight = object.addMap(typeCode("WGHT"), "Arm", 1);
+  auto& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+  for (std::uint32_t p = 0; p < 6; ++p) {
+    const float w = float(p) / 5, texture[2] = {float(p % 3) / 2, float(p / 3)};
+    weight.set(p, &w);
+    uv.set(p, texture);
+  }
+  return object;
+}
+
+class ShowCommandLine : public clitest::Workspace {};
+
+TEST_F(ShowCommandLine, WritesAPictureOfTheAskedSizeAndTheSameBytesEachTime) {
+  const auto object = save("quads.lwo", twoQuads());
+  for (const char* map : {"weight:Arm", "uv:UV"}) {
+    Outcome first = run({"show", object.string(), "--map", map, "--size", "321x123", "-o", path("a.png").string()});
+    ASSERT_EQ(first.status, success) << first.err;
+    EXPECT_NE(first.out.find("wrote " + path("a.png").string()), std::string::npos) << first.out;
+    Outcome again = run({"show", object.string(), "--map", map, "--size", "321x123", "-o", path("b.png").string()});
+    ASSERT_EQ(again.status, success) << again.err;
+    EXPECT_EQ(clitest::readText(path("a.png")), clitest::readText(path("b.png"))) << map;
+
+    // The file holds the picture as drawn.
+    const auto written = clitest::readPng(path("a.png").string());
+    ASSERT_TRUE(written) << map;
+    EXPECT_EQ(written->width(), 321);
+    EXPECT_EQ(written->height(), 123);
+    cli::ShowRequest request;
+    request.object = object.string();
+    request.map = picture::parseMapChoice(map);
+    request.width = 321;
+    request.height = 123;
+    EXPECT_EQ(written->bytes(), cli::drawShow(request).picture.image.bytes()) << map;
+  }
+}
+
+TEST_F(ShowCommandLine, ComparesTwoObjectsLayerByLayer) {
+  const auto object = save("quads.lwo", twoQuads());
+  modeler::Object other;
+  other.layers.push_back({0, 0, {}, "Empty", std::nullopt});
+  other.layers.push_back(twoQuads().layers[0]);
+  other.layers[1].number = 1;
+  for (auto point : twoQuads().points) other.points.push_back({point.position, 1, false});
+  other.polygons = twoQuads().polygons;
+  for (auto& polygon : other.polygons) polygon.layer = 1;
+  const auto second = save("other.lwo", other);
+  Outcome run = this->run({"show", object.string(), "--map", "weight:Arm", "--compare", second.string(),
+                           "--compare-fg", "2", "--view", "top", "-o", path("both.png").string()});
+  ASSERT_EQ(run.status, success) << run.err;
+  const auto written = clitest::readPng(path("both.png").string());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->width(), 800) << "the default size";
+  EXPECT_EQ(written->height(), 600);
+  EXPECT_EQ(run.err, "");
+
+  // Without --compare-fg the second object's layers are the first's: there, an empty one.
+  Outcome sameLayers = this->run({"show", object.string(), "--map", "weight:Arm", "--compare", second.string(), "-o",
+                                  path("both.png").string()});
+  EXPECT_EQ(sameLayers.status, success) << sameLayers.err;
+  EXPECT_NE(sameLayers.err.find("warning: other.lwo layer 1 (Empty) has no polygons to draw"), std::string::npos)
+      << sameLayers.err;
+}
+
+struct Refusal {
+  const char* what;
+  std::vector<std::string> arguments;  // after "show OBJECT"
+  int status;
+  const char* message;  // a part of what stderr says
+};
+
+TEST_F(ShowCommandLine, RefusesWhatItCannotDrawAndWritesNothing) {
+  const auto object = save("quads.lwo", twoQuads());
+  const std::string before = clitest::readText(object);
+  const std::string out = path("out.png").string();
+  const Refusal refusals[] = {
+      {"unknown map", {"--map", "weight:Leg", "-o", out}, usage, "quads.lwo has no weight map \"Leg\"; its weight maps are \"Arm\""},
+      {"a map of a kind the object lacks", {"--map", "morph:Arm", "-o", out}, usage, "it has no morph maps"},
+      {"unknown kind of map", {"--map", "colour:Arm", "-o", out}, usage, "expected weight:NAME, selection:NAME"},
+      {"a map without a name", {"--map", "weight:", "-o", out}, usage, "name the map after the colon"},
+      {"no map", {"-o", out}, usage, "--map"},
+      {"bad view", {"--map", "weight:Arm", "--view", "side", "-o", out}, usage, "--view"},
+      {"size without height", {"--map", "weight:Arm", "--size", "800", "-o", out}, usage, "expected WIDTHxHEIGHT"},
+      {"size of nothing", {"--map", "weight:Arm", "--size", "0x600", "-o", out}, usage, "expected WIDTHxHEIGHT"},
+      {"size not a number", {"--map", "weight:Arm", "--size", "wide x 600", "-o", out}, usage, "expected WIDTHxHEIGHT"},
+      {"size too large", {"--map", "weight:Arm", "--size", "100000x600", "-o", out}, usage, "8 to 8192"},
+      {"a layer the object lacks", {"--map", "weight:Arm", "--fg", "3", "-o", out}, usage, "no layer 3"},
+      {"layers of a second object without one", {"--map", "weight:Arm", "--compare-fg", "1", "-o", out}, usage, "--compare-fg needs --compare"},
+      {"the object as the picture", {"--map", "weight:Arm", "-o", object.string()}, usage, "name a new PNG file"},
+      {"no output", {"--map", "weight:Arm"}, usage, "-o"},
+      {"a second object that is missing", {"--map", "weight:Arm", "--compare", path("gone.lwo").string(), "-o", out}, fileError, "gone.lwo"},
+      {"a folder that is missing", {"--map", "weight:Arm", "-o", path("no/such/folder/out.png").string()}, fileError, "out.png"},
+  };
+  for (const Refusal& refusal : refusals) {
+    std::vector<std::string> arguments = {"show", object.string()};
+    arguments.insert(arguments.end(), refusal.arguments.begin(), refusal.arguments.end());
+    Outcome run = this->run(arguments);
+    EXPECT_EQ(run.status, refusal.status) << refusal.what << "\n" << run.err;
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << refusal.what << "\n" << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << refusal.what;
+  }
+  EXPECT_EQ(clitest::readText(object), before);
+
+  Outcome missing = run({"show", path("gone.lwo").string(), "--map", "weight:Arm", "-o", out});
+  EXPECT_EQ(missing.status, fileError) << missing.err;
+  std::ofstream(path("broken.lwo"), std::ios::binary) << "FORM";
+  Outcome broken = run({"show", path("broken.lwo").string(), "--map", "weight:Arm", "-o", out});
+  EXPECT_EQ(broken.status, fileError) << broken.err;
+  EXPECT_NE(broken.err.find("broken.lwo"), std::string::npos) << broken.err;
+}
+
+TEST_F(ShowCommandLine, MapNamesAreBytes) {
+  modeler::Object object = twoQuads();
+  object.maps[0] = modeler::VertexMap(typeCode("WGHT"), "Arm:\xe9t\xe9", 1);  // a colon and Latin-1 bytes
+  const float half = 0.5f;
+  object.maps[0].set(0, &half);
+  const auto file = save("latin.lwo", object);
+  Outcome run = this->run({"show", file.string(), "--map", "weight:Arm:\xe9t\xe9", "-o", path("out.png").string()});
+  EXPECT_EQ(run.status, success) << run.err;
+  Outcome other = this->run({"show", file.string(), "--map", "weight:Arm", "-o", path("out.png").string()});
+  EXPECT_EQ(other.status, usage) << "the name is the whole of what follows the kind";
+}
+
+}  // namespace
