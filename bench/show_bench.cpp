@@ -33,7 +33,7 @@ modeler::Object millionPointGrid() {
   for (std::uint32_t y = 0; y + 1 < side; ++y)
     for (std::uint32_t x = 0; x + 1 < side; ++x) {
       const std::uint32_t p = y * side + x;
-      object.polygons.push_back({typeCode("FACE"), 0, 0, {p, p + 1, p + side + 1, p + side}});
+      object.polygons.add({typeCode("FACE"), 0, 0, {p, p + 1, p + side + 1, p + side}});
     }
   object.addMap(typeCode("WGHT"), "Weight", 1);
   object.addMap(typeCode("TXUV"), "UV", 2);

@@ -510,46 +510,106 @@ void Modeler::Session::apply(OpenEdit& e) {
   for (std::size_t t = 0; t < e.targets.size(); ++t) apply(e.targets[t], journal.changes[firstChange + t]);
 }
 
+namespace {
+
+// The outcome of each value an edit wrote to one map, by the map's slot, and
+// what the slot held before the edit's first write to it.
+class SlotOutcomes {
+ public:
+  enum Outcome : std::uint8_t { untouched, wasSet, wasRemoved };
+
+  explicit SlotOutcomes(int dimension) : dimension_(std::size_t(dimension)) {}
+
+  // Before a write: the slot the value has now (or noSlot), and what it holds.
+  void before(std::uint32_t slot, const float* held) {
+    if (slot == VertexMap::noSlot || seen(slot)) return;
+    remember(slot, held);
+  }
+  // After a write: its slot; a slot made by the write held nothing before.
+  void after(std::uint32_t slot, Outcome outcome) {
+    if (slot == VertexMap::noSlot) return;
+    if (!seen(slot)) remember(slot, nullptr);
+    outcomes_[slot] = outcome;
+  }
+  bool any() const { return !touched_.empty(); }
+
+  template <typename Now>
+  void count(Now now, std::size_t& set, std::size_t& removed, std::size_t& changed, std::size_t& cleared) const {
+    for (std::uint32_t slot : touched_) {
+      set += outcomes_[slot] == wasSet;
+      removed += outcomes_[slot] == wasRemoved;
+      const float* after = now(slot);
+      const std::size_t entry = entryOf_[slot];
+      const float* before = hadValue_[entry] ? originals_.data() + entry * dimension_ : nullptr;
+      if (after != nullptr && (before == nullptr || std::memcmp(after, before, dimension_ * sizeof(float)) != 0))
+        ++changed;
+      else if (after == nullptr && before != nullptr)
+        ++cleared;
+    }
+  }
+
+ private:
+  bool seen(std::uint32_t slot) const { return slot < entryOf_.size() && entryOf_[slot] != VertexMap::noSlot; }
+  void remember(std::uint32_t slot, const float* held) {
+    if (slot >= entryOf_.size()) {
+      const std::size_t size = std::max<std::size_t>(slot + 1, entryOf_.size() * 2);
+      entryOf_.resize(size, VertexMap::noSlot);
+      outcomes_.resize(size, untouched);
+    }
+    entryOf_[slot] = std::uint32_t(hadValue_.size());
+    hadValue_.push_back(held != nullptr);
+    originals_.resize(originals_.size() + dimension_, 0.0f);
+    if (held != nullptr) std::copy_n(held, dimension_, originals_.end() - std::ptrdiff_t(dimension_));
+    touched_.push_back(slot);
+  }
+
+  std::size_t dimension_;
+  std::vector<std::uint32_t> entryOf_;  // by slot
+  std::vector<std::uint8_t> outcomes_;  // by slot
+  std::vector<std::uint32_t> touched_;  // slots in order of first write
+  std::vector<std::uint8_t> hadValue_;  // by entry
+  std::vector<float> originals_;        // by entry, dimension floats each
+};
+
+}  // namespace
+
 // A value written several times counts once, by what its last write did; a
 // removal that found no value did nothing.
 void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   if (!target.map) return;  // only removals, from a map that does not exist
   VertexMap& map = object.maps[*target.map];
-  enum Outcome : std::uint8_t { untouched, wasSet, wasRemoved };
-  std::vector<std::uint8_t> outcomes;
-  auto note = [&](std::uint32_t slot, Outcome outcome) {
-    if (slot == VertexMap::noSlot) return;
-    if (slot >= outcomes.size()) outcomes.resize(std::max<std::size_t>(slot + 1, outcomes.size() * 2), untouched);
-    outcomes[slot] = outcome;
-    map.modified = true;
-  };
-  auto count = [&](std::size_t& set, std::size_t& removed) {
-    for (std::uint8_t outcome : outcomes) {
-      set += outcome == wasSet;
-      removed += outcome == wasRemoved;
-    }
-    outcomes.clear();
-  };
+  SlotOutcomes points(map.dimension());
   const float* values = target.pointValues.data();
   for (std::size_t w = 0; w < target.points.size(); ++w) {
+    const std::uint32_t point = target.points[w];
+    const std::uint32_t slot = map.slotOf(point);
+    if (slot != VertexMap::noSlot) points.before(slot, map.pointSlotValues(slot));
     if (target.pointRemovals[w]) {
-      note(map.removeSlot(target.points[w]), wasRemoved);
+      points.after(map.removeSlot(point), SlotOutcomes::wasRemoved);
     } else {
-      note(map.setSlot(target.points[w], values), wasSet);
+      points.after(map.setSlot(point, values), SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }
-  count(change.pointsSet, change.pointsRemoved);
+  points.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet, change.pointsRemoved,
+               change.pointsChanged, change.pointsCleared);
+  SlotOutcomes polygonValues(map.dimension());
   values = target.polygonValues.data();
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
+    const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
+    const std::uint32_t slot = map.slotOf(point, polygon);
+    if (slot != VertexMap::noSlot) polygonValues.before(slot, map.polygonSlotValues(slot));
     if (target.polygonRemovals[w]) {
-      note(map.removePolygonSlot(target.polygonPoints[w], target.polygons[w]), wasRemoved);
+      polygonValues.after(map.removePolygonSlot(point, polygon), SlotOutcomes::wasRemoved);
     } else {
-      note(map.setPolygonSlot(target.polygonPoints[w], target.polygons[w], values), wasSet);
+      polygonValues.after(map.setPolygonSlot(point, polygon, values), SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }
-  count(change.polygonValuesSet, change.polygonValuesRemoved);
+  polygonValues.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
+                      change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
+  if (change.pointsSet + change.pointsRemoved + change.polygonValuesSet + change.polygonValuesRemoved > 0)
+    map.modified = true;
 }
 
 }  // namespace modeler

@@ -85,13 +85,19 @@ struct EditRecord {
   std::int32_t doneSelectionMode = 0;
 };
 
-// What a kept edit changed in one map: points and per-polygon values counted
-// once each, by what the edit's last write to them did.
+// What a kept edit did to one map. Written: points and per-polygon values
+// counted once each, by what the edit's last write to them did. Changed: the
+// values that differ from what the map held before the edit, bit for bit,
+// counted as given (new or other bits) or taken away.
 struct MapChange {
   TypeCode type = 0;
   std::string name;
   bool created = false;
   std::size_t pointsSet = 0, pointsRemoved = 0, polygonValuesSet = 0, polygonValuesRemoved = 0;
+  std::size_t pointsChanged = 0, pointsCleared = 0, polygonValuesChanged = 0, polygonValuesCleared = 0;
+  bool changedAnything() const {
+    return pointsChanged + pointsCleared + polygonValuesChanged + polygonValuesCleared > 0;
+  }
 };
 
 struct Misuse {

@@ -162,6 +162,15 @@ class VertexMap {
   std::uint32_t removePolygonSlot(std::uint32_t point, std::uint32_t polygon);
   std::size_t pointSlotCount() const { return pointOfSlot_.size(); }
   std::size_t polygonSlotCount() const { return polygonKeys_.size(); }
+  std::uint32_t slotOf(std::uint32_t point) const { return pointSlot(point); }
+  std::uint32_t slotOf(std::uint32_t point, std::uint32_t polygon) const { return polygonSlots_.find(key(point, polygon)); }
+  // What a slot holds now: nothing, or dimension() floats.
+  const float* pointSlotValues(std::uint32_t slot) const {
+    return pointPresent_[slot] ? pointValues_.data() + std::size_t(slot) * std::size_t(dimension_) : nullptr;
+  }
+  const float* polygonSlotValues(std::uint32_t slot) const {
+    return polygonPresent_[slot] ? polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_) : nullptr;
+  }
 
   // Points in ascending order.
   template <typename Visit>

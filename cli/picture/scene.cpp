@@ -188,8 +188,8 @@ Scene buildScene(const modeler::Object& object, const std::vector<int>& foregrou
   std::size_t cursor = 0;
   for (std::uint32_t polygonIndex = 0; polygonIndex < object.polygons.size(); ++polygonIndex) {
     while (cursor < values.byPolygon.size() && values.byPolygon[cursor].polygon < polygonIndex) ++cursor;
-    const modeler::Polygon& polygon = object.polygons[polygonIndex];
-    const std::vector<std::uint32_t>& corners = polygon.corners;
+    const modeler::PolygonTable::View polygon = object.polygons[polygonIndex];
+    const std::span<const std::uint32_t> corners = polygon.corners;
     if (polygon.type == typeCode("CURV") || corners.size() < 3 || polygon.layer >= inForeground.size() ||
         !inForeground[polygon.layer])
       continue;

@@ -16,8 +16,8 @@ modeler::Object twoQuads() {
   object.layers.push_back({0, 0, {}, "Grid", std::nullopt});
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) object.points.push_back({{double(x), double(y), 0.5 * x}, 0, false});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
   auto& weight = object.addMap(typeCode("WGHT"), "Arm", 1);
   auto& uv = object.addMap(typeCode("TXUV"), "UV", 2);
   for (std::uint32_t p = 0; p < 6; ++p) {
@@ -62,7 +62,7 @@ TEST_F(ShowCommandLine, ComparesTwoObjectsLayerByLayer) {
   other.layers[1].number = 1;
   for (auto point : twoQuads().points) other.points.push_back({point.position, 1, false});
   other.polygons = twoQuads().polygons;
-  for (auto& polygon : other.polygons) polygon.layer = 1;
+  for (std::size_t q = 0; q < other.polygons.size(); ++q) other.polygons.setLayer(q, 1);
   const auto second = save("other.lwo", other);
   Outcome run = this->run({"show", object.string(), "--map", "weight:Arm", "--compare", second.string(),
                            "--compare-fg", "2", "--view", "top", "-o", path("both.png").string()});

@@ -21,7 +21,7 @@ std::uint32_t addQuad(modeler::Object& object, double x, double y, std::uint32_t
   const auto first = std::uint32_t(object.points.size());
   for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}})
     object.points.push_back({{x + dx, y + dy, 0}, layer, false});
-  object.polygons.push_back({type, 0, layer, {first, first + 1, first + 2, first + 3}});
+  object.polygons.add({type, 0, layer, {first, first + 1, first + 2, first + 3}});
   return first;
 }
 
@@ -75,7 +75,7 @@ modeler::Object weighedQuads() {
   const auto line = std::uint32_t(object.points.size());
   object.points.push_back({{14, 0, 0}, 0, false});
   object.points.push_back({{15, 1, 0}, 0, false});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {line, line + 1}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {line, line + 1}});
   auto& set = object.addMap(typeCode("PICK"), "Set", 0);
   for (std::uint32_t p = 0; p < 4; ++p) set.set(p, nullptr);
   setQuad(weight, addQuad(object, 0, 0, 1), 0);
@@ -139,8 +139,8 @@ TEST_F(ShowPicture, ACheckerBoundaryLiesOnAUvSeam) {
   object.layers.push_back({});
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) object.points.push_back({{double(x), double(y), 0}, 0, false});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
-  object.polygons.push_back({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
+  object.polygons.add({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
   auto& uv = object.addMap(typeCode("TXUV"), "UV", 2);
   for (std::uint32_t p = 0; p < 6; ++p) {
     const float value[2] = {0.06f * float(p % 3), 0.06f * float(p / 3)};

@@ -118,6 +118,39 @@ TEST(MeshEdit, WritesApplyInOrderAndAreCountedPerMap) {
   expectChange(changes[2], "UV", false, 0, 0, 1, 1);
 }
 
+// What changed is told apart from what was written: the same bits again are
+// no change, a value given and taken away within the edit is none either.
+TEST(MeshEdit, ChangesCountValuesThatDifferFromWhatTheMapHeldBefore) {
+  Modeler modeler(testing::smallObject());
+  runAsActivation(modeler, [](const Host& host) {
+    MeshEditOp* edit = host.begin();
+    std::vector<LWPntID> points = scanPoints(edit, OPLYR_FG, false);
+    std::vector<LWPolID> polygons = scanPolygons(edit, OPLYR_FG);
+    float quarter = 0.25f, half = 0.5f, negativeQuarter = -0.25f, uv[2] = {0.3f, 0.4f}, otherUv[2] = {0.3f, 0.5f};
+    edit->pntVMap(edit->state, points[0], LWVMAP_WGHT, "Weight", 1, &half);
+    edit->pntVMap(edit->state, points[0], LWVMAP_WGHT, "Weight", 1, &quarter);  // back to what it held
+    edit->pntVMap(edit->state, points[1], LWVMAP_WGHT, "Weight", 1, &half);     // gained
+    edit->pntVMap(edit->state, points[2], LWVMAP_WGHT, "Weight", 1, &half);
+    edit->pntVMap(edit->state, points[2], LWVMAP_WGHT, "Weight", 1, nullptr);  // given and taken away
+    edit->pntVMap(edit->state, points[3], LWVMAP_WGHT, "Weight", 1, &negativeQuarter);
+    edit->pntVPMap(edit->state, points[0], polygons[1], LWVMAP_TXUV, "UV", 2, uv);   // the same bits
+    edit->pntVPMap(edit->state, points[0], polygons[0], LWVMAP_TXUV, "UV", 2, otherUv);  // gained
+    edit->pntVMap(edit->state, points[0], LWVMAP_TXUV, "UV", 2, nullptr);                // cleared
+    edit->done(edit->state, EDERR_NONE, 0);
+  });
+  ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
+  const std::vector<MapChange>& changes = modeler.journal().changes;
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].pointsSet, 3u);
+  EXPECT_EQ(changes[0].pointsRemoved, 1u);
+  EXPECT_EQ(changes[0].pointsChanged, 2u) << "points 1 and 3";
+  EXPECT_EQ(changes[0].pointsCleared, 0u);
+  EXPECT_EQ(changes[1].polygonValuesSet, 2u);
+  EXPECT_EQ(changes[1].polygonValuesChanged, 1u);
+  EXPECT_EQ(changes[1].pointsCleared, 1u);
+  EXPECT_TRUE(changes[1].changedAnything());
+}
+
 TEST(MeshEdit, FirstWriteMakesTheMapWithItsDimensionAndOthersFitIt) {
   Modeler modeler(testing::smallObject());
   runAsActivation(modeler, [](const Host& host) {
