@@ -10,7 +10,8 @@
 
 namespace {
 
-// Fills list from the scan of one layer set; answers the corners stored.
+// Fills list from the scan of one layer set; answers the corners stored, or
+// -1 when the sort's scratch memory was not obtained.
 int32_t scanIncidence(TransferContext* context, PolyIncidence* list, int32_t capacity, int32_t layers) {
   context->scanTarget = list;
   context->scanCount = 0;
@@ -18,8 +19,7 @@ int32_t scanIncidence(TransferContext* context, PolyIncidence* list, int32_t cap
   context->edit->polyScan(context->edit->state, collectIncidence, context, layers);
   int32_t stored = context->scanCount;
   list[stored] = PolyIncidence{};
-  sortIncidence(list, stored);
-  return stored;
+  return sortIncidence(list, stored) ? stored : -1;
 }
 
 }  // namespace
@@ -70,8 +70,12 @@ GatherStatus gatherIncidence(TransferContext* context, TransferCounts* counts) {
   context->fgIncidence[counts->fgSlots] = PolyIncidence{};
   context->bgIncidence[counts->bgSlots] = PolyIncidence{};
   counts->fgSlots = scanIncidence(context, context->fgIncidence, counts->fgSlots, OPLYR_FG);
-  counts->bgSlots = scanIncidence(context, context->bgIncidence, counts->bgSlots, OPLYR_BG);
+  if (counts->fgSlots >= 0) counts->bgSlots = scanIncidence(context, context->bgIncidence, counts->bgSlots, OPLYR_BG);
   context->scanTarget = nullptr;
+  if (counts->fgSlots < 0 || counts->bgSlots < 0) {
+    counts->fgSlots = counts->bgSlots = 0;  // the lists are still ended by their zero entries
+    return gatherOutOfMemory;
+  }
   return gatherOk;
 }
 

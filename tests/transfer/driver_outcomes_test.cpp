@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Brackwen, TransferEnding, ::testing::ValuesIn(endings),
                          });
 
 // The memory of a run is obtained stage by stage: a run that stops early has
-// asked for nothing beyond its stage.
+// asked for nothing beyond its stage. The two incidence lists each take a
+// scratch block for their sort, released at once.
 TEST(TransferMemory, EachEarlyEndHasAskedOnlyForItsStage) {
   struct Stage {
     const char* name;
@@ -166,9 +167,9 @@ TEST(TransferMemory, EachEarlyEndHasAskedOnlyForItsStage) {
   };
   const Stage stages[] = {
       {"no background layer", [](Scene&, auto& s) { s.backgroundLayerText = ""; }, 0},
-      {"no background point in the box", [](Scene& scene, auto&) { moveBackgroundAway(scene); }, 4},
-      {"no map used by a candidate", [](Scene& scene, auto&) { keepValuesOnlyFarAway(scene); }, 11},
-      {"cancelled before the panel shows", [](Scene&, auto& s) { withhold(s, "LWPanelServices"); }, 14},
+      {"no background point in the box", [](Scene& scene, auto&) { moveBackgroundAway(scene); }, 6},
+      {"no map used by a candidate", [](Scene& scene, auto&) { keepValuesOnlyFarAway(scene); }, 13},
+      {"cancelled before the panel shows", [](Scene&, auto& s) { withhold(s, "LWPanelServices"); }, 16},
   };
   for (const Stage& stage : stages) {
     SCOPED_TRACE(stage.name);
