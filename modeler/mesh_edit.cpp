@@ -467,9 +467,8 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   // A write of another dimension than the map's fills the map's components, zero beyond the given ones.
   std::vector<float>& queued = q == noPolygon ? target.pointValues : target.polygonValues;
   if (!removal) {
-    const std::size_t at = queued.size();
-    queued.resize(at + std::size_t(target.dimension), 0.0f);
-    std::copy_n(values, std::min(dimension, target.dimension), queued.begin() + std::ptrdiff_t(at));
+    const std::int32_t given = std::min(dimension, target.dimension);
+    for (std::int32_t d = 0; d < target.dimension; ++d) queued.push_back(d < given ? values[d] : 0.0f);
   }
   if (q == noPolygon) {
     target.points.push_back(p);
@@ -518,7 +517,11 @@ class SlotOutcomes {
  public:
   enum Outcome : std::uint8_t { untouched, wasSet, wasRemoved };
 
-  explicit SlotOutcomes(int dimension) : dimension_(std::size_t(dimension)) {}
+  // slots: how many the map may have when the writes are done, to size the tables once.
+  SlotOutcomes(int dimension, std::size_t slots) : dimension_(std::size_t(dimension)) {
+    entryOf_.assign(slots, VertexMap::noSlot);
+    outcomes_.assign(slots, untouched);
+  }
 
   // Before a write: the slot the value has now (or noSlot), and what it holds.
   void before(std::uint32_t slot, const float* held) {
@@ -578,22 +581,26 @@ class SlotOutcomes {
 void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   if (!target.map) return;  // only removals, from a map that does not exist
   VertexMap& map = object.maps[*target.map];
-  SlotOutcomes points(map.dimension());
+  SlotOutcomes points(map.dimension(), map.pointSlotCount() + target.points.size());
   const float* values = target.pointValues.data();
   for (std::size_t w = 0; w < target.points.size(); ++w) {
     const std::uint32_t point = target.points[w];
-    const std::uint32_t slot = map.slotOf(point);
+    std::uint32_t slot = map.slotOf(point);
     if (slot != VertexMap::noSlot) points.before(slot, map.pointSlotValues(slot));
     if (target.pointRemovals[w]) {
-      points.after(map.removeSlot(point), SlotOutcomes::wasRemoved);
+      if (slot != VertexMap::noSlot && map.removeAt(slot)) points.after(slot, SlotOutcomes::wasRemoved);
     } else {
-      points.after(map.setSlot(point, values), SlotOutcomes::wasSet);
+      if (slot == VertexMap::noSlot)
+        slot = map.addSlot(point, values);
+      else
+        map.setAt(slot, values);
+      points.after(slot, SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }
   points.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet, change.pointsRemoved,
                change.pointsChanged, change.pointsCleared);
-  SlotOutcomes polygonValues(map.dimension());
+  SlotOutcomes polygonValues(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size());
   values = target.polygonValues.data();
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];

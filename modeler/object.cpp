@@ -104,7 +104,7 @@ VertexMap::VertexMap(TypeCode type, std::string name, int dimension)
 bool VertexMap::get(std::uint32_t point, float* out) const {
   std::uint32_t slot = pointSlot(point);
   if (!presentSlot(slot, pointPresent_)) return false;
-  std::copy_n(pointValues_.data() + std::size_t(slot) * std::size_t(dimension_), dimension_, out);
+  copyValues(pointValues_.data() + std::size_t(slot) * std::size_t(dimension_), out);
   return true;
 }
 
@@ -129,12 +129,13 @@ void VertexMap::rebuildPointIndex() {
   for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
 }
 
-std::uint32_t VertexMap::newPointSlot(std::uint32_t point) {
+std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) {
   if (pointOfSlot_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
   auto slot = std::uint32_t(pointOfSlot_.size());
   pointOfSlot_.push_back(point);
-  pointValues_.resize(pointValues_.size() + std::size_t(dimension_));
-  pointPresent_.push_back(0);
+  pointValues_.insert(pointValues_.end(), values, values + dimension_);
+  pointPresent_.push_back(1);
+  ++pointValueCount_;
   const std::uint32_t span = std::max(pointSpan_, point + 1);
   // Dense while the index array stays within a few entries per value; the
   // switch happens as the map grows, so each costs one pass over its slots.
@@ -151,10 +152,10 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point) {
 
 std::uint32_t VertexMap::setSlot(std::uint32_t point, const float* values) {
   std::uint32_t slot = pointSlot(point);
-  if (slot == noSlot) slot = newPointSlot(point);
+  if (slot == noSlot) return newPointSlot(point, values);
   if (!pointPresent_[slot]) ++pointValueCount_;
   pointPresent_[slot] = 1;
-  std::copy_n(values, dimension_, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
   return slot;
 }
 
@@ -171,7 +172,7 @@ bool VertexMap::remove(std::uint32_t point) { return removeSlot(point) != noSlot
 bool VertexMap::getOnPolygon(std::uint32_t point, std::uint32_t polygon, float* out) const {
   std::uint32_t slot = polygonSlots_.find(key(point, polygon));
   if (!presentSlot(slot, polygonPresent_)) return false;
-  std::copy_n(polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_), dimension_, out);
+  copyValues(polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_), out);
   return true;
 }
 
@@ -181,12 +182,14 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
   std::uint32_t slot = polygonSlots_.insert(key(point, polygon), fresh);
   if (slot == fresh) {
     polygonKeys_.push_back(key(point, polygon));
-    polygonPresent_.push_back(0);
-    polygonValues_.resize(polygonValues_.size() + std::size_t(dimension_));
+    polygonPresent_.push_back(1);
+    polygonValues_.insert(polygonValues_.end(), values, values + dimension_);
+    ++polygonValueCount_;
+    return slot;
   }
   if (!polygonPresent_[slot]) ++polygonValueCount_;
   polygonPresent_[slot] = 1;
-  std::copy_n(values, dimension_, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  copyValues(values, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
   return slot;
 }
 

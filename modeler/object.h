@@ -4,6 +4,7 @@
 // with what the object holds, never with the largest index a map names.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -163,6 +164,19 @@ class VertexMap {
   std::size_t pointSlotCount() const { return pointOfSlot_.size(); }
   std::size_t polygonSlotCount() const { return polygonKeys_.size(); }
   std::uint32_t slotOf(std::uint32_t point) const { return pointSlot(point); }
+  // A slot's value set or taken away; a point without a slot gets one with its value.
+  void setAt(std::uint32_t slot, const float* values) {
+    if (!pointPresent_[slot]) ++pointValueCount_;
+    pointPresent_[slot] = 1;
+    copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  }
+  bool removeAt(std::uint32_t slot) {
+    if (!pointPresent_[slot]) return false;
+    pointPresent_[slot] = 0;
+    --pointValueCount_;
+    return true;
+  }
+  std::uint32_t addSlot(std::uint32_t point, const float* values) { return newPointSlot(point, values); }
   std::uint32_t slotOf(std::uint32_t point, std::uint32_t polygon) const { return polygonSlots_.find(key(point, polygon)); }
   // What a slot holds now: nothing, or dimension() floats.
   const float* pointSlotValues(std::uint32_t slot) const {
@@ -218,7 +232,17 @@ class VertexMap {
     if (!sparse_) return point < slotOfPoint_.size() ? slotOfPoint_[point] : noSlot;
     return sparseSlotOfPoint_.find(point);
   }
-  std::uint32_t newPointSlot(std::uint32_t point);
+  std::uint32_t newPointSlot(std::uint32_t point, const float* values);
+  // Values are a few floats: copied in place, not through a library call.
+  void copyValues(const float* from, float* to) const {
+    switch (dimension_) {
+      case 0: return;
+      case 1: to[0] = from[0]; return;
+      case 2: to[0] = from[0], to[1] = from[1]; return;
+      case 3: to[0] = from[0], to[1] = from[1], to[2] = from[2]; return;
+      default: std::copy_n(from, dimension_, to);
+    }
+  }
   void indexPoint(std::uint32_t point, std::uint32_t slot);
   void rebuildPointIndex();
   std::vector<std::uint32_t> slotsByPoint() const;  // present slots, ascending by point
