@@ -18,7 +18,9 @@ struct CellKey {
 
 struct CellHash {
   std::size_t operator()(const CellKey& k) const {
-    return std::size_t(k.x * 73856093) ^ std::size_t(k.y * 19349663) ^ std::size_t(k.z * 83492791);
+    // Unsigned, so that cell indexes far from the origin wrap instead of overflowing.
+    return std::size_t(std::uint64_t(k.x) * 73856093u) ^ std::size_t(std::uint64_t(k.y) * 19349663u) ^
+           std::size_t(std::uint64_t(k.z) * 83492791u);
   }
 };
 
