@@ -236,5 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto difference = fuzzing::firstDifference(loaded.object, readBack.object))
     fail(server + ": the written result reads back otherwise: " + *difference);
+  if (auto broken = fuzzing::brokenKeep(loaded, readBack.file)) fail(server + ": the written result did not keep the file: " + *broken);
   return 0;
 }

@@ -3,8 +3,9 @@
 //     modified but no value changed (unless a map's values are split over
 //     chunks of one list, which the writer joins);
 //  2. after some map values change (chosen by ChoiceStream), either write a
-//     file that reads back as the same object, or be refused with lwo::Error
-//     exactly when the file cannot hold it (write_expectations.h).
+//     file that reads back as the same object and keeps the old chunks as
+//     lwo/writer.h says, or be refused with lwo::Error exactly when the file
+//     cannot hold it (write_expectations.h).
 // An input the reader refuses must be refused with lwo::FormatError.
 #include <cstdint>
 #include <span>
@@ -141,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto difference = fuzzing::firstDifference(loaded.object, readBack.object))
     fail("the written file reads back otherwise: " + *difference);
+  if (auto broken = fuzzing::brokenKeep(loaded, readBack.file)) fail("the writer did not keep the file: " + *broken);
   rewriteUnchanged(readBack, "written object");
   return 0;
 }

@@ -28,6 +28,20 @@ bool currentTogether(const lwo::FileLayout& file, std::uint32_t pointList, std::
   return file.chunks[at].pointList == pointList && file.chunks[at].polygonList == polygonList;
 }
 
+bool isMapChunk(const lwo::Chunk& chunk) {
+  return chunk.kind == ChunkKind::pointMap || chunk.kind == ChunkKind::polygonMap;
+}
+
+std::pair<modeler::TypeCode, std::string> mapOf(const lwo::FileLayout& file, const lwo::Chunk& chunk) {
+  return {file.maps[chunk.map].type, file.maps[chunk.map].name};
+}
+
+std::string chunkText(const lwo::FileLayout& file, std::size_t index) {
+  const lwo::Chunk& chunk = file.chunks[index];
+  return "chunk " + std::to_string(index) + " (" + modeler::typeText(chunk.id) + " at byte " +
+         std::to_string(chunk.offset) + ")";
+}
+
 bool mapChunkHoldsValues(const lwo::FileLayout& file, const lwo::Chunk& chunk) {
   const std::size_t name = file.maps[chunk.map].name.size() + 1;
   return chunk.length > 6 + name + (name & 1);
@@ -62,6 +76,44 @@ std::optional<std::string> whyUnwritable(const lwo::LoadedObject& loaded) {
     });
     if (reason) return reason;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> brokenKeep(const lwo::LoadedObject& written, const lwo::FileLayout& readBack) {
+  const lwo::FileLayout& file = written.file;
+  std::set<std::pair<modeler::TypeCode, std::string>> rewritten;
+  for (const modeler::VertexMap& map : written.object.maps)
+    if (map.modified) rewritten.insert({map.type(), map.name()});
+
+  // Where each old chunk went; the chunks between are new.
+  std::vector<std::size_t> placeOf(file.chunks.size());
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < readBack.chunks.size(); ++k) {
+    const lwo::Chunk& chunk = readBack.chunks[k];
+    if (next < file.chunks.size()) {
+      const lwo::Chunk& old = file.chunks[next];
+      if (old.id == chunk.id && (!isMapChunk(chunk) || mapOf(file, old) == mapOf(readBack, chunk))) {
+        placeOf[next++] = k;
+        continue;
+      }
+    }
+    if (!isMapChunk(chunk)) return "the written " + chunkText(readBack, k) + " is neither an old chunk nor a map's";
+  }
+  if (next < file.chunks.size()) return "the written file lost the old " + chunkText(file, next);
+
+  for (std::size_t j = 0; j < file.chunks.size(); ++j) {
+    const lwo::Chunk &old = file.chunks[j], &now = readBack.chunks[placeOf[j]];
+    if (isMapChunk(old) && rewritten.count(mapOf(file, old))) continue;
+    if (!std::equal(file.bytes.begin() + long(old.offset), file.bytes.begin() + long(old.offset + old.extent()),
+                    readBack.bytes.begin() + long(now.offset), readBack.bytes.begin() + long(now.offset + now.extent())))
+      return "the old " + chunkText(file, j) + " changed its bytes, its map unchanged";
+    if (old.id == modeler::typeCode("VMPA") && j + 1 < file.chunks.size() && isMapChunk(file.chunks[j + 1]) &&
+        placeOf[j + 1] != placeOf[j] + 1)
+      return "a chunk was put between the old " + chunkText(file, j) + " and its map";
+  }
+  if (!std::equal(file.bytes.begin() + long(file.formEnd), file.bytes.end(), readBack.bytes.begin() + long(readBack.formEnd),
+                  readBack.bytes.end()))
+    return "the bytes after the FORM changed";
   return std::nullopt;
 }
 
