@@ -38,11 +38,10 @@ std::uint32_t ChoiceStream::below(std::uint32_t count) {
 }
 
 float ChoiceStream::value() {
-  static constexpr float telling[] = {
-      0.0f, 1.0f, 0.5f, -1.0f, -0.0f, 0.25f, 2.0f,
-      std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-      -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
-      std::numeric_limits<float>::max(), 1.0f / 8388608.0f};
+  using limits = std::numeric_limits<float>;
+  static constexpr float telling[] = {0.0f, 1.0f, 0.5f, -1.0f, -0.0f, 0.25f, 2.0f, limits::quiet_NaN(),
+                                      limits::infinity(), -limits::infinity(), limits::denorm_min(),
+                                      limits::max(), 1.0f / 8388608.0f};
   constexpr std::uint32_t tellingCount = sizeof telling / sizeof telling[0];
   std::uint32_t which = below(tellingCount + 1);
   if (which < tellingCount) return telling[which];

@@ -66,7 +66,8 @@ cli::SceneChoice chooseScene(const modeler::Object& object, ChoiceStream& choice
   cli::SceneChoice scene;
   std::vector<int> numbers;
   for (const modeler::Layer& layer : object.layers)
-    if (std::find(numbers.begin(), numbers.end(), layer.number + 1) == numbers.end()) numbers.push_back(layer.number + 1);
+    if (std::find(numbers.begin(), numbers.end(), layer.number + 1) == numbers.end())
+      numbers.push_back(layer.number + 1);
   for (int number : numbers) {
     switch (choices.below(3)) {
       case 0: scene.foreground.push_back(number); break;
@@ -87,16 +88,14 @@ cli::SceneChoice chooseScene(const modeler::Object& object, ChoiceStream& choice
       break;
     }
     default: {
-      std::vector<std::uint32_t> foreground;
-      try {
-        for (std::uint32_t index : cli::findLayers(object, scene.foreground))
-          for (std::uint32_t p = 0; p < object.points.size(); ++p)
-            if (object.points[p].layer == index) foreground.push_back(p);
-      } catch (const cli::UsageError&) {
-      }
+      // Without foreground layers the scene takes the lowest-numbered layer, as applyScene does.
+      std::vector<int> foreground = scene.foreground;
+      if (foreground.empty() && !numbers.empty())
+        foreground.push_back(*std::min_element(numbers.begin(), numbers.end()));
       scene.selection.kind = cli::Selection::Kind::points;
-      for (std::uint32_t p : foreground)
-        if (choices.oneIn(2)) scene.selection.points.push_back(p);
+      for (std::uint32_t index : cli::findLayers(object, foreground))
+        for (std::uint32_t p = 0; p < object.points.size(); ++p)
+          if (object.points[p].layer == index && choices.oneIn(2)) scene.selection.points.push_back(p);
       break;
     }
   }
@@ -221,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   loaded.object = std::move(host.object());
   if (extent) cli::cutBackTo(loaded.object, *extent);
-  if (auto unwritable = fuzzing::whyUnwritable(loaded)) fail(server + " left what its file cannot hold: " + *unwritable);
+  if (auto unwritable = fuzzing::whyUnwritable(loaded))
+    fail(server + " left what its file cannot hold: " + *unwritable);
   std::vector<std::uint8_t> written;
   try {
     written = lwo::writeObject(loaded);
@@ -236,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto difference = fuzzing::firstDifference(loaded.object, readBack.object))
     fail(server + ": the written result reads back otherwise: " + *difference);
-  if (auto broken = fuzzing::brokenKeep(loaded, readBack.file)) fail(server + ": the written result did not keep the file: " + *broken);
+  if (auto broken = fuzzing::brokenKeep(loaded, readBack.file))
+    fail(server + ": the written result did not keep the file: " + *broken);
   return 0;
 }

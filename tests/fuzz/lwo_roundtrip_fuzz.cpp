@@ -53,12 +53,13 @@ VertexMap& chooseMap(modeler::Object& object, ChoiceStream& choices) {
   static const std::vector<Kind> kinds = {
       {typeCode("WGHT"), 1}, {typeCode("MNVW"), 1}, {typeCode("PICK"), 0}, {typeCode("TXUV"), 2},
       {typeCode("MORF"), 3}, {typeCode("SPOT"), 3}, {typeCode("RGB "), 3}, {typeCode("RGBA"), 4},
-      {typeCode("APSL"), 2}, {0x00ff7f20u, 5},      {typeCode("NORM"), 0x10000}};
+      {typeCode("APSL"), 2}, {0x00ff7f20u, 5}, {typeCode("NORM"), 0x10000}};
   static const std::vector<std::string> names = {
       "", "Weight", "New Map", "with=equals", "odd", std::string("with\0NUL", 8), "a rather long map name"};
   Kind kind = choices.pick(kinds);
   std::string name = choices.pick(names);
-  if (!object.maps.empty() && choices.oneIn(3)) name = object.maps[choices.below(std::uint32_t(object.maps.size()))].name();
+  if (!object.maps.empty() && choices.oneIn(3))
+    name = object.maps[choices.below(std::uint32_t(object.maps.size()))].name();
   if (VertexMap* found = object.findMap(kind.type, name)) return *found;
   // A wide map on many points would be the map storage's size limit, not the writer's.
   if (kind.dimension > 0xffff && object.points.size() > 64) kind.dimension = 1;

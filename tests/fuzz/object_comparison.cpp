@@ -33,8 +33,9 @@ std::map<std::pair<modeler::TypeCode, std::string>, MapValues> valuesOf(const Ob
     MapValues& values = all[{map.type(), map.name()}];
     values.dimension = map.dimension();
     map.forEachPointValue([&](std::uint32_t p, const float* v) { values.points[p] = bits(v, map.dimension()); });
-    map.forEachPolygonValue(
-        [&](std::uint32_t p, std::uint32_t q, const float* v) { values.polygons[{p, q}] = bits(v, map.dimension()); });
+    map.forEachPolygonValue([&](std::uint32_t p, std::uint32_t q, const float* v) {
+      values.polygons[{p, q}] = bits(v, map.dimension());
+    });
   }
   return all;
 }
@@ -93,8 +94,8 @@ std::optional<std::string> firstDifference(const Object& written, const Object& 
         written.points[p].layer != readBack.points[p].layer)
       return "point " + std::to_string(p) + " reads back otherwise";
   if (written.polygons.size() != readBack.polygons.size())
-    return std::to_string(written.polygons.size()) + " polygons written, " +
-           std::to_string(readBack.polygons.size()) + " read back";
+    return std::to_string(written.polygons.size()) + " polygons written, " + std::to_string(readBack.polygons.size()) +
+           " read back";
   for (std::size_t q = 0; q < written.polygons.size(); ++q) {
     const modeler::Polygon &a = written.polygons[q], &b = readBack.polygons[q];
     if (a.type != b.type || a.flags != b.flags || a.layer != b.layer || a.corners != b.corners)

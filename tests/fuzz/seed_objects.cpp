@@ -192,10 +192,10 @@ std::vector<SeedObject> seedObjects() {
       {"empty-form.lwo", FileBuilder().bytes()},
   };
   // Choices after the FORM, as ChoiceStream takes them.
-  seeds.push_back({"transfer-scene-choices.lwo", withTail(transferScene().bytes(), {0, 1, 0, 0, 0, 2, 2, 2, 1, 1, 0, 0})});
-  seeds.push_back({"normalize-scene-choices.lwo", withTail(normalizeScene().bytes(), {1, 0, 0, 0, 0, 0, 1, 0, 0, 0})});
+  seeds.push_back({"transfer-scene-choices.lwo", withTail(transferScene().bytes(), {0, 0, 1, 0, 0, 0, 0, 1, 1, 1})});
+  seeds.push_back({"normalize-scene-choices.lwo", withTail(normalizeScene().bytes(), {1, 0, 0, 0, 0, 0, 1, 0})});
   seeds.push_back({"distance-scene-choices.lwo", withTail(distanceScene().bytes(), {2, 0, 2, 0, 2, 2, 2, 0, 1})});
-  seeds.push_back({"every-map-kind-choices.lwo", withTail(everyMapKind().bytes(), {0xff, 0x80, 7, 3, 0, 1, 2, 3, 4, 5})});
+  seeds.push_back({"every-map-kind-choices.lwo", withTail(everyMapKind().bytes(), {0xff, 0x80, 7, 3, 0, 1, 2})});
   return seeds;
 }
 

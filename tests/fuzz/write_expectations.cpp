@@ -105,14 +105,15 @@ std::optional<std::string> brokenKeep(const lwo::LoadedObject& written, const lw
     const lwo::Chunk &old = file.chunks[j], &now = readBack.chunks[placeOf[j]];
     if (isMapChunk(old) && rewritten.count(mapOf(file, old))) continue;
     if (!std::equal(file.bytes.begin() + long(old.offset), file.bytes.begin() + long(old.offset + old.extent()),
-                    readBack.bytes.begin() + long(now.offset), readBack.bytes.begin() + long(now.offset + now.extent())))
+                    readBack.bytes.begin() + long(now.offset),
+                    readBack.bytes.begin() + long(now.offset + now.extent())))
       return "the old " + chunkText(file, j) + " changed its bytes, its map unchanged";
     if (old.id == modeler::typeCode("VMPA") && j + 1 < file.chunks.size() && isMapChunk(file.chunks[j + 1]) &&
         placeOf[j + 1] != placeOf[j] + 1)
       return "a chunk was put between the old " + chunkText(file, j) + " and its map";
   }
-  if (!std::equal(file.bytes.begin() + long(file.formEnd), file.bytes.end(), readBack.bytes.begin() + long(readBack.formEnd),
-                  readBack.bytes.end()))
+  if (!std::equal(file.bytes.begin() + long(file.formEnd), file.bytes.end(),
+                  readBack.bytes.begin() + long(readBack.formEnd), readBack.bytes.end()))
     return "the bytes after the FORM changed";
   return std::nullopt;
 }
