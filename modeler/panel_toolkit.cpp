@@ -136,7 +136,7 @@ struct ToolkitAccess {
       toolkit->drivers_.pop_front();
     }
     if (driver && panel->isOpen && !record.destroyed) {
-      OpenPanel user(*toolkit, *panel);
+      OpenPanel user(*panel);
       try {
         driver(user);
       } catch (...) {

@@ -65,7 +65,6 @@ struct UserAction {
   static UserAction cancel() { return {Kind::cancel, 0, false}; }
 };
 
-class PanelToolkit;
 struct PanelState;
 struct ToolkitAccess;
 
@@ -87,9 +86,8 @@ class OpenPanel {
 
  private:
   friend struct ToolkitAccess;
-  OpenPanel(PanelToolkit& toolkit, PanelState& panel) : toolkit_(toolkit), panel_(panel) {}
+  explicit OpenPanel(PanelState& panel) : panel_(panel) {}
   void requireOpen(const char* action) const;
-  PanelToolkit& toolkit_;
   PanelState& panel_;
 };
 

@@ -58,6 +58,19 @@ TEST(TransferPartners, AgreeWithThePlainRuleOnAwkwardPositions) {
   }
 }
 
+// Cell indexes there are about 10^11 to 10^14, where a signed hash of them overflows.
+TEST(TransferPartners, PairPointsFarFromTheOrigin) {
+  auto object = twoLayers();
+  const modeler::Vec3 far[] = {{3e4, -2e6, 5e7}, {-1e8, 1e8, 2.3e8}, {2.3e8, 0.5, -3e4}};
+  for (const modeler::Vec3& p : far) {
+    object.points.push_back({p, 0, true});
+    object.points.push_back({{p.x, p.y, std::nextafter(p.z, 0.0)}, 1, false});
+  }
+  object.points.push_back({{3e4, -2e6, 5e7 + 1}, 0, true});
+  EXPECT_EQ(cli::pointsWithoutPartner(object), std::vector<std::uint32_t>{6});
+  EXPECT_EQ(cli::pointsWithoutPartner(object), plainRule(object));
+}
+
 TEST(TransferPartners, CountsOnlySelectedForegroundPoints) {
   auto object = twoLayers();
   object.points.push_back({{0, 0, 0}, 0, true});

@@ -33,7 +33,6 @@ std::uint32_t pointOf(char letter) {
 struct UvValue {
   int polygon;
   float u, v;
-  friend bool operator==(const UvValue&, const UvValue&) = default;
 };
 constexpr int pointItself = -1;
 

@@ -134,7 +134,7 @@ std::vector<Case> scenarios() {
          return sets;
        }},
       {"tolerance edges at cell borders",
-       [cell](Generator& g) {
+       [](Generator& g) {
          PointSets sets;
          auto border = [&] {
            double at = double(std::int64_t(g.below(2001)) - 1000) * cell;

@@ -1,0 +1,242 @@
+// A whole command run on a small object from untrusted bytes, as the command
+// line runs it: the object read, layers, selection, current maps, host and
+// panel answers chosen by ChoiceStream, one of the module's three commands run
+// on the built Brackwen.p in the emulated Modeler, the result written and
+// read back. A misuse of the host or its panels, a result the file cannot
+// hold or that reads back otherwise, a crash, a sanitizer report or a leak is
+// a failure; the reader refusing the input, the Modeler refusing the object,
+// a choice the scene or panel cannot take, and the command's own messages are
+// not.
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/partners.h"
+#include "cli/scene_setup.h"
+#include "lwo/reader.h"
+#include "lwo/writer.h"
+#include "modeler/modeler.h"
+#include "modeler/panel_choice.h"
+#include "modeler/panel_toolkit.h"
+#include "tests/fuzz/choice_stream.h"
+#include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/object_comparison.h"
+#include "tests/fuzz/write_expectations.h"
+
+namespace {
+
+using fuzzing::ChoiceStream;
+using fuzzing::fail;
+using modeler::typeCode;
+
+// Commands on larger objects are the benchmarks' business; here they must stay quick.
+constexpr std::size_t maxPoints = 4096, maxPolygons = 4096, maxCorners = 16384;
+
+const modeler::LoadedModule& module() {
+  static const modeler::LoadedModule loaded = modeler::LoadedModule::open(BRACKWEN_MODULE_FILE);
+  return loaded;
+}
+
+std::size_t cornerCount(const modeler::Object& object) {
+  std::size_t corners = 0;
+  for (const modeler::Polygon& polygon : object.polygons) corners += polygon.corners.size();
+  return corners;
+}
+
+// None, a name the object lacks, or the name of one of its maps of those types.
+std::optional<std::string> mapNameOf(const modeler::Object& object, std::initializer_list<modeler::TypeCode> types,
+                                     ChoiceStream& choices) {
+  std::vector<std::string> names;
+  for (const modeler::VertexMap& map : object.maps)
+    if (std::find(types.begin(), types.end(), map.type()) != types.end()) names.push_back(map.name());
+  switch (choices.below(4)) {
+    case 0: return std::nullopt;
+    case 1: return std::string("Fuzz New");
+    default: return names.empty() ? std::nullopt : std::optional(choices.pick(names));
+  }
+}
+
+// Each layer number in the foreground, the background or neither; the
+// selection among the foreground's points; the current maps.
+cli::SceneChoice chooseScene(const modeler::Object& object, ChoiceStream& choices) {
+  cli::SceneChoice scene;
+  std::vector<int> numbers;
+  for (const modeler::Layer& layer : object.layers)
+    if (std::find(numbers.begin(), numbers.end(), layer.number + 1) == numbers.end())
+      numbers.push_back(layer.number + 1);
+  for (int number : numbers) {
+    switch (choices.below(3)) {
+      case 0: scene.foreground.push_back(number); break;
+      case 1: scene.background.push_back(number); break;
+      default: break;
+    }
+  }
+  switch (choices.below(5)) {
+    case 0: scene.selection.kind = cli::Selection::Kind::all; break;
+    case 1: scene.selection.kind = cli::Selection::Kind::none; break;
+    case 2: {
+      std::vector<std::string> sets;
+      for (const modeler::VertexMap& map : object.maps)
+        if (map.type() == typeCode("PICK")) sets.push_back(map.name());
+      if (sets.empty()) break;
+      scene.selection.kind = cli::Selection::Kind::set;
+      scene.selection.setName = choices.pick(sets);
+      break;
+    }
+    default: {
+      // Without foreground layers the scene takes the lowest-numbered layer, as applyScene does.
+      std::vector<int> foreground = scene.foreground;
+      if (foreground.empty() && !numbers.empty())
+        foreground.push_back(*std::min_element(numbers.begin(), numbers.end()));
+      scene.selection.kind = cli::Selection::Kind::points;
+      for (std::uint32_t index : cli::findLayers(object, foreground))
+        for (std::uint32_t p = 0; p < object.points.size(); ++p)
+          if (object.points[p].layer == index && choices.oneIn(2)) scene.selection.points.push_back(p);
+      break;
+    }
+  }
+  scene.weightMap = mapNameOf(object, {typeCode("WGHT")}, choices);
+  scene.uvMap = mapNameOf(object, {typeCode("TXUV")}, choices);
+  scene.morphMap = mapNameOf(object, {typeCode("MORF"), typeCode("SPOT")}, choices);
+  return scene;
+}
+
+// Hosts on either side of the builds and versions where the module changes its ways.
+void chooseHost(modeler::HostSettings& settings, ChoiceStream& choices) {
+  static const std::vector<int> builds = {2600, 997, 998, 1539, 1540, 2722, 2723, 0, 4095};
+  static const std::vector<int> majors = {11, 9, 10, 15, 0};
+  if (choices.oneIn(2)) settings.version = {choices.pick(builds), choices.pick(majors)};
+  static const std::vector<std::string> services = {"Info Messages 2", "LWM: State Query 3", "Scene Objects 4",
+                                                    "Product Info", "LWPanelServices"};
+  if (choices.oneIn(16)) settings.withheldServices.insert(choices.pick(services));
+  if (choices.oneIn(16)) settings.refusedEdits.insert(1 + int(choices.below(3)));
+  if (choices.oneIn(16)) settings.selectedPointCount = std::int32_t(choices.below(8)) - 1;
+  if (choices.oneIn(16)) settings.allPointCount = std::int32_t(choices.below(8)) - 1;
+  if (choices.oneIn(16))
+    settings.unnamedMaps.insert({choices.pick(std::vector<modeler::TypeCode>{typeCode("WGHT"), typeCode("TXUV"),
+                                                                             typeCode("MORF"), typeCode("PICK")}),
+                                 int(choices.below(3))});
+}
+
+// The user at a panel: a choice of maps as the command line makes it, or a
+// few raw clicks and keys.
+modeler::PanelDriver choosePanelUser(const modeler::Object& object, ChoiceStream& choices) {
+  if (choices.oneIn(2)) {
+    modeler::PanelChoice choice;
+    const std::uint32_t requests = choices.below(4);
+    for (std::uint32_t i = 0; i < requests; ++i) {
+      modeler::MapRequest request;
+      switch (choices.below(4)) {
+        case 0: request.everyMap = true; break;
+        case 1:
+          request.kind = modeler::MapKind(choices.below(3));
+          request.everyMap = true;
+          break;
+        default:
+          request.kind = modeler::MapKind(choices.below(3));
+          if (!object.maps.empty()) request.name = object.maps[choices.below(std::uint32_t(object.maps.size()))].name();
+          break;
+      }
+      choice.requests.push_back(request);
+    }
+    choice.cancel = choices.oneIn(4);
+    return modeler::choiceDriver(choice);
+  }
+  static const std::vector<std::uint16_t> keys = {modeler::enterKey, modeler::escapeKey, ' ', 'a', 9, 0x1001, 0x1002};
+  std::vector<modeler::UserAction> script;
+  const std::uint32_t actions = 1 + choices.below(8);
+  for (std::uint32_t i = 0; i < actions; ++i) {
+    const int number = int(choices.below(6));
+    switch (choices.below(7)) {
+      case 0: script.push_back(modeler::UserAction::click(number)); break;
+      case 1: script.push_back(modeler::UserAction::shiftClick(number)); break;
+      case 2: script.push_back(modeler::UserAction::button(number)); break;
+      case 3: script.push_back(modeler::UserAction::tab(number)); break;
+      case 4: script.push_back(modeler::UserAction::key(choices.pick(keys))); break;
+      case 5: script.push_back(modeler::UserAction::confirm()); break;
+      default: script.push_back(modeler::UserAction::cancel()); break;
+    }
+  }
+  return modeler::scriptDriver(std::move(script));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  module();  // loaded before the first input, so that its coverage counts from the start
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  const std::vector<std::uint8_t> bytes(input.begin(), input.end());
+  lwo::LoadedObject loaded;
+  try {
+    loaded = lwo::readObjectBytes(bytes, "input");
+  } catch (const lwo::FormatError&) {
+    return 0;
+  }
+  if (loaded.object.points.size() > maxPoints || loaded.object.polygons.size() > maxPolygons ||
+      cornerCount(loaded.object) > maxCorners)
+    return 0;
+  ChoiceStream choices(fuzzing::bytesAfterForm(input, loaded.file.formEnd), input);
+
+  static const char* const servers[] = {"Brackwen", "NormalizeWghtMap", "SetWgtByDist"};
+  const std::string server = servers[choices.below(3)];
+  cli::SceneChoice scene = chooseScene(loaded.object, choices);
+  // The transfer from a second object: this one again, appended as background layers.
+  std::optional<cli::TargetExtent> extent;
+  if (server == "Brackwen" && choices.oneIn(4)) {
+    extent = cli::appendAsBackground(loaded.object, lwo::readObjectBytes(bytes, "source").object);
+    for (std::size_t i = extent->layers; i < loaded.object.layers.size(); ++i)
+      scene.background.push_back(loaded.object.layers[i].number + 1);
+  }
+
+  modeler::Modeler host(std::move(loaded.object));
+  try {
+    cli::applyScene(host.object(), host.settings(), scene);
+  } catch (const cli::UsageError&) {
+    return 0;
+  }
+  chooseHost(host.settings(), choices);
+  const std::uint32_t panelUsers = choices.below(3);
+  for (std::uint32_t i = 0; i < panelUsers; ++i) host.panels().enqueue(choosePanelUser(host.object(), choices));
+  if (server == "Brackwen") cli::pointsWithoutPartner(host.object());
+
+  static const std::vector<std::string> arguments = {"", "SQRT", "sqrt", "SQRT ", "x"};
+  const std::string argument = choices.pick(arguments);
+  try {
+    host.run(module(), server, argument.c_str());
+  } catch (const std::invalid_argument&) {
+    return 0;  // the Modeler refuses the object, as the command line does
+  }
+  if (host.misuse()) fail(server + " misused the host: " + host.misuse()->operation + ": " + host.misuse()->what);
+  if (host.panels().misuse())
+    fail(server + " misused the panels: " + host.panels().misuse()->operation + ": " + host.panels().misuse()->what);
+
+  loaded.object = std::move(host.object());
+  if (extent) cli::cutBackTo(loaded.object, *extent);
+  if (auto unwritable = fuzzing::whyUnwritable(loaded))
+    fail(server + " left what its file cannot hold: " + *unwritable);
+  std::vector<std::uint8_t> written;
+  try {
+    written = lwo::writeObject(loaded);
+  } catch (const lwo::Error& refusal) {
+    fail(server + ": the result could not be written: " + refusal.what());
+  }
+  lwo::LoadedObject readBack;
+  try {
+    readBack = lwo::readObjectBytes(written, "written");
+  } catch (const lwo::FormatError& error) {
+    fail(server + ": the written result does not read: " + error.what());
+  }
+  if (auto difference = fuzzing::firstDifference(loaded.object, readBack.object))
+    fail(server + ": the written result reads back otherwise: " + *difference);
+  if (auto broken = fuzzing::brokenKeep(loaded, readBack.file))
+    fail(server + ": the written result did not keep the file: " + *broken);
+  return 0;
+}

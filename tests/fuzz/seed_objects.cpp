@@ -1,0 +1,202 @@
+#include "tests/fuzz/seed_objects.h"
+
+#include "tests/lwo/fixtures.h"
+#include "tests/lwo/object_builder.h"
+
+namespace fuzzing {
+namespace {
+
+using lwotest::Data;
+using lwotest::FileBuilder;
+using lwotest::layr;
+using lwotest::mapHeader;
+using lwotest::pnts;
+using lwotest::pols;
+using lwotest::Poly;
+
+// A square: 0 1 2 3 counter-clockwise from the origin, at height z.
+lwotest::Data square(float z) { return pnts({{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}}); }
+
+// One layer with a map of every type the commands read and some they keep unread.
+FileBuilder everyMapKind() {
+  FileBuilder f;
+  f.chunk("TAGS", Data().s0("Skin").s0("Part A"));
+  f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Maps", std::nullopt));
+  f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}}));
+  f.chunk("BBOX", Data().vec(0, 0, 0).vec(2, 1, 0));
+  f.chunk("VMPA", Data().u4(0).u4(0x00ff00ff));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Weight").vx(0).f4(1).vx(1).f4(0.5f).vx(4).f4(-0.25f));
+  f.chunk("VMAP", mapHeader("MNVW", 1, "Subpatch").vx(2).f4(0.75f));
+  f.chunk("VMAP", mapHeader("PICK", 0, "Set").vx(0).vx(1).vx(5));
+  f.chunk("VMAP", mapHeader("TXUV", 2, "UV").vx(0).floats({0, 0}).vx(1).floats({0.5f, 0}).vx(2).floats({0.5f, 1})
+                      .vx(3).floats({0, 1}));
+  f.chunk("VMAP", mapHeader("MORF", 3, "Morph").vx(1).floats({0, 0, 0.5f}));
+  f.chunk("VMAP", mapHeader("SPOT", 3, "Pose").vx(5).floats({2, 1, 1}));
+  f.chunk("VMAP", mapHeader("RGB ", 3, "Color").vx(3).floats({1, 0, 0}));
+  f.chunk("VMAP", mapHeader("RGBA", 4, "Paint").vx(4).floats({0, 1, 0, 0.5f}));
+  f.chunk("VMAP", mapHeader("NORM", 3, "Normals").vx(0).floats({0, 0, 1}));
+  f.chunk("POLS", pols("FACE", {{{0, 1, 2, 3}}, {{1, 4, 5, 2}}}));
+  f.chunk("PTAG", Data().id("SURF").vx(0).u2(0).vx(1).u2(0));
+  f.chunk("PTAG", Data().id("PART").vx(1).u2(1));
+  f.chunk("PTAG", Data().id("SMGP").vx(0).u2(3));
+  f.chunk("VMPA", Data().u4(1).u4(0));
+  f.chunk("VMAD", mapHeader("TXUV", 2, "UV").vx(1).vx(1).floats({0.6f, 0}).vx(2).vx(1).floats({0.6f, 1}));
+  f.chunk("VMAD", mapHeader("RGBA", 4, "Paint").vx(1).vx(0).floats({1, 1, 1, 1}));
+  f.chunk("VMAD", mapHeader("WGHT", 1, "Polygon Only").vx(2).vx(0).f4(0.125f));
+  f.chunk("SURF", Data().s0("Skin").s0("").id("COLR").u2(14).vec(0.8f, 0.8f, 0.8f).u2(0)
+                      .id("VMAP").u2(4).s0("UV"));
+  f.chunk("CLIP", Data().u4(1).id("STIL").u2(10).s0("image.png"));
+  f.chunk("DESC", Data().s0("seed"));
+  f.chunk("ZZZZ", Data().u1(1).u1(2).u1(3));  // unknown, odd length: a pad byte follows
+  return f;
+}
+
+// A foreground square over a coincident background square that carries the
+// maps; the foreground has a rough UV of its own.
+FileBuilder transferScene() {
+  FileBuilder f;
+  f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Target", std::nullopt));
+  f.chunk("PNTS", square(0));
+  f.chunk("VMAP", mapHeader("TXUV", 2, "UV").vx(0).floats({0.9f, 0.9f}));
+  f.chunk("POLS", pols("SUBD", {{{0, 1, 2, 3}}}));
+  f.chunk("LAYR", layr(1, 0, 0, 1, 0, "Source", 0));
+  f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}}));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Arm").vx(0).f4(0.25f).vx(1).f4(0.5f).vx(2).f4(1));
+  f.chunk("VMAP", mapHeader("MNVW", 1, "Crease").vx(3).f4(0.5f));
+  f.chunk("VMAP", mapHeader("PICK", 0, "Picked").vx(1).vx(2));
+  f.chunk("VMAP", mapHeader("MORF", 3, "Smile").vx(2).floats({0, 0.5f, 0}));
+  f.chunk("VMAP", mapHeader("SPOT", 3, "Pose").vx(0).floats({0, 0, 1}));
+  f.chunk("VMAP", mapHeader("TXUV", 2, "UV").vx(0).floats({0, 0}).vx(1).floats({1, 0}).vx(2).floats({1, 1})
+                      .vx(3).floats({0, 1}));
+  f.chunk("POLS", pols("FACE", {{{0, 1, 2, 3}}, {{1, 4, 2}}}));
+  f.chunk("VMAD", mapHeader("TXUV", 2, "UV").vx(1).vx(0).floats({0.5f, 0}).vx(2).vx(1).floats({0.5f, 0.5f}));
+  return f;
+}
+
+// Weight maps that overlap on the points, some summing above 1, one negative.
+FileBuilder normalizeScene() {
+  FileBuilder f;
+  f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Skin", std::nullopt));
+  f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Upper").vx(0).f4(1).vx(1).f4(0.75f).vx(2).f4(0.5f).vx(3).f4(0));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Lower").vx(1).f4(0.75f).vx(2).f4(0.5f).vx(3).f4(-0.5f).vx(4).f4(2));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Hand").vx(2).f4(0.5f).vx(4).f4(0));
+  f.chunk("VMAP", mapHeader("PICK", 0, "Middle").vx(1).vx(2).vx(3));
+  f.chunk("POLS", pols("CURV", {{{0, 1, 2, 3, 4}}}));
+  return f;
+}
+
+// A strip whose selection set holds three points, and the weight map the falloff writes.
+FileBuilder distanceScene() {
+  FileBuilder f;
+  f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Strip", std::nullopt));
+  f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}));
+  f.chunk("VMAP", mapHeader("PICK", 0, "Ends").vx(0).vx(2).vx(5));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Falloff").vx(1).f4(0.5f));
+  f.chunk("POLS", pols("FACE", {{{0, 1, 4, 3}}, {{1, 2, 5, 4}}}));
+  return f;
+}
+
+// Every index in the four-byte VX form although all are small.
+FileBuilder longIndexes() {
+  FileBuilder f;
+  f.chunk("TAGS", Data().s0("Default"));
+  f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Long", std::nullopt));
+  f.chunk("PNTS", square(0));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "W").vx(0, true).f4(0.5f).vx(3, true).f4(1));
+  Data polygons;
+  polygons.id("FACE").u2(4).vx(0, true).vx(1, true).vx(2).vx(3, true);
+  f.chunk("POLS", polygons);
+  f.chunk("PTAG", Data().id("SURF").vx(0, true).u2(0));
+  f.chunk("VMAD", mapHeader("TXUV", 2, "UV").vx(2, true).vx(0, true).floats({1, 1}));
+  return f;
+}
+
+// Every polygon type, flag bits in the count word, a repeated corner, a 40-gon.
+FileBuilder polygonTypes() {
+  FileBuilder f;
+  f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Types", std::nullopt));
+  f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 0.5f, 1}}));
+  f.chunk("POLS", pols("FACE", {{{0, 1, 4}}, {{1, 2, 2, 4}, 0x1}}));
+  f.chunk("POLS", pols("CURV", {{{0, 1, 2, 3}, 0x3}}));
+  f.chunk("POLS", pols("PTCH", {{{0, 1, 2, 3}}}));
+  f.chunk("POLS", pols("SUBD", {{{3, 2, 4}}}));
+  f.chunk("POLS", pols("BONE", {{{0, 4}}}));
+  f.chunk("POLS", pols("MBAL", {{{4}}}));
+  Poly ngon;
+  for (std::uint32_t i = 0; i < 40; ++i) ngon.corners.push_back(i % 5);
+  ngon.flags = 0x3f;
+  f.chunk("POLS", pols("FACE", {ngon}));
+  f.chunk("VMAD", mapHeader("TXUV", 2, "UV").vx(4).vx(0).floats({0.5f, 0.5f}));
+  return f;
+}
+
+// Points before any LAYR; several PNTS and POLS in one layer, with maps and
+// per-polygon values in each pair of lists.
+FileBuilder pointLists() {
+  FileBuilder f;
+  f.chunk("PNTS", pnts({{9, 9, 9}, {8, 9, 9}}));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Weight").vx(1).f4(0.5f));
+  f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Lists", std::nullopt));
+  f.chunk("PNTS", square(0));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Weight").vx(0).f4(1));
+  f.chunk("POLS", pols("FACE", {{{0, 1, 2, 3}}}));
+  f.chunk("VMAD", mapHeader("TXUV", 2, "UV").vx(0).vx(0).floats({0, 0}));
+  f.chunk("PNTS", square(1));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Weight").vx(2).f4(0.25f));
+  f.chunk("VMAD", mapHeader("TXUV", 2, "UV"));  // a point list, no polygon list: nothing it could hold
+  f.chunk("POLS", pols("FACE", {{{3, 2, 1, 0}}}));
+  f.chunk("VMAD", mapHeader("TXUV", 2, "UV").vx(3).vx(0).floats({1, 1}));
+  f.chunk("POLS", pols("SUBD", {{{0, 1, 2}}}));
+  return f;
+}
+
+// Layers out of order, a parent that comes later, hidden layers, pivots, no
+// parent field, names of odd and even lengths; maps split over two chunks.
+FileBuilder layerOrder() {
+  FileBuilder f;
+  f.chunk("LAYR", layr(4, 1, 1, 2, 3, "Four", 2));
+  f.chunk("PNTS", square(4));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Split").vx(0).f4(1));
+  f.chunk("VMAP", mapHeader("WGHT", 1, "Split").vx(1).f4(0.5f));
+  f.chunk("LAYR", layr(2, 0, -1, 0, 0, "Second layer", std::nullopt));
+  f.chunk("PNTS", square(2));
+  f.chunk("VMAP", mapHeader("PICK", 0, "Set"));  // a map without values
+  f.chunk("POLS", pols("FACE", {{{0, 1, 2, 3}}}));
+  f.chunk("LAYR", layr(0, 1, 0, 0, 0, "", -1));
+  f.chunk("VMAP", mapHeader("MORF", 3, "Before Points"));
+  f.chunk("PNTS", square(0));
+  f.chunk("VMAP", mapHeader("SPOT", 3, "Pose").vx(3).floats({0, 0, 0}));
+  f.chunk("LAYR", layr(2, 0, 0, 0, 0, "Same Number", 4));
+  return f;
+}
+
+std::vector<std::uint8_t> withTail(std::vector<std::uint8_t> bytes, std::initializer_list<std::uint8_t> tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<SeedObject> seedObjects() {
+  std::vector<SeedObject> seeds = {
+      {"varied.lwo", lwotest::variedObject().bytes()},
+      {"every-map-kind.lwo", everyMapKind().bytes()},
+      {"transfer-scene.lwo", transferScene().bytes()},
+      {"normalize-scene.lwo", normalizeScene().bytes()},
+      {"distance-scene.lwo", distanceScene().bytes()},
+      {"long-indexes.lwo", longIndexes().bytes()},
+      {"polygon-types.lwo", polygonTypes().bytes()},
+      {"point-lists.lwo", pointLists().bytes()},
+      {"layer-order.lwo", layerOrder().bytes()},
+      {"empty-form.lwo", FileBuilder().bytes()},
+  };
+  // Choices after the FORM, as ChoiceStream takes them.
+  seeds.push_back({"transfer-scene-choices.lwo", withTail(transferScene().bytes(), {0, 0, 1, 0, 0, 0, 0, 1, 1, 1})});
+  seeds.push_back({"normalize-scene-choices.lwo", withTail(normalizeScene().bytes(), {1, 0, 0, 0, 0, 0, 1, 0})});
+  seeds.push_back({"distance-scene-choices.lwo", withTail(distanceScene().bytes(), {2, 0, 2, 0, 2, 2, 2, 0, 1})});
+  seeds.push_back({"every-map-kind-choices.lwo", withTail(everyMapKind().bytes(), {0xff, 0x80, 7, 3, 0, 1, 2})});
+  return seeds;
+}
+
+}  // namespace fuzzing

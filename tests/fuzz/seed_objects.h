@@ -1,0 +1,20 @@
+// Objects the fuzz targets start from, built byte by byte: every kind of map
+// and per-polygon values, several layers and point lists, 4-byte VX indexes,
+// odd lengths and pad bytes, VMPA, PTAG, unknown chunks, and scenes each
+// command has work in. Written out by write_fuzz_seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzzing {
+
+struct SeedObject {
+  std::string name;  // a file name without folder
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<SeedObject> seedObjects();
+
+}  // namespace fuzzing
