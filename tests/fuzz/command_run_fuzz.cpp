@@ -41,12 +41,6 @@ const modeler::LoadedModule& module() {
   return loaded;
 }
 
-std::size_t cornerCount(const modeler::Object& object) {
-  std::size_t corners = 0;
-  for (const modeler::Polygon& polygon : object.polygons) corners += polygon.corners.size();
-  return corners;
-}
-
 // None, a name the object lacks, or the name of one of its maps of those types.
 std::optional<std::string> mapNameOf(const modeler::Object& object, std::initializer_list<modeler::TypeCode> types,
                                      ChoiceStream& choices) {
@@ -181,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (loaded.object.points.size() > maxPoints || loaded.object.polygons.size() > maxPolygons ||
-      cornerCount(loaded.object) > maxCorners)
+      loaded.object.polygons.cornerCount() > maxCorners)
     return 0;
   ChoiceStream choices(fuzzing::bytesAfterForm(input, loaded.file.formEnd), input);
 
