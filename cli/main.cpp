@@ -4,13 +4,16 @@
 #include <climits>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/object_info.h"
+#include "cli/report.h"
 #include "cli/run_command.h"
 #include "cli/show_command.h"
 #include "lwo/reader.h"
@@ -22,8 +25,9 @@ using namespace cli;
 
 constexpr const char* exitStatusHelp =
     "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written,\n"
-    "2 usage error, 3 an object file could not be read or written, 4 the module could not be loaded, could\n"
-    "not start (a host service or mesh edit was missing) or misused the host.";
+    "2 usage error, 3 an object file could not be read or written, or the run failed otherwise (memory ran\n"
+    "out, say), 4 the module could not be loaded, could not start (a host service or mesh edit was missing)\n"
+    "or misused the host.";
 
 std::string besideExecutable(const char* name) {
   std::error_code error;
@@ -54,6 +58,15 @@ void addChoiceOptions(CLI::App* command, RunOptions& options) {
                       "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed "
                       "(without it, and in a terminal, the panel is shown there)");
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
+}
+
+// What failed outside the module and the object files.
+std::string runFailureText(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+    return "out of memory: the run needed more memory than the system would give";
+  if (dynamic_cast<const std::length_error*>(&failure) != nullptr)
+    return std::string("out of memory: the object is too large to hold (") + failure.what() + ")";
+  return std::string("internal error: ") + failure.what();
 }
 
 int reportFailure(const std::string& what, int status) {
@@ -115,18 +128,25 @@ int main(int argc, char** argv) {
   try {
     if (*info) {
       lwo::LoadedObject loaded = lwo::readObject(infoObject);
-      if (infoJson) std::cout << cli::objectInfoJson(loaded.object).dump(2) << "\n";
+      if (infoJson) std::cout << cli::jsonText(cli::objectInfoJson(loaded.object)) << "\n";
       else cli::printObjectInfo(std::cout, loaded.object);
       return exitSuccess;
     }
     if (*servers) {
-      modeler::LoadedModule module = modeler::LoadedModule::open(modulePath);
+      std::optional<modeler::LoadedModule> module;
+      try {
+        module.emplace(modeler::LoadedModule::open(modulePath));
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& failure) {
+        return reportFailure(failure.what(), exitModule);
+      }
       nlohmann::json list = nlohmann::json::array();
-      for (const ServerRecord* record = module.descriptor().serverDefs; record && record->name; ++record) {
+      for (const ServerRecord* record = module->descriptor().serverDefs; record && record->name; ++record) {
         if (serversJson) list.push_back({{"class", record->className}, {"name", record->name}});
         else std::cout << record->className << "  " << record->name << "\n";
       }
-      if (serversJson) std::cout << list.dump(2) << "\n";
+      if (serversJson) std::cout << cli::jsonText(list) << "\n";
       return exitSuccess;
     }
     if (*show) return runShowCommand(showOptions, std::cout, std::cerr);
@@ -143,6 +163,7 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& failure) {
     return reportFailure(failure.what(), exitUsage);
   } catch (const std::exception& failure) {
-    return reportFailure(failure.what(), exitModule);
+    // Exit 4 is the module's; what fails outside it (memory running out, above all) is the run's.
+    return reportFailure(runFailureText(failure), exitFile);
   }
 }

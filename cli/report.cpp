@@ -61,4 +61,8 @@ nlohmann::json summaryJson(const RunSummary& summary) {
   return json;
 }
 
+std::string jsonText(const nlohmann::json& value) {
+  return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace cli

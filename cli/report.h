@@ -25,5 +25,8 @@ struct RunSummary {
 
 void printChanges(std::ostream& out, const modeler::Journal& journal);
 nlohmann::json summaryJson(const RunSummary& summary);
+// Indented JSON text. A file's names may hold any bytes: each that is not
+// UTF-8 is written as U+FFFD, so that the text stays JSON.
+std::string jsonText(const nlohmann::json& value);
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/run_command.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   std::optional<modeler::LoadedModule> module;
   try {
     module.emplace(modeler::LoadedModule::open(modulePath));
+  } catch (const std::bad_alloc&) {
+    throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
     return reportFailure(failure.what(), exitModule);
   }
@@ -187,7 +190,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   }
 
   if (json) {
-    streams.out << summaryJson(summary).dump(2) << "\n";
+    streams.out << jsonText(summaryJson(summary)) << "\n";
   } else {
     if (isTransfer)
       streams.out << selectedCount - withoutPartner.size() << " of " << selectedCount

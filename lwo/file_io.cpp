@@ -2,6 +2,7 @@
 // file_io_posix.cpp and file_io_win32.cpp hold the rest.
 #include "lwo/file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <filesystem>
@@ -41,13 +42,24 @@ std::string sizeText(std::uint64_t bytes) {
 }  // namespace
 
 std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::uint64_t> regularSize,
-                                  std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome) {
+                                  std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome,
+                                  const HeadCheck& head) {
+  if (regularSize && *regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit));
+  std::vector<std::uint8_t> first(head.check ? head.size : 0);
+  std::size_t inFirst = 0;
+  while (inFirst < first.size())
+    if (std::size_t got = readSome(first.data() + inFirst, first.size() - inFirst)) inFirst += got;
+    else break;
+  first.resize(inFirst);
+  if (head.check) head.check(first, regularSize.has_value());
+  if (first.size() > limit) throw IoError(path, regularSize ? overLimitText(first.size(), limit) : streamOverLimitText(limit));
+
   if (regularSize) {
-    if (*regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit));
     // Through a small buffer into room for the size, which nothing has to fill with zeros first; a
     // file that grows meanwhile is still held to the limit.
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(std::size_t(*regularSize));
+    bytes.reserve(std::size_t(std::max<std::uint64_t>(*regularSize, first.size())));
+    bytes.insert(bytes.end(), first.begin(), first.end());
     std::vector<std::uint8_t> buffer(std::size_t(1) << 16);
     while (std::size_t got = readSome(buffer.data(), buffer.size())) {
       if (bytes.size() + got > limit) throw IoError(path, overLimitText(bytes.size() + got, limit));
@@ -58,8 +70,10 @@ std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::ui
   // A stream's size is known at its end: blocks until then, so that none is copied but once.
   constexpr std::size_t blockSize = std::size_t(1) << 20;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
-  std::uint64_t total = 0;
-  std::size_t inLast = blockSize;
+  blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
+  std::copy(first.begin(), first.end(), blocks.back().get());
+  std::uint64_t total = first.size();
+  std::size_t inLast = first.size();
   for (;;) {
     if (inLast == blockSize) {
       blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
@@ -122,6 +136,11 @@ std::string overLimitText(std::uint64_t size, std::uint64_t limit) {
 std::string streamOverLimitText(std::uint64_t limit) {
   return "is not a regular file and gives more than the " + sizeText(limit) +
          " an object file is read up to; nothing more was read";
+}
+
+std::string streamFormOverLimitText(std::uint64_t formEnd, std::uint64_t limit) {
+  return "is not a regular file, and its FORM header gives it " + sizeText(formEnd) + ", more than the " +
+         sizeText(limit) + " an object file is read up to; nothing more was read";
 }
 
 std::string lockedText() {

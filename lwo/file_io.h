@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,16 @@ inline constexpr std::uint64_t defaultReadLimit = std::uint64_t(1) << 30;
 // as /dev/zero, a terminal) is read to its end and refused as soon as it gives
 // more than limit bytes. Throws IoError naming the path.
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit = defaultReadLimit);
+
+// What a file's first bytes tell before the rest is read. check sees the
+// first size bytes (fewer when the file ends sooner) and whether the file is
+// a regular one, and throws to refuse the file before more is read or
+// anything the size of the rest is allocated.
+struct HeadCheck {
+  std::size_t size = 0;
+  std::function<void(std::span<const std::uint8_t> head, bool regularFile)> check;
+};
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit, const HeadCheck& head);
 
 // The replacement of one file by new bytes, prepared before the work that
 // makes them and committed after it: a target that cannot be written costs

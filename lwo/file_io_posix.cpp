@@ -110,7 +110,7 @@ bool processAlive(std::uint64_t id) {
 
 }  // namespace
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit, const HeadCheck& head) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));  // a FIFO waits here for its writer, as with cat
   if (!fd) throw IoError(path, "cannot open: " + errorText(errno));
   struct stat s {};
@@ -124,7 +124,11 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
     }
   };
   return fileio::readAll(path, S_ISREG(s.st_mode) ? std::optional<std::uint64_t>(s.st_size) : std::nullopt, limit,
-                         readSome);
+                         readSome, head);
+}
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
+  return readFileBytes(path, limit, HeadCheck{});
 }
 
 struct FileReplacement::State {

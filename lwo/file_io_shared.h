@@ -10,12 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "lwo/file_io.h"
+
 namespace lwo::fileio {
 
 // Reads to the end by readSome (which gives 0 there), held to limit: a regular
-// file of the size given at that size, a stream (no size) in blocks.
+// file of the size given at that size, a stream (no size) in blocks; head's
+// check first, on the first bytes alone.
 std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::uint64_t> regularSize,
-                                  std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome);
+                                  std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome,
+                                  const HeadCheck& head);
 
 // ".brackwen-PID-XXXXXX.tmp": short enough beside any target name, and
 // telling which process made it.
@@ -32,6 +36,7 @@ std::string notRemovedNotice(const std::string& folder, const std::string& name,
 // The IoError texts for the failures both systems have.
 std::string overLimitText(std::uint64_t size, std::uint64_t limit);
 std::string streamOverLimitText(std::uint64_t limit);
+std::string streamFormOverLimitText(std::uint64_t formEnd, std::uint64_t limit);
 std::string lockedText();
 std::string changedText();
 std::string appearedText();

@@ -130,7 +130,7 @@ std::uint64_t ticks(const FILETIME& time) { return (std::uint64_t(time.dwHighDat
 
 }  // namespace
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit, const HeadCheck& head) {
   Handle file(::CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) throw IoError(path, "cannot open: " + lastError());
@@ -148,7 +148,11 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // a pipe's writer has finished
     throw IoError(path, "cannot read: " + errorText(error));
   };
-  return fileio::readAll(path, size, limit, readSome);
+  return fileio::readAll(path, size, limit, readSome, head);
+}
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
+  return readFileBytes(path, limit, HeadCheck{});
 }
 
 struct FileReplacement::State {

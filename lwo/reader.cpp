@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
 #include "lwo/bytes.h"
 #include "lwo/file_io.h"
+#include "lwo/file_io_shared.h"
 
 namespace lwo {
 namespace {
@@ -28,6 +30,21 @@ constexpr ChunkId tagTypesNamingTags[] = {typeCode("SURF"), typeCode("PART")};
 
 
 class Reader;
+
+// The FORM header alone; returns the FORM length.
+std::uint32_t checkFormHeader(std::span<const std::uint8_t> head, const std::string& name) {
+  auto fail = [&](const char* chunk, std::size_t offset, std::string reason) {
+    throw FormatError(name, chunk, 0, offset, std::move(reason));
+  };
+  if (head.empty()) fail("", 0, "empty file, not an LWO2 object");
+  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 object: not an IFF FORM");
+  if (head.size() < 12) fail("FORM", head.size(), "file ends inside the FORM header");
+  const std::uint32_t formType = loadU4(head.data() + 8);
+  if (formType != idLwo2) fail("FORM", 8, "not an LWO2 object: form type " + idText(formType));
+  const std::uint32_t formLength = loadU4(head.data() + 4);
+  if (formLength < 4) fail("FORM", 4, "FORM length " + std::to_string(formLength) + " leaves no room for its form type");
+  return formLength;
+}
 
 std::string counted(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -141,15 +158,8 @@ LoadedObject Reader::run() {
   const std::vector<std::uint8_t>& bytes = file().bytes;
   const std::uint8_t* data = bytes.data();
   const std::size_t size = bytes.size();
-  if (size == 0) fail(0, "empty file, not an LWO2 object");
-  if (size < 4 || std::memcmp(data, "FORM", 4) != 0) fail(0, "not an LWO2 object: not an IFF FORM");
+  const std::uint32_t formLength = checkFormHeader(bytes, file().name);
   chunkId_ = "FORM";
-  if (size < 12) fail(size, "file ends inside the FORM header");
-  std::uint32_t formType = loadU4(data + 8);
-  if (formType != idLwo2) fail(8, "not an LWO2 object: form type " + idText(formType));
-  std::uint32_t formLength = loadU4(data + 4);
-  if (formLength < 4) fail(4, "FORM length " + std::to_string(formLength) + " leaves no room for its form type");
-
   const std::size_t formEnd = 8 + std::size_t(formLength);
   const bool truncated = formEnd > size;
   const std::size_t end = std::min(formEnd, size);
@@ -405,7 +415,14 @@ LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, 
 }
 
 LoadedObject readObject(const std::string& path, ReadLimits limits) {
-  LoadedObject loaded = readObjectBytes(readFileBytes(path), path, limits);
+  // Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
+  // and a stream whose FORM is longer than a file may be.
+  auto checkHead = [&](std::span<const std::uint8_t> head, bool regularFile) {
+    const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path));
+    if (!regularFile && formEnd > defaultReadLimit)
+      throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit));
+  };
+  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits);
   loaded.file.path = path;
   return loaded;
 }

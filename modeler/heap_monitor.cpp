@@ -1,5 +1,7 @@
 #include <cstdlib>
 
+#include <new>
+
 #include "modeler/modeler.h"
 
 namespace modeler {
@@ -18,7 +20,13 @@ void* HeapMonitor::request(std::size_t bytes, bool zeroed) {
   if (++requests_ == failAt_) return nullptr;
   std::size_t size = bytes == 0 ? 1 : bytes;
   void* block = zeroed ? std::calloc(1, size) : std::malloc(size);
-  if (block != nullptr) held_.insert(block);
+  if (block == nullptr) return nullptr;
+  try {
+    held_.insert(block);
+  } catch (const std::bad_alloc&) {  // the host's own memory ran out: to the module, a refused request
+    std::free(block);
+    return nullptr;
+  }
   return block;
 }
 

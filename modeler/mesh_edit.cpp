@@ -21,12 +21,11 @@ constexpr std::int32_t largestDimension = 64;
 
 template <auto Operation, typename Result, typename... Arguments>
 Result forward(Result refused, Arguments... arguments) {
-  Session* session = ModelerAccess::active();
-  return session != nullptr ? (session->*Operation)(arguments...) : refused;
+  return ModelerAccess::answer(refused, [&](Session& session) { return (session.*Operation)(arguments...); });
 }
 
 void done(EDStateRef state, EDError error, std::int32_t mode) {
-  if (Session* session = ModelerAccess::active()) session->done(state, error, mode);
+  ModelerAccess::perform([&](Session& session) { session.done(state, error, mode); });
 }
 std::int32_t pointCount(EDStateRef state, std::int32_t layers, std::int32_t mode) {
   return forward<&Session::pointCount>(0, state, layers, mode);
@@ -48,7 +47,7 @@ const EDPolygonInfo* polyInfo(EDStateRef state, LWPolID polygon) {
   return forward<&Session::polyInfo>(static_cast<const EDPolygonInfo*>(nullptr), state, polygon);
 }
 void pointPos(EDStateRef state, LWPntID point, double position[3]) {
-  if (Session* session = ModelerAccess::active()) session->pointPos(state, point, position);
+  ModelerAccess::perform([&](Session& session) { session.pointPos(state, point, position); });
 }
 LWVMapID pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name) {
   return forward<&Session::pointVSet>(static_cast<LWVMapID>(nullptr), state, map, type, name);

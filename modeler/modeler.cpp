@@ -22,51 +22,45 @@ using Session = ModelerAccess::Session;
 
 // The host's C entry points. None carries a data pointer, so each finds the
 // running session; outside an activation they answer nothing.
+using Access = ModelerAccess;
 void* globalFunc(const char* name, std::int32_t useMode) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->global(name, useMode) : nullptr;
+  return Access::answer(static_cast<void*>(nullptr), [&](Session& s) { return s.global(name, useMode); });
 }
 void infoMessage(const char* text, const char* second) {
-  if (Session* s = ModelerAccess::active()) s->message(Channel::info, text, second);
+  Access::perform([&](Session& s) { s.message(Channel::info, text, second); });
 }
 void errorMessage(const char* text, const char* second) {
-  if (Session* s = ModelerAccess::active()) s->message(Channel::error, text, second);
+  Access::perform([&](Session& s) { s.message(Channel::error, text, second); });
 }
 void warningMessage(const char* text, const char* second) {
-  if (Session* s = ModelerAccess::active()) s->message(Channel::warning, text, second);
+  Access::perform([&](Session& s) { s.message(Channel::warning, text, second); });
 }
 const char* layerList(std::int32_t which, const char* objectName) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->layerList(which, objectName) : nullptr;
+  return Access::answer(static_cast<const char*>(nullptr), [&](Session& s) { return s.layerList(which, objectName); });
 }
 std::int32_t selectionMode(std::int32_t setting) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->mode(setting) : 0;
+  return Access::answer(std::int32_t(0), [&](Session& s) { return s.mode(setting); });
 }
 const char* currentMap(std::int32_t kind, LWID* type) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->vmap(kind, type) : nullptr;
+  return Access::answer(static_cast<const char*>(nullptr), [&](Session& s) { return s.vmap(kind, type); });
 }
 std::int32_t numVMaps(LWID type) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->numVMaps(type) : 0;
+  return Access::answer(std::int32_t(0), [&](Session& s) { return s.numVMaps(type); });
 }
 const char* vmapName(LWID type, std::int32_t index) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->vmapName(type, index) : nullptr;
+  return Access::answer(static_cast<const char*>(nullptr), [&](Session& s) { return s.vmapName(type, index); });
 }
 LWCommandCode lookup(void* data, const char* name) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->lookup(data, name) : 0;
+  return Access::answer(LWCommandCode(0), [&](Session& s) { return s.lookup(data, name); });
 }
 std::int32_t execute(void* data, LWCommandCode code, std::int32_t count, const DynaValue* arguments,
                      std::int32_t mode, DynaValue* result) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->execute(data, code, count, arguments, mode, result) : refusedOperation;
+  return Access::answer(std::int32_t(refusedOperation),
+                        [&](Session& s) { return s.execute(data, code, count, arguments, mode, result); });
 }
 MeshEditOp* editBegin(std::int32_t pointBuffer, std::int32_t polygonBuffer, std::int32_t mode) {
-  Session* s = ModelerAccess::active();
-  return s != nullptr ? s->editBegin(pointBuffer, polygonBuffer, mode) : nullptr;
+  return Access::answer(static_cast<MeshEditOp*>(nullptr),
+                        [&](Session& s) { return s.editBegin(pointBuffer, polygonBuffer, mode); });
 }
 
 std::optional<int> kindOfMapType(TypeCode type) {
@@ -387,8 +381,8 @@ std::int32_t Modeler::run(const LoadedModule& module, std::string_view server, c
 namespace {
 
 void reportTrappedCall(HostRecord record, std::size_t slot) {
-  if (Session* s = ModelerAccess::active())
-    s->misuse(memberText(record, slot), "called, though no command has any business calling it");
+  ModelerAccess::perform(
+      [&](Session& s) { s.misuse(memberText(record, slot), "called, though no command has any business calling it"); });
 }
 
 constexpr HostRecord sessionRecords[] = {HostRecord::meshEditOp, HostRecord::modCommand, HostRecord::messageFuncs,
@@ -421,6 +415,10 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
     journal_.result = activate(1, globalFunc, &session_->command, nullptr);
   }
   panels_->endActivation();
+  if (std::exception_ptr failure = session_->hostFailure) {
+    session_.reset();
+    std::rethrow_exception(failure);
+  }
   if (session_->open) {
     journal_.edits[session_->open->record].doneCode.reset();
     reportMisuse("done", "never called for an edit that opened; its changes are lost");
@@ -451,8 +449,9 @@ MODELER_HEAP_EXPORT void modelerHeapRelease(void* block) {
   if (block == nullptr) return;
   if (modeler::HeapMonitor* heap = modeler::runningHeap) {
     if (!heap->release(block))
-      if (modeler::ModelerAccess::Session* session = modeler::ModelerAccess::active())
-        session->misuse("heapRelease", "released a block the heap never handed out");
+      modeler::ModelerAccess::perform([](modeler::ModelerAccess::Session& session) {
+        session.misuse("heapRelease", "released a block the heap never handed out");
+      });
     return;
   }
   std::free(block);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ struct Modeler::Session {
 
   static constexpr LWCommandCode codeBase = 0x2c41, codeStep = 0x65;
 
+  // The first exception a host operation threw (memory running out, say), kept
+  // from the module's C code and rethrown by Modeler::run once the module returns.
+  std::exception_ptr hostFailure;
+
   void call(const char* operation);
   void misuse(std::string_view operation, std::string what);
   const char* keep(std::string_view text);
@@ -157,6 +162,28 @@ struct ModelerAccess {
   using Session = Modeler::Session;
   static Session* active();
   static MeshEditOp meshEditOperations();  // every operation; state unset
+
+  // One host operation for the module, on the running session: refused
+  // outside an activation, and when the operation throws, which it must not
+  // into the module: the exception is kept for Modeler::run.
+  template <typename Result, typename Operation>
+  static Result answer(Result refused, Operation&& operation) {
+    Session* session = active();
+    if (session == nullptr) return refused;
+    try {
+      return operation(*session);
+    } catch (...) {
+      if (!session->hostFailure) session->hostFailure = std::current_exception();
+      return refused;
+    }
+  }
+  template <typename Operation>
+  static void perform(Operation&& operation) {
+    answer(0, [&](Session& session) {
+      operation(session);
+      return 0;
+    });
+  }
 };
 
 }  // namespace modeler

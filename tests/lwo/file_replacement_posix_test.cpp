@@ -20,6 +20,8 @@
 
 #include "lwo/errors.h"
 #include "lwo/file_io.h"
+#include "lwo/reader.h"
+#include "tests/lwo/object_builder.h"
 #include "tests/lwo/scratch_folder.h"
 
 namespace {
@@ -236,6 +238,94 @@ TEST(PosixReadFileBytes, ReadsAStreamToItsEndAndRefusesOneOverTheLimit) {
     EXPECT_NE(error.find("is not a regular file and gives more than the 3 MiB"), std::string::npos) << error;
   }
   EXPECT_NE(errorOf([] { lwo::readFileBytes("/tmp"); }).find("is a folder"), std::string::npos);
+}
+
+// The write end of a pipe in a thread of its own: the bytes, then, when
+// endless, zeros until the reader closes its end. read gets the read end's path.
+template <typename Read>
+void withPipe(const Bytes& bytes, bool endless, Read read) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([&bytes, endless, writeEnd = ends[1]] {
+    const Bytes zeros(std::size_t(1) << 16);
+    bool first = true;
+    for (;;) {
+      const Bytes& block = first ? bytes : zeros;
+      first = false;
+      for (std::size_t done = 0; done < block.size();) {
+        ssize_t wrote = ::write(writeEnd, block.data() + done, block.size() - done);
+        if (wrote <= 0) return ::close(writeEnd), void();
+        done += std::size_t(wrote);
+      }
+      if (!endless) return ::close(writeEnd), void();
+    }
+  });
+  struct Joined {
+    std::thread& thread;
+    int readEnd;
+    ~Joined() {
+      ::close(readEnd);  // a writer still blocked gets EPIPE, not a hang
+      thread.join();
+    }
+  } joined{writer, ends[0]};
+  read("/dev/fd/" + std::to_string(ends[0]));
+}
+
+std::string readObjectError(const std::string& path) {
+  try {
+    lwo::readObject(path);
+  } catch (const lwo::Error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// A stream is judged by its FORM header before more of it is read: one that
+// is no object, or whose FORM is longer than a file may be, is refused on its
+// first bytes, however much follows; one whose header promises more than it
+// gives is truncated.
+TEST(PosixReadObject, JudgesAStreamByItsHeaderBeforeReadingOn) {
+  using lwotest::FileBuilder;
+  FileBuilder object;
+  object.chunk("LAYR", lwotest::layr(0, 0, 0, 0, 0, "Piped", std::nullopt));
+  object.chunk("PNTS", lwotest::pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  const Bytes whole = object.bytes();
+  auto withFormLength = [&](std::uint32_t length) {
+    Bytes header(whole.begin(), whole.end());
+    for (int i = 0; i < 4; ++i) header[4 + std::size_t(i)] = std::uint8_t(length >> (24 - 8 * i));
+    return header;
+  };
+  struct Case {
+    const char* stream;
+    Bytes bytes;
+    bool endless;
+    const char* error;  // "": reads
+  };
+  const Case cases[] = {
+      {"an object", whole, false, ""},
+      {"no object, endless", Bytes{'M', 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, "not an LWO2 object: not an IFF FORM"},
+      {"a FORM of 4 GiB, endless", withFormLength(0xfffffff0u), true,
+       "is not a regular file, and its FORM header gives it 4294967288 bytes, more than the 1 GiB"},
+      {"a FORM just over 1 GiB, endless", withFormLength((1u << 30) - 7), true, "more than the 1 GiB"},
+      {"a FORM of 1 MB that ends far sooner", withFormLength(1000000), false,
+       "the file is truncated: its FORM length 1000000 needs 1000008 bytes, the file has"},
+      {"a FORM header cut short", Bytes(whole.begin(), whole.begin() + 10), false, "file ends inside the FORM header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    withPipe(c.bytes, c.endless, [&](const std::string& path) {
+      const std::string error = readObjectError(path);
+      if (*c.error == '\0') {
+        EXPECT_EQ(error, "");
+      } else {
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(error.find("gives more than"), std::string::npos) << "read on to the limit: " << error;
+      }
+    });
+  }
+  EXPECT_NE(readObjectError("/dev/zero").find("/dev/zero: not an LWO2 object: not an IFF FORM (byte 0)"),
+            std::string::npos);
 }
 
 }  // namespace
