@@ -9,6 +9,7 @@
 #include "cli/scene_setup.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
+#include "modeler/listing.h"
 #include "modeler/panel_choice.h"
 #include "modeler/panel_toolkit.h"
 #include "modeler/terminal_panel.h"
@@ -65,9 +66,10 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   }
 
   if (module->find("CommandSequence", server) == nullptr) {
-    std::string names;
+    std::vector<const char*> servers;
     for (const ServerRecord* record = module->descriptor().serverDefs; record && record->name; ++record)
-      names += (names.empty() ? "" : ", ") + std::string(record->name);
+      servers.push_back(record->name);
+    const std::string names = modeler::cappedList(servers.size(), [&](std::size_t i) { return std::string(servers[i]); });
     return reportFailure("the module has no command \"" + server + "\"; its commands are " + names, exitUsage);
   }
 
@@ -114,6 +116,8 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     }
   } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
+  } catch (const LayerNumberClash& failure) {
+    return reportFailure(options.object + ": " + failure.what(), exitFile);
   } catch (const modeler::ChoiceError& failure) {
     return reportFailure(failure.what(), exitUsage);
   }

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <charconv>
 #include <set>
+#include <unordered_map>
 #include <vector>
+
+#include "modeler/listing.h"
 
 namespace cli {
 namespace {
@@ -32,14 +35,23 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
   }
 }
 
+std::string layerText(const modeler::Layer& layer) {
+  return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + layer.name + ")");
+}
+
 std::string layerListText(const Object& object) {
-  std::string text;
-  for (const auto& layer : object.layers) {
-    if (!text.empty()) text += ", ";
-    text += std::to_string(layer.number + 1);
-    if (!layer.name.empty()) text += " (" + layer.name + ")";
-  }
+  std::string text = modeler::cappedList(object.layers.size(), [&](std::size_t i) { return layerText(object.layers[i]); });
   return text.empty() ? "none" : text;
+}
+
+// The layers of one number, when more than one has it: a layer list names only the number.
+[[noreturn]] void refuseSharedNumber(const Object& object, const std::vector<std::uint32_t>& sharing) {
+  const std::int32_t number = object.layers[sharing.front()].number + 1;
+  throw LayerNumberClash(
+      "the object has " + std::to_string(sharing.size()) + " layers numbered " + std::to_string(number) + " (" +
+      modeler::cappedList(sharing.size(),
+                          [&](std::size_t i) { return "\"" + object.layers[sharing[i]].name + "\""; }) +
+      "), which a layer list cannot tell apart: only the first would take part; give each layer a number of its own");
 }
 
 }  // namespace
@@ -58,14 +70,17 @@ std::vector<int> parseLayerNumbers(const std::string& text) {
 }
 
 std::vector<std::uint32_t> findLayers(const Object& object, const std::vector<int>& numbers) {
+  if (numbers.empty()) return {};
+  std::unordered_map<std::int32_t, std::vector<std::uint32_t>> byNumber;
+  for (std::uint32_t i = 0; i < object.layers.size(); ++i) byNumber[object.layers[i].number + 1].push_back(i);
   std::vector<std::uint32_t> indexes;
   for (int number : numbers) {
-    auto found = std::find_if(object.layers.begin(), object.layers.end(),
-                              [&](const modeler::Layer& layer) { return layer.number + 1 == number; });
-    if (found == object.layers.end())
+    auto found = byNumber.find(number);
+    if (found == byNumber.end())
       throw UsageError("the object has no layer " + std::to_string(number) + "; its layers are " +
                        layerListText(object));
-    indexes.push_back(std::uint32_t(found - object.layers.begin()));
+    if (found->second.size() > 1) refuseSharedNumber(object, found->second);
+    indexes.push_back(found->second.front());
   }
   return indexes;
 }
@@ -96,11 +111,11 @@ void applySelection(Object& object, const Selection& selection) {
   if (selection.kind == Selection::Kind::set) {
     set = object.findMap(typeCode("PICK"), selection.setName);
     if (set == nullptr) {
-      std::string names;
+      std::vector<const std::string*> names;
       for (const auto& map : object.maps)
-        if (map.type() == typeCode("PICK")) names += (names.empty() ? "" : ", ") + map.name();
+        if (map.type() == typeCode("PICK")) names.push_back(&map.name());
       throw UsageError("the object has no selection set \"" + selection.setName + "\"; its sets are " +
-                       (names.empty() ? "none" : names));
+                       (names.empty() ? "none" : modeler::cappedList(names.size(), [&](std::size_t i) { return *names[i]; })));
     }
   }
   std::set<std::uint32_t> listed(selection.points.begin(), selection.points.end());
@@ -126,7 +141,7 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
   if (choice.foreground.empty()) {
     auto first = std::min_element(object.layers.begin(), object.layers.end(),
                                   [](const auto& a, const auto& b) { return a.number < b.number; });
-    foreground.push_back(std::uint32_t(first - object.layers.begin()));
+    foreground = findLayers(object, {first->number + 1});
   } else {
     foreground = findLayers(object, choice.foreground);
   }

@@ -20,9 +20,16 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The object has two layers of a number the run names; the fault is the file's.
+class LayerNumberClash : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // "1,3-4": layer numbers as the Modeler shows them (the file's number + 1).
 std::vector<int> parseLayerNumbers(const std::string& text);
-// Object::layers indexes for Modeler layer numbers; UsageError naming the layers there are.
+// Object::layers indexes for Modeler layer numbers; UsageError naming the layers there are,
+// LayerNumberClash naming the layers that share a number asked for.
 std::vector<std::uint32_t> findLayers(const modeler::Object& object, const std::vector<int>& numbers);
 
 struct Selection {
@@ -41,7 +48,8 @@ struct SceneChoice {
   std::optional<std::string> weightMap, uvMap, morphMap;
 };
 
-// Marks layer roles and selection on the object and the current maps in the settings.
+// Marks layer roles and selection on the object and the current maps in the settings. Without
+// foreground layers, the lowest-numbered layer is the foreground. Throws UsageError and LayerNumberClash.
 void applyScene(modeler::Object& object, modeler::HostSettings& settings, const SceneChoice& choice);
 
 // The source object's layers, points, polygons and map values appended to

@@ -11,6 +11,7 @@
 #include "cli/scene_setup.h"
 #include "lwo/file_io.h"
 #include "lwo/reader.h"
+#include "modeler/listing.h"
 
 namespace cli {
 namespace {
@@ -27,9 +28,7 @@ int parseSide(std::string_view text, const std::string& whole) {
 }
 
 std::string quotedNames(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
-  return text;
+  return modeler::cappedList(names.size(), [&](std::size_t i) { return "\"" + names[i] + "\""; });
 }
 
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -78,13 +77,17 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
 
 ShowPicture drawShow(const ShowRequest& request) {
   ShowPicture result;
-  const lwo::LoadedObject first = lwo::readObject(request.object);
-  const picture::Scene firstScene = picture::buildScene(first.object, request.foreground, request.map);
+  auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground) {
+    const lwo::LoadedObject loaded = lwo::readObject(path);
+    try {
+      return picture::buildScene(loaded.object, foreground, request.map);
+    } catch (const LayerNumberClash& clash) {
+      throw LayerNumberClash(path + ": " + clash.what());
+    }
+  };
+  const picture::Scene firstScene = sceneOf(request.object, request.foreground);
   std::optional<picture::Scene> secondScene;
-  if (request.compare) {
-    const lwo::LoadedObject second = lwo::readObject(*request.compare);
-    secondScene = picture::buildScene(second.object, request.compareForeground, request.map);
-  }
+  if (request.compare) secondScene = sceneOf(*request.compare, request.compareForeground);
   if (!firstScene.hasMap && !(secondScene && secondScene->hasMap)) {
     const std::string kind = picture::kindWord(request.map.kind);
     throw UsageError(fileName(request.object) + " has no " + kind + " map \"" + request.map.name + "\"" +
@@ -121,6 +124,8 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
   } catch (const UsageError& failure) {
     return fail(failure.what(), exitUsage);
   } catch (const lwo::Error& failure) {
+    return fail(failure.what(), exitFile);
+  } catch (const LayerNumberClash& failure) {
     return fail(failure.what(), exitFile);
   }
   for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";

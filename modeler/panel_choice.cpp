@@ -3,6 +3,8 @@
 #include <set>
 #include <string_view>
 
+#include "modeler/listing.h"
+
 namespace modeler {
 namespace {
 
@@ -95,8 +97,7 @@ std::string listing(const std::vector<ListedMaps>& lists, const PanelView& view)
     first = false;
     text += std::string(kindMaps(kind)) + ":";
     if (found->rows.empty()) text += " none";
-    for (std::size_t i = 0; i < found->rows.size(); ++i)
-      text += (i == 0 ? " \"" : ", \"") + found->rows[i].name + "\"";
+    else text += " " + cappedList(found->rows.size(), [&](std::size_t i) { return "\"" + found->rows[i].name + "\""; });
   }
   if (first) text += "no maps";
   return text;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cli/scene_setup.h"
+#include "modeler/listing.h"
 
 namespace picture {
 namespace {
@@ -71,14 +72,10 @@ MapValues gather(const modeler::VertexMap& map, std::size_t pointCount, int dime
 }
 
 std::string layerText(const modeler::Object& object, const std::vector<std::uint32_t>& layers) {
-  std::string text;
-  for (std::uint32_t index : layers) {
-    const modeler::Layer& layer = object.layers[index];
-    if (!text.empty()) text += ", ";
-    text += std::to_string(layer.number + 1);
-    if (!layer.name.empty()) text += " (" + layer.name + ")";
-  }
-  return text;
+  return modeler::cappedList(layers.size(), [&](std::size_t i) {
+    const modeler::Layer& layer = object.layers[layers[i]];
+    return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + layer.name + ")");
+  });
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_runner.h"
 
@@ -106,5 +109,111 @@ TEST_F(HostileInput, RunningOutOfMemoryIsExitThreeWithAClearMessage) {
   }
 }
 #endif
+
+// Layers 1 "Front" and two numbered 2, "Back" and "Also Back", three points each.
+modeler::Object sharedNumberObject() {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "Front", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Back", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Also Back", std::nullopt});
+  for (std::uint32_t layer = 0; layer < 3; ++layer)
+    for (int i = 0; i < 3; ++i) object.points.push_back({{double(i), double(layer), 0}, layer, false});
+  return object;
+}
+
+// A layer list names numbers only: a run that names a number two layers share is refused, as the
+// file's fault, before anything is done; a run on the other layers works and keeps them all.
+TEST_F(HostileInput, TwoLayersOfOneNumberAreRefusedWhereARunNamesThem) {
+  const fs::path input = save("shared.lwo", sharedNumberObject());
+  const std::string out = path("out.lwo").string();
+  const std::string named = "the object has 2 layers numbered 2 (\"Back\", \"Also Back\"), which a layer list cannot tell apart";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {{"falloff", input.string(), "--fg", "2", "--weight-map", "W", "-o", out}, fileError},
+      {{"transfer", input.string(), "--fg", "1", "--bg", "2", "--choose", "all", "-o", out}, fileError},
+      {{"show", input.string(), "--fg", "2", "--map", "weight:W", "-o", path("out.png").string()}, fileError},
+      {{"falloff", input.string(), "--fg", "1", "--weight-map", "W", "-o", out}, success},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[3]);
+    fs::remove(out);
+    Outcome run = this->run(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.status == fileError) {
+      EXPECT_EQ(run.err, "brackwen: " + input.string() + ": " + named +
+                             ": only the first would take part; give each layer a number of its own\n");
+      EXPECT_FALSE(fs::exists(out));
+    } else {
+      const lwo::LoadedObject written = lwo::readObject(out);
+      ASSERT_EQ(written.object.layers.size(), 3u);
+      EXPECT_EQ(written.object.layers[2].name, "Also Back");
+      EXPECT_EQ(written.object.layers[2].number, 1);
+    }
+  }
+  Outcome info = run({"info", input.string()});
+  EXPECT_EQ(info.status, success) << info.err;
+  EXPECT_NE(info.out.find("\"Also Back\""), std::string::npos) << info.out;
+
+  modeler::Object lowestShared = sharedNumberObject();
+  lowestShared.layers[0].number = 1;  // the default foreground, the lowest number, is shared too
+  Outcome defaulted = run({"falloff", save("lowest.lwo", lowestShared).string(), "--weight-map", "W"});
+  EXPECT_EQ(defaulted.status, fileError) << defaulted.out << defaulted.err;
+  EXPECT_NE(defaulted.err.find("the object has 3 layers numbered 2"), std::string::npos) << defaulted.err;
+}
+
+// A message that lists what the object has names the first twenty and counts the rest.
+TEST_F(HostileInput, MessagesListTwentyOfThousandsAndCountTheRest) {
+  modeler::Object many;
+  for (std::int32_t i = 0; i < 20001; ++i) many.layers.push_back({i, 0, {}, "", std::nullopt});
+  many.points.push_back({{0, 0, 0}, 0, false});
+  for (int i = 0; i < 25; ++i) {
+    many.addMap(typeCode("PICK"), "Set " + std::to_string(i), 0).set(0, nullptr);
+    many.addMap(typeCode("WGHT"), "Weight " + std::to_string(i), 1).set(0, std::array<float, 1>{0.5f}.data());
+  }
+  const std::string input = save("many.lwo", many).string();
+  std::string twenty;
+  for (int i = 1; i <= 20; ++i) twenty += (i == 1 ? "" : ", ") + std::to_string(i);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string listed;
+  };
+  const Case cases[] = {
+      {{"falloff", input, "--fg", "30000", "--weight-map", "W"}, "its layers are " + twenty + " \u2026 and 19981 more\n"},
+      {{"falloff", input, "--select", "set:None", "--weight-map", "W"},
+       "its sets are Set 0, Set 1, Set 2, Set 3, Set 4, Set 5, Set 6, Set 7, Set 8, Set 9, Set 10, Set 11, Set 12, "
+       "Set 13, Set 14, Set 15, Set 16, Set 17, Set 18, Set 19 \u2026 and 5 more\n"},
+      {{"normalize", input, "--choose", "weight:None"}, " \u2026 and 5 more\n"},
+      {{"show", input, "--map", "weight:None", "-o", path("out.png").string()}, " \u2026 and 5 more\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
+    Outcome run = this->run(c.arguments);
+    EXPECT_EQ(run.status, usageError) << run.out << run.err;
+    EXPECT_TRUE(run.err.ends_with(c.listed)) << run.err;
+    EXPECT_LT(run.err.size(), 600u) << run.err;
+  }
+}
+
+// JSON for scripts stays JSON when a name in the file is not UTF-8.
+TEST_F(HostileInput, JsonOutputSurvivesNamesThatAreNotUtf8) {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "Layer \xff", std::nullopt});
+  for (int i = 0; i < 3; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
+  object.addMap(typeCode("WGHT"), "Weight \xc3", 1).set(0, std::array<float, 1>{0.5f}.data());
+  const std::string input = save("bytes.lwo", object).string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"info", input, "--json"},
+        {"falloff", input, "--weight-map", "Weight \xc3", "--report", "json"}}) {
+    SCOPED_TRACE(arguments[0]);
+    Outcome run = this->run(arguments);
+    EXPECT_EQ(run.status, success) << run.err;
+    nlohmann::json parsed;
+    ASSERT_NO_THROW(parsed = nlohmann::json::parse(run.out)) << run.out;
+    EXPECT_NE(run.out.find("Weight \xef\xbf\xbd"), std::string::npos) << run.out;
+  }
+}
 
 }  // namespace

@@ -181,7 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const char* const servers[] = {"Brackwen", "NormalizeWghtMap", "SetWgtByDist"};
   const std::string server = servers[choices.below(3)];
-  cli::SceneChoice scene = chooseScene(loaded.object, choices);
+  cli::SceneChoice scene;
+  try {
+    scene = chooseScene(loaded.object, choices);
+  } catch (const cli::LayerNumberClash&) {
+    return 0;  // refused, as the command line does
+  }
   // The transfer from a second object: this one again, appended as background layers.
   std::optional<cli::TargetExtent> extent;
   if (server == "Brackwen" && choices.oneIn(4)) {
@@ -194,6 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     cli::applyScene(host.object(), host.settings(), scene);
   } catch (const cli::UsageError&) {
+    return 0;
+  } catch (const cli::LayerNumberClash&) {
     return 0;
   }
   chooseHost(host.settings(), choices);
