@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "modeler/modeler.h"
 #include "modeler/panel_choice.h"
@@ -55,8 +57,48 @@ const modeler::LoadedModule& module() {
   return loaded;
 }
 
-void runCommand(benchmark::State& state, const char* server, const char* argument, bool choosesAll) {
-  const modeler::Object object = gridInTwoLayers(std::size_t(state.range(0)));
+// Rings of corners points each, one polygon per ring, side by side: in the
+// background with a UV map split on every polygon (a value per polygon on
+// each corner beside the point's own), and again in the foreground, selected,
+// with a rough UV map of its own (the transfer offers the maps the target has).
+modeler::Object ringsInTwoLayers(std::size_t rings, std::size_t corners) {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt, modeler::LayerRole::background});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt, modeler::LayerRole::foreground});
+  auto& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+  std::vector<std::uint32_t> ring(corners);
+  for (std::uint32_t layer = 0; layer < 2; ++layer)
+    for (std::size_t r = 0; r < rings; ++r) {
+      for (std::size_t c = 0; c < corners; ++c) {
+        const double angle = 2 * M_PI * double(c) / double(corners);
+        ring[c] = std::uint32_t(object.points.size());
+        object.points.push_back({{double(r) * 3 + std::cos(angle), std::sin(angle), 0.0}, layer, layer == 1});
+      }
+      const std::uint32_t polygon = object.polygons.add({typeCode("FACE"), 0, layer, ring});
+      for (std::size_t c = 0; c < corners; ++c) {
+        float own[2] = {float(c) / float(corners), float(r) + 0.25f * float(layer)}, onPolygon[2] = {own[0], own[1] + 0.5f};
+        uv.set(ring[c], own);
+        if (layer == 0) uv.setOnPolygon(ring[c], polygon, onPolygon);
+      }
+    }
+  return object;
+}
+
+// maps weight maps in one foreground layer of 64 points, every point
+// selected; map i holds one value, on point i mod 64.
+modeler::Object manyWeightMaps(std::size_t maps) {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "Weights", std::nullopt, modeler::LayerRole::foreground});
+  for (std::uint32_t p = 0; p < 64; ++p) object.points.push_back({{double(p), 0.0, 0.0}, 0, true});
+  for (std::size_t i = 0; i < maps; ++i) {
+    const float value = 0.25f + float(i % 7) / 8;
+    object.addMap(typeCode("WGHT"), "Weight " + std::to_string(i), 1).set(std::uint32_t(i % 64), &value);
+  }
+  return object;
+}
+
+void runCommandOn(benchmark::State& state, const modeler::Object& object, const char* server, const char* argument,
+                  bool choosesAll) {
   for (auto _ : state) {
     state.PauseTiming();
     modeler::Modeler host(object);
@@ -66,9 +108,19 @@ void runCommand(benchmark::State& state, const char* server, const char* argumen
     state.ResumeTiming();
     benchmark::DoNotOptimize(host.run(module(), server, argument));
     state.PauseTiming();
-    if (host.journal().changes.empty()) state.SkipWithError("the command changed nothing");
+    if (host.journal().changes.empty()) {
+      std::string why = "the command changed nothing";
+      for (const auto& message : host.journal().messages) why += ": " + message.text;
+      state.SkipWithError(why.c_str());
+      break;
+    }
     state.ResumeTiming();
   }
+}
+
+void runCommand(benchmark::State& state, const char* server, const char* argument, bool choosesAll) {
+  const modeler::Object object = gridInTwoLayers(std::size_t(state.range(0)));
+  runCommandOn(state, object, server, argument, choosesAll);
   state.counters["points"] = double(object.points.size() / 2);
 }
 
@@ -79,5 +131,31 @@ void distanceFalloff(benchmark::State& state) { runCommand(state, "SetWgtByDist"
 BENCHMARK(transferEveryMap)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(normalizeTwoWeights)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(distanceFalloff)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The UV copy on polygons of many corners (the most a file's polygon holds
+// is 1023): near-linear means the time per corner stays level, both as the
+// polygons grow at a fixed count of corners and as 1023-corner polygons add up.
+void transferManyCorneredPolygons(benchmark::State& state) {
+  const modeler::Object object = ringsInTwoLayers(std::size_t(state.range(0)), std::size_t(state.range(1)));
+  runCommandOn(state, object, "Brackwen", "", true);
+  state.counters["corners"] = double(object.polygons.cornerCount() / 2);
+  state.counters["perCorner"] = benchmark::Counter(double(object.polygons.cornerCount() / 2),
+                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(transferManyCorneredPolygons)
+    ->Args({1024, 64})->Args({256, 256})->Args({64, 1023})  // 65,000 corners a layer
+    ->Args({16, 1023})->Args({256, 1023})->Args({1024, 1023})
+    ->Unit(benchmark::kMillisecond);
+
+// Normalizing every one of thousands of weight maps, chosen on the panel:
+// near-linear means the time per map stays level.
+void normalizeManyWeightMaps(benchmark::State& state) {
+  const modeler::Object object = manyWeightMaps(std::size_t(state.range(0)));
+  runCommandOn(state, object, "NormalizeWghtMap", "", true);
+  state.counters["maps"] = double(object.maps.size());
+  state.counters["perMap"] = benchmark::Counter(double(object.maps.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(normalizeManyWeightMaps)->Arg(2'500)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
