@@ -1,19 +1,24 @@
 // Runs the brackwen program as a user would, in a scratch folder of its own.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,6 +150,39 @@ class TerminalRun {
   pid_t child_ = -1;
   int status_ = -1;
   std::string shown_;
+};
+
+// A FIFO whose writer gives bytes and then zeros without end, until stopped.
+class EndlessFifo {
+ public:
+  EndlessFifo(const std::filesystem::path& path, std::vector<std::uint8_t> head) {
+    if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + path.string());
+    // Read and write, so that opening waits for no reader and a reader never sees the end.
+    fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    writer_ = std::thread([this, head = std::move(head)] {
+      const std::vector<std::uint8_t> zeros(4096);
+      const std::vector<std::uint8_t>* block = &head;
+      std::size_t done = 0;
+      while (!stop_) {
+        ssize_t wrote = ::write(fd_, block->data() + done, block->size() - done);
+        if (wrote > 0 && (done += std::size_t(wrote)) == block->size()) block = &zeros, done = 0;
+        if (wrote < 0) {
+          struct pollfd ready = {fd_, POLLOUT, 0};
+          ::poll(&ready, 1, 20);
+        }
+      }
+    });
+  }
+  ~EndlessFifo() {
+    stop_ = true;
+    writer_.join();
+    ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
 };
 
 }  // namespace clitest

@@ -1,13 +1,7 @@
 // brackwen on inputs that would exhaust the machine or hide part of an
 // object: streams without end, more memory than there is, layers that share
 // a number, and lists of thousands in a message.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-
 #include <array>
-#include <atomic>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -20,39 +14,6 @@ using modeler::typeCode;
 namespace fs = std::filesystem;
 
 enum Exit { success = 0, usageError = 2, fileError = 3 };
-
-// A FIFO whose writer gives bytes and then zeros without end, until stopped.
-class EndlessFifo {
- public:
-  EndlessFifo(const fs::path& path, std::vector<std::uint8_t> head) {
-    if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo");
-    // Read and write, so that opening waits for no reader and a reader never sees the end.
-    fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-    writer_ = std::thread([this, head = std::move(head)] {
-      const std::vector<std::uint8_t> zeros(4096);
-      const std::vector<std::uint8_t>* block = &head;
-      std::size_t done = 0;
-      while (!stop_) {
-        ssize_t wrote = ::write(fd_, block->data() + done, block->size() - done);
-        if (wrote > 0 && (done += std::size_t(wrote)) == block->size()) block = &zeros, done = 0;
-        if (wrote < 0) {
-          struct pollfd ready = {fd_, POLLOUT, 0};
-          ::poll(&ready, 1, 20);
-        }
-      }
-    });
-  }
-  ~EndlessFifo() {
-    stop_ = true;
-    writer_.join();
-    ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread writer_;
-};
 
 std::vector<std::uint8_t> formHeader(std::uint32_t length) {
   return {'F', 'O', 'R', 'M', std::uint8_t(length >> 24), std::uint8_t(length >> 16), std::uint8_t(length >> 8),
@@ -77,7 +38,7 @@ TEST_F(HostileInput, AStreamIsRefusedOnItsHeader) {
     const std::string input = c.head.empty() ? "/dev/zero" : path("piped.lwo").string();
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"info", input}, {"falloff", input, "--weight-map", "W"}}) {
-      std::optional<EndlessFifo> fifo;
+      std::optional<clitest::EndlessFifo> fifo;
       if (!c.head.empty()) {
         fs::remove(input);
         fifo.emplace(input, c.head);

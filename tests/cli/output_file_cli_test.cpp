@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <optional>
+
 #include "tests/cli/cli_runner.h"
 
 namespace {
@@ -98,6 +100,40 @@ TEST_F(OutputFile, RefusesAnOutputThatIsNotARegularFileBeforeTheRun) {
   }
 }
 
+// A symlink is followed, for -o as for --in-place, and what it names is held to
+// the same rule; an object given in place must be a regular file before it is read.
+TEST_F(OutputFile, RefusesWhatASymlinkOrTheObjectInPlaceNamesWhenNotARegularFile) {
+  auto input = save("line.lwo", lineObject());
+  clitest::EndlessFifo pipe(path("pipe"), lwo::writeNewObject(lineObject()));  // an object, then zeros
+  fs::create_symlink("pipe", path("link-to-pipe"));
+  struct Case {
+    fs::path object;
+    std::vector<std::string> output;
+    std::string kind;
+  };
+  std::vector<Case> cases = {
+      {input, {"-o", path("link-to-pipe").string()}, "a pipe (FIFO)"},
+      {path("pipe"), {"--in-place"}, "a pipe (FIFO)"},
+      {path("link-to-pipe"), {"--in-place"}, "a pipe (FIFO)"},
+  };
+  if (geteuid() == 0 && mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    fs::create_symlink("null", path("link-to-null"));
+    cases.push_back({input, {"-o", path("link-to-null").string()}, "a character device"});
+    cases.push_back({path("link-to-null"), {"--in-place"}, "a character device"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object.filename().string() + " " + c.output.back());
+    const std::vector<std::string> before = names(dir_);
+    Outcome run = falloff(c.object, c.output);
+    EXPECT_EQ(run.status, fileError) << run.out << run.err;
+    EXPECT_NE(run.err.find("is " + c.kind + "; only a regular file is replaced"), std::string::npos) << run.err;
+    EXPECT_FALSE(ran(run)) << run.out;
+    EXPECT_EQ(names(dir_), before);
+    EXPECT_EQ(fs::read_symlink(path("link-to-pipe")), "pipe");
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+  }
+}
+
 TEST_F(OutputFile, RefusesAFolderThatTakesNoNewFileBeforeTheRun) {
   auto input = save("line.lwo", lineObject());
   std::vector<std::string> targets = {"/proc/brackwen-out.lwo"};  // no one writes there, not even root
@@ -172,6 +208,50 @@ TEST_F(OutputFile, AChangeAnotherProgramMakesDuringTheRunIsKept) {
   EXPECT_FALSE(wrote(run.shown())) << run.shown();
   EXPECT_EQ(clitest::readText(path("arm.lwo")), otherBytes);
   EXPECT_EQ(names(dir_), std::vector<std::string>{"arm.lwo"});
+}
+
+// However the file changes while the run waits on its panel, the run is refused, exit 3, and
+// what the other program left stays.
+TEST_F(OutputFile, ATargetReplacedRemovedOrCreatedDuringTheRunIsLeftAsTheOtherProgramLeftIt) {
+  struct Case {
+    const char* change;
+    const char* output;  // "": --in-place
+    const char* error;
+  };
+  const Case cases[] = {
+      {"replaced by another file", "", "changed on disk during the run"},
+      {"removed", "", "changed on disk during the run"},
+      {"created where there was none", "new.lwo", "was created by another program during the run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    for (const fs::path& entry : {path("arm.lwo"), path("new.lwo"), path("other.lwo")}) fs::remove(entry);
+    fs::copy_file(armObject, path("arm.lwo"));
+    std::vector<std::string> arguments = {"transfer", path("arm.lwo").string(), "--fg", "2", "--bg", "1"};
+    if (*c.output == '\0') arguments.push_back("--in-place");
+    else arguments.insert(arguments.end(), {"-o", path(c.output).string()});
+    clitest::TerminalRun run(arguments);
+    ASSERT_TRUE(run.waitFor("Esc cancel")) << run.shown();
+    const std::string change = c.change;
+    std::optional<std::string> left;  // what the other program leaves at the target
+    if (change == "replaced by another file") {
+      left = clitest::readText(save("other.lwo", lineObject()));
+      fs::rename(path("other.lwo"), path("arm.lwo"));
+    } else if (change == "removed") {
+      fs::remove(path("arm.lwo"));
+    } else {
+      left = clitest::readText(save(c.output, lineObject()));
+    }
+    run.type("2q\r");
+    EXPECT_EQ(run.finish(), fileError) << run.shown();
+    EXPECT_NE(run.shown().find(c.error), std::string::npos) << run.shown();
+    EXPECT_FALSE(wrote(run.shown())) << run.shown();
+    const fs::path target = path(*c.output == '\0' ? "arm.lwo" : c.output);
+    EXPECT_EQ(fs::exists(target), left.has_value());
+    if (left) {
+      EXPECT_EQ(clitest::readText(target), *left);
+    }
+  }
 }
 
 TEST_F(OutputFile, OfTwoRunsInPlaceOnOneFileTheSecondIsRefusedWhileTheFirstWorks) {
