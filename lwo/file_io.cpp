@@ -47,9 +47,11 @@ std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::ui
   if (regularSize && *regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit));
   std::vector<std::uint8_t> first(head.check ? head.size : 0);
   std::size_t inFirst = 0;
-  while (inFirst < first.size())
-    if (std::size_t got = readSome(first.data() + inFirst, first.size() - inFirst)) inFirst += got;
-    else break;
+  while (inFirst < first.size()) {
+    const std::size_t got = readSome(first.data() + inFirst, first.size() - inFirst);
+    if (got == 0) break;
+    inFirst += got;
+  }
   first.resize(inFirst);
   if (head.check) head.check(first, regularSize.has_value());
   if (first.size() > limit) throw IoError(path, regularSize ? overLimitText(first.size(), limit) : streamOverLimitText(limit));

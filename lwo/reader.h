@@ -37,7 +37,10 @@ struct ReadLimits {
   std::size_t memoryAllowance = std::size_t(256) << 20;
 };
 
-// Throws FormatError for malformed bytes and IoError when the file cannot be read.
+// Throws FormatError for malformed bytes and IoError when the file cannot be
+// read. The FORM header is judged on the file's first 12 bytes, before the
+// rest is read: bytes that are no LWO2 FORM, and a stream (not a regular
+// file) whose FORM is longer than defaultReadLimit, are refused on them.
 LoadedObject readObject(const std::string& path, ReadLimits limits = {});
 // name is what messages call the bytes (a path, say).
 LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {});
