@@ -1,0 +1,206 @@
+#include "cli/missing_uvs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <unordered_set>
+
+#include "cli/exact_partners.h"
+#include "cli/partners.h"
+
+namespace cli {
+namespace {
+
+using modeler::LayerRole;
+using modeler::Object;
+using modeler::VertexMap;
+
+const modeler::TypeCode uvType = modeler::typeCode("TXUV");
+
+std::uint64_t bitsOf(const float* value) {
+  std::uint32_t u = 0, v = 0;
+  std::memcpy(&u, &value[0], sizeof u);
+  std::memcpy(&v, &value[1], sizeof v);
+  return (std::uint64_t(u) << 32) | v;
+}
+
+// Quiet NaNs, which no layout holds and which show themselves should one
+// ever leak; the payload steps past any pair the map already holds.
+std::array<float, 2> unusedValue(const VertexMap& map) {
+  std::unordered_set<std::uint64_t> held;
+  auto note = [&](const float* value) {
+    if (std::isnan(value[0])) held.insert(bitsOf(value));
+  };
+  map.forEachPointValue([&](std::uint32_t, const float* value) { note(value); });
+  map.forEachPolygonValue([&](std::uint32_t, std::uint32_t, const float* value) { note(value); });
+  std::array<float, 2> value{};
+  for (std::uint32_t payload = 0x1ace5;; ++payload) {
+    const std::uint32_t bits = 0x7fc00000u | (payload & 0x3fffffu);
+    std::memcpy(&value[0], &bits, sizeof bits);
+    std::memcpy(&value[1], &bits, sizeof bits);
+    if (!held.count(bitsOf(value.data()))) return value;
+  }
+}
+
+// The polygons of the layers in one role around each point, a polygon once
+// per corner that names the point, as the module's incidence lists hold them.
+class PolygonsAround {
+ public:
+  PolygonsAround(const Object& object, LayerRole role) : start_(object.points.size() + 1, 0) {
+    forEachPolygon(object, role, [&](std::uint32_t, std::span<const std::uint32_t> corners) {
+      for (std::uint32_t corner : corners) ++start_[corner + 1];
+    });
+    for (std::size_t p = 1; p < start_.size(); ++p) start_[p] += start_[p - 1];
+    polygons_.resize(start_.back());
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    forEachPolygon(object, role, [&](std::uint32_t polygon, std::span<const std::uint32_t> corners) {
+      for (std::uint32_t corner : corners) polygons_[next[corner]++] = polygon;
+    });
+  }
+  std::span<const std::uint32_t> of(std::uint32_t point) const {
+    return {polygons_.data() + start_[point], polygons_.data() + start_[point + 1]};
+  }
+
+ private:
+  template <typename Visit>
+  static void forEachPolygon(const Object& object, LayerRole role, Visit&& visit) {
+    const auto& runs = object.polygons.runs();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (object.layers[runs[r].layer].role != role) continue;
+      const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size();
+      for (std::size_t polygon = runs[r].first; polygon < end; ++polygon)
+        visit(std::uint32_t(polygon), object.polygons.corners(polygon));
+    }
+  }
+
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> polygons_;
+};
+
+bool near(const modeler::Vec3& a, const modeler::Vec3& b) {
+  return std::fabs(a.x - b.x) <= partnerTolerance && std::fabs(a.y - b.y) <= partnerTolerance &&
+         std::fabs(a.z - b.z) <= partnerTolerance;
+}
+
+// The module's test: as many corners, and each corner of the background
+// polygon near some corner of the foreground one (in any order).
+bool pairs(const Object& object, std::span<const std::uint32_t> foreground, std::span<const std::uint32_t> background) {
+  if (foreground.size() != background.size()) return false;
+  return std::all_of(background.begin(), background.end(), [&](std::uint32_t corner) {
+    const modeler::Vec3& at = object.points[corner].position;
+    return std::any_of(foreground.begin(), foreground.end(),
+                       [&](std::uint32_t other) { return near(at, object.points[other].position); });
+  });
+}
+
+bool holds(const VertexMap& map, std::uint32_t point, const std::array<float, 2>& placeholder) {
+  float value[2];
+  return map.get(point, value) && bitsOf(value) == bitsOf(placeholder.data());
+}
+
+bool holdsOnPolygon(const VertexMap& map, std::uint32_t point, std::uint32_t polygon,
+                    const std::array<float, 2>& placeholder) {
+  float value[2];
+  return map.getOnPolygon(point, polygon, value) && bitsOf(value) == bitsOf(placeholder.data());
+}
+
+}  // namespace
+
+UvPlaceholders addUvPlaceholders(Object& object) {
+  std::vector<VertexMap*> maps;
+  UvPlaceholders placeholders;
+  for (VertexMap& map : object.maps) {
+    if (map.type() != uvType || map.dimension() != 2) continue;
+    maps.push_back(&map);
+    placeholders.push_back({map.name(), unusedValue(map), {}, {}});
+  }
+  if (maps.empty()) return {};
+
+  const PairingPoints points = pairingPoints(object);
+  const std::vector<std::uint32_t> partners =
+      firstExactPartners(points.foregroundPositions, points.backgroundPositions);
+  const PolygonsAround foregroundPolygons(object, LayerRole::foreground);
+  const PolygonsAround backgroundPolygons(object, LayerRole::background);
+  std::vector<std::uint32_t> pairing;  // the background polygons that pair with one foreground polygon
+  for (std::size_t i = 0; i < partners.size(); ++i) {
+    if (partners[i] == noPoint) continue;
+    const std::uint32_t point = points.foreground[i], partner = points.background[partners[i]];
+    for (std::size_t k = 0; k < maps.size(); ++k) {
+      if (!maps[k]->has(partner) || maps[k]->has(point)) continue;
+      maps[k]->set(point, placeholders[k].value.data());
+      placeholders[k].points.push_back(point);
+    }
+    for (std::uint32_t polygon : foregroundPolygons.of(point)) {
+      pairing.clear();
+      const auto corners = object.polygons.corners(polygon);
+      for (std::uint32_t other : backgroundPolygons.of(partner))
+        if (pairs(object, corners, object.polygons.corners(other))) pairing.push_back(other);
+      // Which of several coincident polygons the module takes is left open: any with a value of
+      // the partner earns a placeholder, which the module replaces whichever it takes.
+      for (std::size_t k = 0; k < maps.size(); ++k) {
+        if (maps[k]->hasOnPolygon(point, polygon)) continue;
+        if (std::none_of(pairing.begin(), pairing.end(),
+                         [&](std::uint32_t other) { return maps[k]->hasOnPolygon(partner, other); }))
+          continue;
+        maps[k]->setOnPolygon(point, polygon, placeholders[k].value.data());
+        placeholders[k].corners.emplace_back(point, polygon);
+      }
+    }
+  }
+  std::erase_if(placeholders, [](const MapPlaceholders& map) { return map.points.empty() && map.corners.empty(); });
+  return placeholders;
+}
+
+std::vector<AddedUvs> takeBackUvPlaceholders(Object& object, const UvPlaceholders& placeholders) {
+  std::vector<AddedUvs> added;
+  for (const MapPlaceholders& placed : placeholders) {
+    VertexMap* map = object.findMap(uvType, placed.name);
+    if (map == nullptr || map->dimension() != 2) continue;
+    AddedUvs outcome{placed.name};
+    for (std::uint32_t point : placed.points) {
+      if (holds(*map, point, placed.value)) {
+        map->remove(point);
+        ++outcome.notCarried;
+      } else if (map->has(point)) {
+        ++outcome.pointValues;
+      }
+    }
+    for (const auto& [point, polygon] : placed.corners) {
+      if (holdsOnPolygon(*map, point, polygon, placed.value)) {
+        map->removeOnPolygon(point, polygon);
+        ++outcome.notCarried;
+      } else if (map->hasOnPolygon(point, polygon)) {
+        ++outcome.polygonValues;
+      }
+    }
+    if (map->modified) added.push_back(outcome);  // a map the run wrote to, hence one that was chosen
+  }
+  return added;
+}
+
+void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
+  auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  for (const AddedUvs& map : added) {
+    out << "TXUV \"" << map.name << "\": " << count(map.pointValues, "point value", "point values") << " and "
+        << count(map.polygonValues, "per-polygon value", "per-polygon values") << " added where the target had none";
+    if (map.notCarried > 0)
+      out << "; " << map.notCarried << " not added, as no polygon around "
+          << (map.notCarried == 1 ? "that point" : "those points") << " pairs with one around its partner";
+    out << "\n";
+  }
+}
+
+nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const AddedUvs& map : added)
+    list.push_back({{"name", map.name},
+                    {"pointValues", map.pointValues},
+                    {"polygonValues", map.polygonValues},
+                    {"notCarried", map.notCarried}});
+  return list;
+}
+
+}  // namespace cli
