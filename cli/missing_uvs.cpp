@@ -113,7 +113,7 @@ UvPlaceholders addUvPlaceholders(Object& object) {
   for (VertexMap& map : object.maps) {
     if (map.type() != uvType || map.dimension() != 2) continue;
     maps.push_back(&map);
-    placeholders.push_back({map.name(), unusedValue(map), {}, {}});
+    placeholders.push_back({map.name(), unusedValue(map), {}, {}, 0, 0});
   }
   if (maps.empty()) return {};
 
@@ -123,32 +123,44 @@ UvPlaceholders addUvPlaceholders(Object& object) {
   const PolygonsAround foregroundPolygons(object, LayerRole::foreground);
   const PolygonsAround backgroundPolygons(object, LayerRole::background);
   std::vector<std::uint32_t> pairing;  // the background polygons that pair with one foreground polygon
+  // Per map: the module writes a point's own value only through a polygon
+  // around it that pairs and on which the point has no per-polygon value.
+  std::vector<std::uint8_t> carriesPointValue(maps.size());
   for (std::size_t i = 0; i < partners.size(); ++i) {
     if (partners[i] == noPoint) continue;
     const std::uint32_t point = points.foreground[i], partner = points.background[partners[i]];
-    for (std::size_t k = 0; k < maps.size(); ++k) {
-      if (!maps[k]->has(partner) || maps[k]->has(point)) continue;
-      maps[k]->set(point, placeholders[k].value.data());
-      placeholders[k].points.push_back(point);
-    }
+    bool anyPairs = false;
+    std::fill(carriesPointValue.begin(), carriesPointValue.end(), 0);
     for (std::uint32_t polygon : foregroundPolygons.of(point)) {
       pairing.clear();
       const auto corners = object.polygons.corners(polygon);
       for (std::uint32_t other : backgroundPolygons.of(partner))
         if (pairs(object, corners, object.polygons.corners(other))) pairing.push_back(other);
+      if (pairing.empty()) continue;
+      anyPairs = true;
       // Which of several coincident polygons the module takes is left open: any with a value of
       // the partner earns a placeholder, which the module replaces whichever it takes.
       for (std::size_t k = 0; k < maps.size(); ++k) {
         if (maps[k]->hasOnPolygon(point, polygon)) continue;
         if (std::none_of(pairing.begin(), pairing.end(),
-                         [&](std::uint32_t other) { return maps[k]->hasOnPolygon(partner, other); }))
+                         [&](std::uint32_t other) { return maps[k]->hasOnPolygon(partner, other); })) {
+          carriesPointValue[k] = 1;
           continue;
+        }
         maps[k]->setOnPolygon(point, polygon, placeholders[k].value.data());
         placeholders[k].corners.emplace_back(point, polygon);
       }
     }
+    for (std::size_t k = 0; k < maps.size(); ++k) {
+      if (!maps[k]->has(partner) || maps[k]->has(point)) continue;
+      if (carriesPointValue[k]) {
+        maps[k]->set(point, placeholders[k].value.data());
+        placeholders[k].points.push_back(point);
+      } else {
+        ++(anyPairs ? placeholders[k].perPolygonOnly : placeholders[k].unpaired);
+      }
+    }
   }
-  std::erase_if(placeholders, [](const MapPlaceholders& map) { return map.points.empty() && map.corners.empty(); });
   return placeholders;
 }
 
@@ -157,11 +169,11 @@ std::vector<AddedUvs> takeBackUvPlaceholders(Object& object, const UvPlaceholder
   for (const MapPlaceholders& placed : placeholders) {
     VertexMap* map = object.findMap(uvType, placed.name);
     if (map == nullptr || map->dimension() != 2) continue;
-    AddedUvs outcome{placed.name};
+    AddedUvs outcome{placed.name, 0, 0, placed.unpaired, placed.perPolygonOnly};
     for (std::uint32_t point : placed.points) {
       if (holds(*map, point, placed.value)) {
         map->remove(point);
-        ++outcome.notCarried;
+        ++outcome.unpaired;
       } else if (map->has(point)) {
         ++outcome.pointValues;
       }
@@ -169,7 +181,7 @@ std::vector<AddedUvs> takeBackUvPlaceholders(Object& object, const UvPlaceholder
     for (const auto& [point, polygon] : placed.corners) {
       if (holdsOnPolygon(*map, point, polygon, placed.value)) {
         map->removeOnPolygon(point, polygon);
-        ++outcome.notCarried;
+        ++outcome.unpaired;
       } else if (map->hasOnPolygon(point, polygon)) {
         ++outcome.polygonValues;
       }
@@ -186,9 +198,12 @@ void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
   for (const AddedUvs& map : added) {
     out << "TXUV \"" << map.name << "\": " << count(map.pointValues, "point value", "point values") << " and "
         << count(map.polygonValues, "per-polygon value", "per-polygon values") << " added where the target had none";
-    if (map.notCarried > 0)
-      out << "; " << map.notCarried << " not added, as no polygon around "
-          << (map.notCarried == 1 ? "that point" : "those points") << " pairs with one around its partner";
+    if (map.unpaired > 0)
+      out << "; " << count(map.unpaired, "point", "points") << " left without: no polygon around "
+          << (map.unpaired == 1 ? "it" : "them") << " pairs with one around the partner";
+    if (map.perPolygonOnly > 0)
+      out << "; " << count(map.perPolygonOnly, "point", "points") << " given per-polygon values only: each polygon around "
+          << (map.perPolygonOnly == 1 ? "it" : "them") << " that pairs takes one";
     out << "\n";
   }
 }
@@ -199,7 +214,8 @@ nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added) {
     list.push_back({{"name", map.name},
                     {"pointValues", map.pointValues},
                     {"polygonValues", map.polygonValues},
-                    {"notCarried", map.notCarried}});
+                    {"unpaired", map.unpaired},
+                    {"perPolygonOnly", map.perPolygonOnly}});
   return list;
 }
 
