@@ -25,21 +25,38 @@ std::uint64_t bitsOf(const float* value) {
   return (std::uint64_t(u) << 32) | v;
 }
 
-// Quiet NaNs, which no layout holds and which show themselves should one
-// ever leak; the payload steps past any pair the map already holds.
-std::array<float, 2> unusedValue(const VertexMap& map) {
+// One UV map as the placeholders are placed in it.
+struct UvMap {
+  VertexMap* map;
+  std::array<float, 2> placeholder;
+  // Per point, whether it has a per-polygon value: most have none, and a
+  // look-up of the polygon values costs a miss in a large table.
+  std::vector<std::uint8_t> onPolygons;
+
+  bool hasOnPolygon(std::uint32_t point, std::uint32_t polygon) const {
+    return onPolygons[point] != 0 && map->hasOnPolygon(point, polygon);
+  }
+};
+
+// The placeholder is a quiet NaN, which no layout holds and which shows
+// itself should one ever leak; its payload steps past any pair the map
+// already holds.
+UvMap surveyed(VertexMap& map, std::size_t pointCount) {
+  UvMap uv{&map, {}, std::vector<std::uint8_t>(pointCount, 0)};
   std::unordered_set<std::uint64_t> held;
   auto note = [&](const float* value) {
     if (std::isnan(value[0])) held.insert(bitsOf(value));
   };
   map.forEachPointValue([&](std::uint32_t, const float* value) { note(value); });
-  map.forEachPolygonValue([&](std::uint32_t, std::uint32_t, const float* value) { note(value); });
-  std::array<float, 2> value{};
+  map.forEachPolygonValue([&](std::uint32_t point, std::uint32_t, const float* value) {
+    note(value);
+    if (point < pointCount) uv.onPolygons[point] = 1;
+  });
   for (std::uint32_t payload = 0x1ace5;; ++payload) {
     const std::uint32_t bits = 0x7fc00000u | (payload & 0x3fffffu);
-    std::memcpy(&value[0], &bits, sizeof bits);
-    std::memcpy(&value[1], &bits, sizeof bits);
-    if (!held.count(bitsOf(value.data()))) return value;
+    std::memcpy(&uv.placeholder[0], &bits, sizeof bits);
+    std::memcpy(&uv.placeholder[1], &bits, sizeof bits);
+    if (!held.count(bitsOf(uv.placeholder.data()))) return uv;
   }
 }
 
@@ -108,12 +125,12 @@ bool holdsOnPolygon(const VertexMap& map, std::uint32_t point, std::uint32_t pol
 }  // namespace
 
 UvPlaceholders addUvPlaceholders(Object& object) {
-  std::vector<VertexMap*> maps;
+  std::vector<UvMap> maps;
   UvPlaceholders placeholders;
   for (VertexMap& map : object.maps) {
     if (map.type() != uvType || map.dimension() != 2) continue;
-    maps.push_back(&map);
-    placeholders.push_back({map.name(), unusedValue(map), {}, {}, 0, 0});
+    maps.push_back(surveyed(map, object.points.size()));
+    placeholders.push_back({map.name(), maps.back().placeholder, {}, {}, 0, 0});
   }
   if (maps.empty()) return {};
 
@@ -141,20 +158,23 @@ UvPlaceholders addUvPlaceholders(Object& object) {
       // Which of several coincident polygons the module takes is left open: any with a value of
       // the partner earns a placeholder, which the module replaces whichever it takes.
       for (std::size_t k = 0; k < maps.size(); ++k) {
-        if (maps[k]->hasOnPolygon(point, polygon)) continue;
+        UvMap& uv = maps[k];
+        if (uv.hasOnPolygon(point, polygon)) continue;
         if (std::none_of(pairing.begin(), pairing.end(),
-                         [&](std::uint32_t other) { return maps[k]->hasOnPolygon(partner, other); })) {
+                         [&](std::uint32_t other) { return uv.hasOnPolygon(partner, other); })) {
           carriesPointValue[k] = 1;
           continue;
         }
-        maps[k]->setOnPolygon(point, polygon, placeholders[k].value.data());
+        uv.map->setOnPolygon(point, polygon, uv.placeholder.data());
+        uv.onPolygons[point] = 1;
         placeholders[k].corners.emplace_back(point, polygon);
       }
     }
     for (std::size_t k = 0; k < maps.size(); ++k) {
-      if (!maps[k]->has(partner) || maps[k]->has(point)) continue;
+      VertexMap& map = *maps[k].map;
+      if (!map.has(partner) || map.has(point)) continue;
       if (carriesPointValue[k]) {
-        maps[k]->set(point, placeholders[k].value.data());
+        map.set(point, maps[k].placeholder.data());
         placeholders[k].points.push_back(point);
       } else {
         ++(anyPairs ? placeholders[k].perPolygonOnly : placeholders[k].unpaired);
