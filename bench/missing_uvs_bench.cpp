@@ -30,8 +30,9 @@ modeler::Object sourceAndTarget(int pointCount) {
     for (std::uint32_t row = 0; row + 1 < side; ++row)
       for (std::uint32_t column = 0; column + 1 < side; ++column) {
         const std::uint32_t corner = base + row * side + column;
-        const std::uint32_t polygon = object.polygons.add(
-            typeCode("FACE"), 0, layer, std::vector<std::uint32_t>{corner, corner + 1, corner + side + 1, corner + side});
+        const std::uint32_t polygon =
+            object.polygons.add(typeCode("FACE"), 0, layer,
+                                std::vector<std::uint32_t>{corner, corner + 1, corner + side + 1, corner + side});
         if (layer == 0 && column % 8 == 0) {
           const float right[2] = {float(column) / float(side) + 0.01f, float(row) / float(side)};
           uv.setOnPolygon(corner, polygon, right);

@@ -222,8 +222,9 @@ void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
       out << "; " << count(map.unpaired, "point", "points") << " left without: no polygon around "
           << (map.unpaired == 1 ? "it" : "them") << " pairs with one around the partner";
     if (map.perPolygonOnly > 0)
-      out << "; " << count(map.perPolygonOnly, "point", "points") << " given per-polygon values only: each polygon around "
-          << (map.perPolygonOnly == 1 ? "it" : "them") << " that pairs takes one";
+      out << "; " << count(map.perPolygonOnly, "point", "points")
+          << " given per-polygon values only: each polygon around " << (map.perPolygonOnly == 1 ? "it" : "them")
+          << " that pairs takes one";
     out << "\n";
   }
 }
