@@ -108,6 +108,7 @@ TEST_F(AddMissingUvs, CopiesTheSourceLayoutWithItsSeams) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("out.lwo"));
     modeler::Object source;
     addSourceLayer(source, 0, "Source");
     std::vector<std::string> arguments;
@@ -129,7 +130,8 @@ TEST_F(AddMissingUvs, CopiesTheSourceLayoutWithItsSeams) {
     EXPECT_NE(run.out.find(std::string("TXUV \"UV\": ") + c.addedLine + " where the target had none\n"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(run.out.find("not added"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("left without"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("values only"), std::string::npos) << run.out;
 
     const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
     for (std::uint32_t i = 0; i < 6; ++i)
