@@ -101,13 +101,14 @@ bool near(const modeler::Vec3& a, const modeler::Vec3& b) {
 }
 
 // The module's test: as many corners, and each corner of the background
-// polygon near some corner of the foreground one (in any order).
-bool pairs(const Object& object, std::span<const std::uint32_t> foreground, std::span<const std::uint32_t> background) {
+// polygon near some corner of the foreground one (in any order). The
+// foreground polygon's corners come read once, as positions.
+bool pairs(const Object& object, std::span<const modeler::Vec3> foreground, std::span<const std::uint32_t> background) {
   if (foreground.size() != background.size()) return false;
   return std::all_of(background.begin(), background.end(), [&](std::uint32_t corner) {
     const modeler::Vec3& at = object.points[corner].position;
     return std::any_of(foreground.begin(), foreground.end(),
-                       [&](std::uint32_t other) { return near(at, object.points[other].position); });
+                       [&](const modeler::Vec3& other) { return near(at, other); });
   });
 }
 
@@ -139,42 +140,60 @@ UvPlaceholders addUvPlaceholders(Object& object) {
       firstExactPartners(points.foregroundPositions, points.backgroundPositions);
   const PolygonsAround foregroundPolygons(object, LayerRole::foreground);
   const PolygonsAround backgroundPolygons(object, LayerRole::background);
-  std::vector<std::uint32_t> pairing;  // the background polygons that pair with one foreground polygon
-  // Per map: the module writes a point's own value only through a polygon
-  // around it that pairs and on which the point has no per-polygon value.
-  std::vector<std::uint8_t> carriesPointValue(maps.size());
+  std::vector<modeler::Vec3> corners;  // of the foreground polygon in hand
+  // Per map: whether the partner's point value is wanted on the point, and
+  // whether a polygon carries it there. The module writes a point's own value
+  // only through a polygon around it that pairs and on which the point has no
+  // per-polygon value.
+  std::vector<std::uint8_t> wanted(maps.size()), carried(maps.size());
   for (std::size_t i = 0; i < partners.size(); ++i) {
     if (partners[i] == noPoint) continue;
     const std::uint32_t point = points.foreground[i], partner = points.background[partners[i]];
+    std::size_t stillWanted = 0;
+    bool seamed = false;  // the partner has per-polygon values in some map
+    for (std::size_t k = 0; k < maps.size(); ++k) {
+      wanted[k] = maps[k].map->has(partner) && !maps[k].map->has(point);
+      carried[k] = 0;
+      stillWanted += wanted[k];
+      seamed = seamed || maps[k].onPolygons[partner] != 0;
+    }
+    if (stillWanted == 0 && !seamed) continue;  // most points of a target with a layout of its own
+
+    const std::span<const std::uint32_t> around = backgroundPolygons.of(partner);
     bool anyPairs = false;
-    std::fill(carriesPointValue.begin(), carriesPointValue.end(), 0);
     for (std::uint32_t polygon : foregroundPolygons.of(point)) {
-      pairing.clear();
-      const auto corners = object.polygons.corners(polygon);
-      for (std::uint32_t other : backgroundPolygons.of(partner))
-        if (pairs(object, corners, object.polygons.corners(other))) pairing.push_back(other);
-      if (pairing.empty()) continue;
-      anyPairs = true;
+      if (stillWanted == 0 && !seamed) break;
+      corners.clear();
+      for (std::uint32_t corner : object.polygons.corners(polygon)) corners.push_back(object.points[corner].position);
+      auto pairsWith = [&](std::uint32_t other) { return pairs(object, corners, object.polygons.corners(other)); };
+      bool paired = false;
       // Which of several coincident polygons the module takes is left open: any with a value of
       // the partner earns a placeholder, which the module replaces whichever it takes.
-      for (std::size_t k = 0; k < maps.size(); ++k) {
+      for (std::size_t k = 0; seamed && k < maps.size(); ++k) {
         UvMap& uv = maps[k];
-        if (uv.hasOnPolygon(point, polygon)) continue;
-        if (std::none_of(pairing.begin(), pairing.end(),
-                         [&](std::uint32_t other) { return uv.hasOnPolygon(partner, other); })) {
-          carriesPointValue[k] = 1;
+        if (uv.onPolygons[partner] == 0 || uv.hasOnPolygon(point, polygon)) continue;
+        if (std::none_of(around.begin(), around.end(),
+                         [&](std::uint32_t other) { return uv.map->hasOnPolygon(partner, other) && pairsWith(other); }))
           continue;
-        }
+        paired = true;
         uv.map->setOnPolygon(point, polygon, uv.placeholder.data());
         uv.onPolygons[point] = 1;
         placeholders[k].corners.emplace_back(point, polygon);
       }
+      if (stillWanted == 0) continue;
+      paired = paired || std::any_of(around.begin(), around.end(), pairsWith);
+      anyPairs = anyPairs || paired;
+      if (!paired) continue;
+      for (std::size_t k = 0; k < maps.size(); ++k)
+        if (wanted[k] && !carried[k] && !maps[k].hasOnPolygon(point, polygon)) {
+          carried[k] = 1;
+          --stillWanted;
+        }
     }
     for (std::size_t k = 0; k < maps.size(); ++k) {
-      VertexMap& map = *maps[k].map;
-      if (!map.has(partner) || map.has(point)) continue;
-      if (carriesPointValue[k]) {
-        map.set(point, maps[k].placeholder.data());
+      if (!wanted[k]) continue;
+      if (carried[k]) {
+        maps[k].map->set(point, maps[k].placeholder.data());
         placeholders[k].points.push_back(point);
       } else {
         ++(anyPairs ? placeholders[k].perPolygonOnly : placeholders[k].unpaired);
