@@ -208,9 +208,10 @@ TEST_F(AddMissingUvs, AddsNothingTheCopyCannotCarry) {
   expectNoMadeUpValues(result);
 }
 
-// A UV map the panel does not tick keeps what it held, whatever was placed
-// in it for the run: here the target had none, and gets none.
-TEST_F(AddMissingUvs, LeavesUnchosenMapsAsTheyWere) {
+// What the run does not reach keeps what it held, whatever was placed there
+// for the run: a UV map the panel does not tick (here the target had none,
+// and gets none) and the points not selected.
+TEST_F(AddMissingUvs, LeavesUnchosenMapsAndUnselectedPointsAlone) {
   modeler::Object source;
   addSourceLayer(source, 0, "Source");
   modeler::VertexMap& weight = source.addMap(typeCode("WGHT"), "Arm", 1);
@@ -218,15 +219,30 @@ TEST_F(AddMissingUvs, LeavesUnchosenMapsAsTheyWere) {
   for (std::uint32_t p = 0; p < 6; ++p) weight.set(p, &one);
   modeler::Object target;
   addTargetLayer(target, 0, false);
+  auto sourceFile = save("old.lwo", source);
+  auto targetFile = save("new.lwo", target);
 
-  Outcome run = this->run({"transfer", save("new.lwo", target).string(), "--from", save("old.lwo", source).string(),
-                           "--choose", "weight:Arm", "--add-missing-uvs", "-o", path("out.lwo").string()});
-  ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_EQ(run.out.find("TXUV"), std::string::npos) << run.out;
-  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
-  EXPECT_EQ(result.findMap(typeCode("TXUV"), "UV"), nullptr);
-  ASSERT_NE(result.findMap(typeCode("WGHT"), "Arm"), nullptr);
-  EXPECT_EQ(result.findMap(typeCode("WGHT"), "Arm")->pointValueCount(), 6u);
+  Outcome weightOnly = this->run({"transfer", targetFile.string(), "--from", sourceFile.string(), "--choose",
+                                  "weight:Arm", "--add-missing-uvs", "-o", path("weight.lwo").string()});
+  ASSERT_EQ(weightOnly.status, 0) << weightOnly.err << weightOnly.out;
+  EXPECT_EQ(weightOnly.out.find("TXUV"), std::string::npos) << weightOnly.out;
+  const modeler::Object weighted = lwo::readObject(path("weight.lwo").string()).object;
+  EXPECT_EQ(weighted.findMap(typeCode("TXUV"), "UV"), nullptr);
+  ASSERT_NE(weighted.findMap(typeCode("WGHT"), "Arm"), nullptr);
+  EXPECT_EQ(weighted.findMap(typeCode("WGHT"), "Arm")->pointValueCount(), 6u);
+
+  // Target points 0, 1 and 2 lie where source points 5, 3 and 0 do, none on the seam.
+  Outcome some = this->run({"transfer", targetFile.string(), "--from", sourceFile.string(), "--select",
+                            "points:0,1,2", "--choose", "uv:UV", "--add-missing-uvs", "-o", path("some.lwo").string()});
+  ASSERT_EQ(some.status, 0) << some.err << some.out;
+  EXPECT_NE(some.out.find("TXUV \"UV\": 3 point values and 0 per-polygon values added"), std::string::npos)
+      << some.out;
+  const modeler::Object result = lwo::readObject(path("some.lwo").string()).object;
+  for (std::uint32_t i = 0; i < 6; ++i)
+    EXPECT_EQ(uvOf(result, i), i < 3 ? uvOf(source, sourceOf[i]) : std::nullopt) << "point " << i;
+  ASSERT_NE(result.findMap(typeCode("TXUV"), "UV"), nullptr);
+  EXPECT_EQ(result.findMap(typeCode("TXUV"), "UV")->polygonValueCount(), 0u);
+  expectNoMadeUpValues(result);
 }
 
 }  // namespace
