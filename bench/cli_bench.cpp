@@ -156,13 +156,17 @@ struct CommandCase {
   const char* name;
   const char* server;
   const char* commandLine;  // what the user types
+  bool addMissingUvs = false;
 };
 
 constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all -o OUT"};
 constexpr CommandCase normalizeCase{CommandCase::Kind::normalize, "normalize", "NormalizeWghtMap",
                                     "brackwen normalize SOURCE --choose weight:NAME (x4) -o OUT"};
 constexpr CommandCase falloffCase{CommandCase::Kind::falloff, "falloff", "SetWgtByDist", "brackwen falloff SOURCE --weight-map Falloff -o OUT"};
-constexpr CommandCase commandCases[] = {transferCase, normalizeCase, falloffCase};
+// The target's UV map is flat: the seams come across as per-polygon values gained.
+constexpr CommandCase addingUvsCase{CommandCase::Kind::transfer, "add-uvs", "Brackwen",
+                                    "brackwen transfer TARGET --from SOURCE --choose all --add-missing-uvs -o OUT", true};
+constexpr CommandCase commandCases[] = {transferCase, addingUvsCase, normalizeCase, falloffCase};
 constexpr const char* falloffMapName = "Falloff";
 
 std::vector<std::string> normalizeChoices() {
@@ -179,6 +183,7 @@ cli::RunOptions runOptions(const CommandCase& command, const ObjectFiles& files,
     options.object = files.target.string();
     options.from = files.source.string();
     options.choices = {"all"};
+    options.addMissingUvs = command.addMissingUvs;
   } else if (command.kind == CommandCase::Kind::normalize) {
     options.object = files.source.string();
     options.choices = normalizeChoices();

@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
   transfer->add_option("--from", runOptions.from, "take the background layers from this second object; only the target is written");
   addChoiceOptions(transfer, runOptions);
   transfer->add_option("--unmatched-set", runOptions.unmatchedSet, "write the selected points without a partner into this selection set of the output");
+  transfer->add_flag("--add-missing-uvs", runOptions.addMissingUvs,
+                     "let chosen UV maps reach points and polygons that have no value of them yet, seams included; "
+                     "values the copy cannot carry are not added");
 
   auto* normalize = app.add_subcommand("normalize", "NormalizeWghtMap: make chosen weight maps add up to 1 on each selected point");
   addRunOptions(normalize, runOptions, false);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/missing_uvs.h"
 #include "cli/partners.h"
 #include "cli/report.h"
 #include "cli/scene_setup.h"
@@ -131,6 +132,9 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     withoutPartner = pointsWithoutPartner(host.object());
     selectedCount = selectedForegroundCount(host.object());
   }
+  // Last before the run: the placeholders go where the module will look, points placed as it sees them.
+  const UvPlaceholders uvPlaceholders =
+      isTransfer && options.addMissingUvs ? addUvPlaceholders(host.object()) : UvPlaceholders{};
   clock.lap(&RunPhases::setup);
 
   std::string argument = options.squared ? "SQRT" : options.argument.value_or("");
@@ -141,6 +145,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return reportFailure(options.object + ": " + refused.what(), exitFile);
   }
   clock.lap(&RunPhases::command);
+  const std::vector<AddedUvs> addedUvs = takeBackUvPlaceholders(host.object(), uvPlaceholders);
   const modeler::Journal& journal = host.journal();
   try {
     host.panels().rethrowDriverFailure();
@@ -156,6 +161,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     summary.extra = {{"selectedPoints", selectedCount},
                      {"matched", selectedCount - withoutPartner.size()},
                      {"unmatched", withoutPartner.size()}};
+  if (options.addMissingUvs) summary.extra["addedUvs"] = addedUvsJson(addedUvs);
   bool json = options.report == "json";
   bool stopped = false;
   for (const auto& message : journal.messages) {
@@ -200,6 +206,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
       streams.out << selectedCount - withoutPartner.size() << " of " << selectedCount
                   << " selected points found a partner; " << withoutPartner.size() << " did not\n";
     printChanges(streams.out, journal);
+    printAddedUvs(streams.out, addedUvs);
     if (summary.written) streams.out << "wrote " << *summary.written << "\n";
     else if (!summary.note.empty()) streams.out << summary.note << "\n";
   }

@@ -29,6 +29,7 @@ struct RunOptions {
   std::optional<std::string> weightMap, uvMap, morphMap, argument, output, from, unmatchedSet;
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, squared = false, cancel = false;
+  bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (cli/missing_uvs.h)
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
   std::string report = "text";
   bool recordCalls = false;  // the Modeler's call journal; only tests read it

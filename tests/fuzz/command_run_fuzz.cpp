@@ -4,17 +4,20 @@
 // on the built Brackwen.p in the emulated Modeler, the result written and
 // read back. A misuse of the host or its panels, a result the file cannot
 // hold or that reads back otherwise, a crash, a sanitizer report or a leak is
-// a failure; the reader refusing the input, the Modeler refusing the object,
+// a failure, and so is a placeholder UV of --add-missing-uvs left after the
+// run; the reader refusing the input, the Modeler refusing the object,
 // a choice the scene or panel cannot take, and the command's own messages are
 // not.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "cli/missing_uvs.h"
 #include "cli/partners.h"
 #include "cli/scene_setup.h"
 #include "lwo/reader.h"
@@ -210,10 +213,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::vector<std::string> arguments = {"", "SQRT", "sqrt", "SQRT ", "x"};
   const std::string argument = choices.pick(arguments);
+  // Drawn last, so that the inputs kept from before this choice still run as they did.
+  const cli::UvPlaceholders placeholders = server == "Brackwen" && choices.oneIn(2)
+                                               ? cli::addUvPlaceholders(host.object())
+                                               : cli::UvPlaceholders{};
   try {
     host.run(module(), server, argument.c_str());
   } catch (const std::invalid_argument&) {
     return 0;  // the Modeler refuses the object, as the command line does
+  }
+  cli::takeBackUvPlaceholders(host.object(), placeholders);
+  for (const cli::MapPlaceholders& placed : placeholders) {
+    const modeler::VertexMap* map = host.object().findMap(typeCode("TXUV"), placed.name);
+    if (map == nullptr) continue;
+    auto isPlaceholder = [&](const float* value) {
+      return std::memcmp(value, placed.value.data(), sizeof placed.value) == 0;
+    };
+    map->forEachPointValue([&](std::uint32_t point, const float* value) {
+      if (isPlaceholder(value)) fail("a placeholder UV outlived the run on point " + std::to_string(point));
+    });
+    map->forEachPolygonValue([&](std::uint32_t point, std::uint32_t polygon, const float* value) {
+      if (isPlaceholder(value))
+        fail("a placeholder UV outlived the run on point " + std::to_string(point) + " of polygon " +
+             std::to_string(polygon));
+    });
   }
   if (host.misuse()) fail(server + " misused the host: " + host.misuse()->operation + ": " + host.misuse()->what);
   if (host.panels().misuse())
