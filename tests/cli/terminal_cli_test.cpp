@@ -77,7 +77,8 @@ TEST_F(PanelOnTheTerminal, EscapeCancelsAndNothingIsWritten) {
   auto [shown, status] = runOnTerminal(
       {"transfer", object, "--fg", "2", "--bg", "1", "-o", path("out.lwo").string()}, "q\x1b");
   EXPECT_EQ(status, 0) << shown;
-  EXPECT_NE(shown.find("nothing changed; nothing written"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("cancelled; nothing written"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("nothing changed"), std::string::npos) << shown;
   EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
 }
 

@@ -96,7 +96,7 @@ class TerminalPanel : public ::testing::Test {
     return std::async(std::launch::async, [this, call] {
       modeler::PanelToolkit toolkit;
       toolkit.beginActivation();
-      toolkit.enqueue(modeler::terminalDriver(terminal.slave(), terminal.slave()));
+      toolkit.enqueue(modeler::terminalDriver(modeler::terminalOnDescriptors(terminal.slave(), terminal.slave())));
       int result = call(modeler::PanelToolkit::global());
       toolkit.endActivation();
       misuse = toolkit.misuse().has_value();
@@ -186,7 +186,7 @@ TEST_F(TerminalPanel, TheEndOfInputCancels) {
   ASSERT_EQ(pipe(screen), 0);
   modeler::PanelToolkit toolkit;
   toolkit.beginActivation();
-  toolkit.enqueue(modeler::terminalDriver(fromFile[0], screen[1]));
+  toolkit.enqueue(modeler::terminalDriver(modeler::terminalOnDescriptors(fromFile[0], screen[1])));
   EXPECT_EQ(runNormalizePanel(modeler::PanelToolkit::global(), &sample.context, 2600), 0);
   toolkit.endActivation();
   EXPECT_FALSE(toolkit.misuse());
