@@ -83,3 +83,82 @@ TEST_F(PanelOnTheTerminal, EscapeCancelsAndNothingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string longMapName(int i) {
+  return "Character_Arm_UpperTwist_Deform_" + std::to_string(i) + (i % 2 == 0 ? "_L" : "_R");
+}
+
+// 40 weight maps with long names on four points; map i holds values on i % 4 + 1 of them.
+modeler::Object manyMapsObject() {
+  modeler::Object object;
+  object.layers.push_back({0, 0, {}, "Body", std::nullopt});
+  for (int i = 0; i < 4; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
+  object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3}});
+  for (int m = 0; m < 40; ++m) {
+    auto& map = object.addMap(typeCode("WGHT"), longMapName(m), 1);
+    for (int p = 0; p <= m % 4; ++p) {
+      float value = 0.25f * float(p + 1);
+      map.set(std::uint32_t(p), &value);
+    }
+  }
+  return object;
+}
+
+class PanelOnASmallTerminal : public clitest::Workspace {};
+
+// The panel goes to the terminal itself, whatever standard output and
+// standard error are redirected to; the results go where standard output does.
+TEST_F(PanelOnASmallTerminal, ManyLongNamesScrollAndRedirectedOutputNeverTakesThePanel) {
+  struct Redirection {
+    const char* what;
+    bool stdoutToFile;
+  };
+  for (Redirection redirection : {Redirection{"2>err", false}, Redirection{">out 2>err", true}}) {
+    SCOPED_TRACE(redirection.what);
+    auto object = save("many.lwo", manyMapsObject());
+    clitest::TerminalRun::Setting setting;
+    setting.rows = 20;
+    setting.columns = 80;
+    setting.stderrFile = path("err").string();
+    if (redirection.stdoutToFile) setting.stdoutFile = path("out").string();
+    clitest::TerminalRun run({"normalize", object.string(), "-o", path("result.lwo").string()}, setting);
+    ASSERT_TRUE(run.waitFor("Esc cancel")) << run.shown();
+    EXPECT_NE(run.shown().find(longMapName(0)), std::string::npos) << "full names\n" << run.shown();
+    EXPECT_NE(run.shown().find("rows 1-14 of 40"), std::string::npos) << run.shown();
+    EXPECT_EQ(run.shown().find(longMapName(14)), std::string::npos) << "row 14 is below the screen\n" << run.shown();
+
+    run.send("\x1b[F");  // End
+    ASSERT_TRUE(run.waitFor("rows 27-40 of 40")) << run.shown();
+    std::string last = run.shown().substr(run.shown().rfind("\x1b[2J"));
+    EXPECT_NE(last.find("Normalize Weight Maps"), std::string::npos) << "the title stays\n" << last;
+    EXPECT_NE(last.find("points"), std::string::npos) << last;
+    EXPECT_NE(last.find("> "), std::string::npos) << last;
+    std::size_t cursorLine = last.find("> ");
+    std::string cursorRow = last.substr(cursorLine, last.find('\r', cursorLine) - cursorLine);
+    EXPECT_NE(cursorRow.find(longMapName(39)), std::string::npos) << cursorRow;
+    EXPECT_EQ(cursorRow.substr(cursorRow.size() - 2), " 4") << "map 39 holds 4 points\n" << cursorRow;
+    run.send(" ");
+    run.send("\r");
+    EXPECT_EQ(run.finish(), 0) << run.shown();
+
+    std::string err = clitest::readText(path("err"));
+    EXPECT_EQ(err, "") << "nothing of the panel in the redirected standard error";
+    std::string results = redirection.stdoutToFile ? clitest::readText(path("out")) : run.shown();
+    EXPECT_NE(results.find("WGHT \"" + longMapName(39) + "\": 4 points set"), std::string::npos) << results;
+    if (redirection.stdoutToFile) {
+      EXPECT_EQ(results.find('\x1b'), std::string::npos) << results;
+      EXPECT_EQ(run.shown().find("points set"), std::string::npos) << "the results are not on the terminal";
+    }
+    auto written = lwo::readObject(path("result.lwo").string()).object;
+    float value = 0;
+    ASSERT_TRUE(written.findMap(typeCode("WGHT"), longMapName(39))->get(3, &value));
+    EXPECT_EQ(value, 1.0f);
+    ASSERT_TRUE(written.findMap(typeCode("WGHT"), longMapName(38))->get(2, &value));
+    EXPECT_EQ(value, 0.75f) << "map 38 was not chosen";
+    std::filesystem::remove(path("result.lwo"));
+  }
+}
+
+}  // namespace
