@@ -9,7 +9,7 @@ namespace modeler {
 namespace {
 
 constexpr int pixelsPerColumn = 7;
-constexpr int fixedLines = 4;  // title, tabs, headings, status
+constexpr int topLines = 3;  // title, tabs, headings
 constexpr int narrowestName = 8;
 constexpr std::string_view separator = "\xE2\x94\x82";  // │
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";   // …
@@ -195,9 +195,9 @@ constexpr KeyWord keyWords[] = {
     {"Esc cancel", 0},
 };
 
-// The key words in their order, on as few lines of width as hold them (two
-// at most), leaving out the least needed ones when even two are too few.
-std::vector<std::string> keyLines(bool tabs, int width) {
+// The key words in their order, on as few lines of width as hold them (at
+// most maxLines), leaving out the least needed ones when those are too few.
+std::vector<std::string> keyLines(bool tabs, int width, std::size_t maxLines) {
   std::vector<const KeyWord*> words;
   for (const KeyWord& word : keyWords)
     if (tabs || !word.tabsOnly) words.push_back(&word);
@@ -213,7 +213,7 @@ std::vector<std::string> keyLines(bool tabs, int width) {
         line += (line.empty() ? "" : std::string(gap)) + std::string(word->text);
       }
     }
-    bool fits = lines.size() <= 2;
+    bool fits = lines.size() <= maxLines;
     for (const std::string& line : lines) fits = fits && displayWidth(line) <= width;
     if (fits || words.size() <= 1) return lines;
     auto leastNeeded = std::max_element(words.begin(), words.end(),
@@ -236,12 +236,29 @@ std::string tabLine(const PanelView& view) {
 
 int rowCountOf(const PanelView& view) { return view.lists.empty() ? 0 : int(view.lists.front().rows.size()); }
 
+// How the screen's lines are shared out. A screen too short for the usual
+// frame gives up its status line and all but one key line first.
+struct ScreenPlan {
+  std::vector<std::string> keys;
+  bool status = true;
+  int listRows = 1;
+};
+
+ScreenPlan planOf(const PanelView& view, ScreenSize size) {
+  const bool tabs = !view.tabs.empty();
+  const int keyWidth = std::max(1, size.columns - 1);
+  ScreenPlan plan{keyLines(tabs, keyWidth, 2), true, 0};
+  plan.listRows = size.rows - topLines - 1 - int(plan.keys.size());
+  if (plan.listRows < 1) {
+    plan = {keyLines(tabs, keyWidth, 1), false, size.rows - topLines - 1};
+  }
+  plan.listRows = std::max(1, plan.listRows);
+  return plan;
+}
+
 }  // namespace
 
-int listRowsShown(const PanelView& view, ScreenSize size) {
-  int keys = int(keyLines(!view.tabs.empty(), std::max(1, size.columns - 1)).size());
-  return std::max(1, size.rows - fixedLines - keys);
-}
+int listRowsShown(const PanelView& view, ScreenSize size) { return planOf(view, size).listRows; }
 
 int firstRowShown(int first, int cursor, int rowCount, int shownRows) {
   first = std::clamp(first, cursor - shownRows + 1, cursor);
@@ -254,7 +271,8 @@ std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScree
   lines.push_back(view.title.shown);
   lines.push_back(tabLine(view));
 
-  const int shown = listRowsShown(view, size);
+  ScreenPlan plan = planOf(view, size);
+  const int shown = plan.listRows;
   const int rows = rowCountOf(view);
   std::vector<std::string> listLines;
   if (view.lists.empty()) {
@@ -280,8 +298,8 @@ std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScree
   if (status.empty() && rows > shown)
     status = "rows " + std::to_string(state.first + 1) + "-" + std::to_string(std::min(rows, state.first + shown)) +
              " of " + std::to_string(rows);
-  lines.push_back(status);
-  for (std::string& line : keyLines(!view.tabs.empty(), width - 1)) lines.push_back(std::move(line));
+  if (plan.status) lines.push_back(status);
+  for (std::string& line : plan.keys) lines.push_back(std::move(line));
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     lines[i] = fitted(lines[i], i + 1 == lines.size() ? width - 1 : width);

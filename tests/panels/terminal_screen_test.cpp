@@ -219,6 +219,40 @@ TEST_F(TerminalScreen, SixtyLongNamesScrollUnderAFixedFrameByPageAndEnd) {
   EXPECT_EQ(sample.context.chosenCount, 3) << "rows 0, 14 and 59 and no other";
 }
 
+TEST_F(TerminalScreen, ShortScreensGiveUpTheStatusAndKeyWordsBeforeTheFrame) {
+  struct Short {
+    ScreenSize size;
+    int listRows;
+    bool status;
+  };
+  const Short sizes[] = {
+      {{80, 9}, 3, true},   // two key lines and the status
+      {{80, 7}, 1, true},
+      {{80, 6}, 2, false},  // one key line, no status
+      {{46, 5}, 1, false},
+      {{200, 6}, 1, true},  // the key words fit one line
+  };
+  for (const Short& test : sizes) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back(longName(i));
+    ContextSample sample(names);
+    ScriptedTerminal terminal(test.size, {press(Key::end)});
+    runNormalizeOn(terminal, sample);
+    auto screens = terminal.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    const std::vector<std::string>& screen = screens.back();
+    std::string when = std::to_string(test.size.columns) + "x" + std::to_string(test.size.rows);
+    ASSERT_EQ(int(screen.size()), test.size.rows) << when;
+    EXPECT_EQ(screen[0], "Normalize Weight Maps") << when;
+    EXPECT_NE(screen[2].find("Weight map"), std::string::npos) << when;
+    EXPECT_NE(screen.back().find("Esc cancel"), std::string::npos) << when << ": " << screen.back();
+    ShownList shown = shownList(screen);
+    EXPECT_EQ(int(shown.rows.size()), test.listRows) << when;
+    EXPECT_EQ(shown.cursor, 29) << when;
+    EXPECT_EQ(lineWith(screen, "of 30") != "", test.status) << when;
+  }
+}
+
 TEST_F(TerminalScreen, NamesTooLongForTheTerminalKeepBothEnds) {
   const std::string left = "Character_Arm_UpperTwist_L", right = "Character_Arm_UpperTwist_R";
   struct Width {
