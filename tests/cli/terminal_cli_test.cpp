@@ -1,5 +1,6 @@
-// The transfer's panel shown in a terminal by the command line: a user ticks
-// maps with the panel's keys and the written object holds the choice.
+// The panels shown in a terminal by the command line: a user ticks maps with
+// the panel's keys and the written object holds the choice; the panel goes
+// to the terminal itself whatever the output is redirected to.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_runner.h"
 
@@ -158,6 +161,33 @@ TEST_F(PanelOnASmallTerminal, ManyLongNamesScrollAndRedirectedOutputNeverTakesTh
     ASSERT_TRUE(written.findMap(typeCode("WGHT"), longMapName(38))->get(2, &value));
     EXPECT_EQ(value, 0.75f) << "map 38 was not chosen";
     std::filesystem::remove(path("result.lwo"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class CancelledPanel : public clitest::Workspace {};
+
+// Cancelled on the terminal (Esc) or by --cancel, the run says so rather
+// than that nothing changed.
+TEST_F(CancelledPanel, TheRunSaysCancelled) {
+  const std::string arm = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
+  const std::vector<std::string> commands[] = {
+      {"transfer", arm, "--fg", "2", "--bg", "1", "--choose", "all", "--cancel"},
+      {"normalize", arm, "--fg", "1", "--cancel"},
+  };
+  for (const auto& command : commands) {
+    std::vector<std::string> arguments = command;
+    arguments.insert(arguments.end(), {"-o", path("out.lwo").string()});
+    clitest::Outcome text = run(arguments);
+    EXPECT_EQ(text.status, 0) << command[0] << "\n" << text.err;
+    EXPECT_NE(text.out.find("cancelled; nothing written"), std::string::npos) << command[0] << "\n" << text.out;
+    arguments.insert(arguments.end(), {"--report", "json"});
+    clitest::Outcome json = run(arguments);
+    EXPECT_EQ(nlohmann::json::parse(json.out).value("note", ""), "cancelled; nothing written") << json.out;
+    EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
   }
 }
 
