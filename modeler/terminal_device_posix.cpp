@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <deque>
+#include <iterator>
 
 #include "modeler/terminal_device.h"
 
@@ -14,6 +16,51 @@ namespace {
 
 constexpr int sequenceWaitMs = 50;  // the bytes of one key arrive together; Esc alone waits this long
 constexpr int resizeCheckMs = 250;
+
+constexpr char leaveScreen[] = "\x1b[?25h\x1b[?1049l";
+
+// A signal that ends the program while a panel is shown must not leave the
+// terminal raw, on a screen of its own and without a cursor: the handler
+// gives the terminal back, then the signal takes its former course. Signal
+// handlers reach only static storage; it is written while none of ours is
+// installed.
+struct SignalGuard {
+  int inFd = -1, outFd = -1;
+  bool raw = false;
+  termios mode{};
+  bool installed = false;
+};
+SignalGuard signalGuard;
+constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+struct sigaction formerActions[std::size(endingSignals)];
+
+extern "C" void giveTerminalBack(int signal) {
+  if (signalGuard.raw) tcsetattr(signalGuard.inFd, TCSADRAIN, &signalGuard.mode);
+  (void)!::write(signalGuard.outFd, leaveScreen, sizeof leaveScreen - 1);
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+    if (endingSignals[i] == signal) sigaction(signal, &formerActions[i], nullptr);
+  raise(signal);  // delivered as this handler returns
+}
+
+// False when another terminal's guard is in place: one panel at a time.
+bool guardAgainstSignals(int inFd, int outFd, bool raw, const termios& mode) {
+  if (signalGuard.installed) return false;
+  signalGuard = {inFd, outFd, raw, mode, true};
+  struct sigaction action {};
+  action.sa_handler = giveTerminalBack;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+    sigaction(endingSignals[i], nullptr, &formerActions[i]);
+    if (formerActions[i].sa_handler != SIG_IGN) sigaction(endingSignals[i], &action, nullptr);
+  }
+  return true;
+}
+
+void unguard() {
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+    if (formerActions[i].sa_handler != SIG_IGN) sigaction(endingSignals[i], &formerActions[i], nullptr);
+  signalGuard.installed = false;
+}
 
 class PosixTerminal final : public TerminalDevice {
  public:
@@ -35,14 +82,17 @@ class PosixTerminal final : public TerminalDevice {
       raw.c_cc[VTIME] = 0;
       raw_ = tcsetattr(in_, TCSAFLUSH, &raw) == 0;  // what was typed before the panel showed is dropped
     }
+    guarding_ = guardAgainstSignals(in_, out_, raw_, saved_);
     write("\x1b[?1049h\x1b[?25l");  // a screen of its own, no cursor
     lastSize_ = size();
   }
 
   void end() override {
-    write("\x1b[?25h\x1b[?1049l");
+    write(leaveScreen);
     if (raw_) tcsetattr(in_, TCSADRAIN, &saved_);
     raw_ = false;
+    if (guarding_) unguard();
+    guarding_ = false;
   }
 
   ScreenSize size() override {
@@ -95,7 +145,7 @@ class PosixTerminal final : public TerminalDevice {
   int in_, out_;
   bool owned_;
   termios saved_{};
-  bool raw_ = false;
+  bool raw_ = false, guarding_ = false;
   ScreenSize lastSize_;
   ByteKeyDecoder decoder_;
   std::deque<KeyPress> keys_;

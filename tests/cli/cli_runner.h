@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -123,6 +124,12 @@ class TerminalRun {
       if (std::chrono::steady_clock::now() > deadline || !readSome()) return false;
     }
     return true;
+  }
+  void signal(int number) const { kill(child_, number); }
+  // The terminal reads lines and echoes them, as a shell leaves it.
+  bool inLineMode() const {
+    termios mode{};
+    return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
   }
   // The bytes in one write, as a terminal sends the sequence of one key.
   void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -161,6 +163,23 @@ TEST_F(PanelOnASmallTerminal, ManyLongNamesScrollAndRedirectedOutputNeverTakesTh
     ASSERT_TRUE(written.findMap(typeCode("WGHT"), longMapName(38))->get(2, &value));
     EXPECT_EQ(value, 0.75f) << "map 38 was not chosen";
     std::filesystem::remove(path("result.lwo"));
+  }
+}
+
+// A run ended by a signal while its panel is shown leaves the terminal as
+// the shell had it: reading lines, echoing, on its own screen.
+TEST_F(PanelOnASmallTerminal, ASignalThatEndsTheRunGivesTheTerminalBack) {
+  auto object = save("many.lwo", manyMapsObject());
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    clitest::TerminalRun run({"normalize", object.string(), "-o", path("result.lwo").string()});
+    ASSERT_TRUE(run.waitFor("Esc cancel")) << run.shown();
+    EXPECT_FALSE(run.inLineMode()) << "the panel reads keys one by one";
+    run.signal(signal);
+    EXPECT_TRUE(run.waitFor("\x1b[?1049l")) << run.shown();
+    EXPECT_TRUE(run.inLineMode());
+    EXPECT_EQ(run.finish(), -1) << "the signal ended the run";
+    EXPECT_FALSE(std::filesystem::exists(path("result.lwo")));
   }
 }
 
