@@ -28,6 +28,26 @@ ConsoleKeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
           static_cast<char16_t>(record.uChar.UnicodeChar), record.dwControlKeyState};
 }
 
+constexpr char leaveScreen[] = "\x1b[?25h\x1b[?1049l";
+
+// Ctrl-Break or the console window closed while a panel is shown: the
+// console gets its modes and its screen back before the program ends. The
+// handler reaches only static storage, written while it is not installed.
+struct ControlGuard {
+  HANDLE in = nullptr, out = nullptr;
+  DWORD inMode = 0, outMode = 0;
+  bool installed = false;
+};
+ControlGuard controlGuard;
+
+BOOL WINAPI giveConsoleBack(DWORD) {
+  SetConsoleMode(controlGuard.in, controlGuard.inMode);
+  DWORD written = 0;
+  WriteConsoleA(controlGuard.out, leaveScreen, DWORD(sizeof leaveScreen - 1), &written, nullptr);
+  SetConsoleMode(controlGuard.out, controlGuard.outMode);
+  return FALSE;  // and then what would have happened without the panel
+}
+
 class ConsoleTerminal final : public TerminalDevice {
  public:
   ConsoleTerminal(HANDLE in, HANDLE out) : in_(in), out_(out) {}
@@ -45,17 +65,27 @@ class ConsoleTerminal final : public TerminalDevice {
       DWORD keys = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (savedIn_ & ENABLE_QUICK_EDIT_MODE);
       SetConsoleMode(in_, keys);
       SetConsoleMode(out_, savedOut_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+      if (!controlGuard.installed) {  // one panel at a time
+        controlGuard = {in_, out_, savedIn_, savedOut_, true};
+        guarding_ = SetConsoleCtrlHandler(giveConsoleBack, TRUE) != FALSE;
+        controlGuard.installed = guarding_;
+      }
     }
     write("\x1b[?1049h\x1b[?25l");  // a screen of its own, no cursor
   }
 
   void end() override {
-    write("\x1b[?25h\x1b[?1049l");
+    write(leaveScreen);
     if (modesSaved_) {
       SetConsoleMode(in_, savedIn_);
       SetConsoleMode(out_, savedOut_);
     }
     modesSaved_ = false;
+    if (guarding_) {
+      SetConsoleCtrlHandler(giveConsoleBack, FALSE);
+      controlGuard.installed = false;
+    }
+    guarding_ = false;
   }
 
   ScreenSize size() override {
@@ -105,7 +135,7 @@ class ConsoleTerminal final : public TerminalDevice {
  private:
   HANDLE in_, out_;
   DWORD savedIn_ = 0, savedOut_ = 0;
-  bool modesSaved_ = false;
+  bool modesSaved_ = false, guarding_ = false;
   std::deque<KeyPress> keys_;
 };
 
