@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "modeler/terminal_keys.h"
 #include "modeler/terminal_screen.h"
@@ -38,3 +39,12 @@ std::shared_ptr<TerminalDevice> terminalOnDescriptors(int inFd, int outFd);
 #endif
 
 }  // namespace modeler
+
+#ifdef _WIN32
+struct _INPUT_RECORD;  // <windows.h>'s INPUT_RECORD
+namespace modeler {
+// What one console input record is to the panel: a key record's keys,
+// Key::resized for a change of size, nothing for any other record.
+std::vector<KeyPress> keysOfConsoleRecord(const _INPUT_RECORD& record);
+}  // namespace modeler
+#endif

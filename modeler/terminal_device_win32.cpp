@@ -28,6 +28,18 @@ ConsoleKeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
           static_cast<char16_t>(record.uChar.UnicodeChar), record.dwControlKeyState};
 }
 
+}  // namespace
+
+std::vector<KeyPress> keysOfConsoleRecord(const INPUT_RECORD& record) {
+  switch (record.EventType) {
+    case KEY_EVENT: return decodeConsoleKey(keyEventOf(record.Event.KeyEvent));
+    case WINDOW_BUFFER_SIZE_EVENT: return {{Key::resized}};
+    default: return {};  // the mouse, focus and menus are not the panel's
+  }
+}
+
+namespace {
+
 constexpr char leaveScreen[] = "\x1b[?25h\x1b[?1049l";
 
 // Ctrl-Break or the console window closed while a panel is shown: the
@@ -119,13 +131,8 @@ class ConsoleTerminal final : public TerminalDevice {
       INPUT_RECORD records[16];
       DWORD read = 0;
       if (!ReadConsoleInputW(in_, records, DWORD(std::size(records)), &read)) return {Key::inputEnded};
-      for (DWORD i = 0; i < read; ++i) {
-        if (records[i].EventType == KEY_EVENT) {
-          for (const KeyPress& key : decodeConsoleKey(keyEventOf(records[i].Event.KeyEvent))) keys_.push_back(key);
-        } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-          keys_.push_back({Key::resized});
-        }
-      }
+      for (DWORD i = 0; i < read; ++i)
+        for (const KeyPress& key : keysOfConsoleRecord(records[i])) keys_.push_back(key);
     }
     KeyPress key = keys_.front();
     keys_.pop_front();
