@@ -111,8 +111,8 @@ std::vector<KeyPress> ByteKeyDecoder::pause() {
 }
 
 std::vector<KeyPress> ByteKeyDecoder::finishSequence(unsigned char final) {
+  if (parameters_.find_first_not_of("0123456789;") != std::string::npos) return {{Key::none}};  // private, or too long
   std::vector<int> numbers = numbersOf(parameters_);
-  if (parameters_.find_first_not_of("0123456789;") != std::string::npos) return {{Key::none}};
   // xterm's modifier parameter is 1 + the bits of Shift (1), Alt (2) and Ctrl (4).
   bool shift = numbers.size() >= 2 && numbers[1] >= 2 && ((numbers[1] - 1) & 1) != 0;
   switch (final) {
