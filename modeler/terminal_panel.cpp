@@ -36,10 +36,12 @@ std::vector<std::optional<std::size_t>> countsOfRows(const PanelView& view, cons
   return rows;
 }
 
+// Each line drawn over the last screen's and cleared to its end, so that
+// the screen never goes blank between two keys.
 std::string screenText(const std::vector<std::string>& lines) {
-  std::string text = "\x1b[H\x1b[2J";
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\r\n") + lines[i];
-  return text;
+  std::string text = "\x1b[H";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\x1b[K\r\n") + lines[i];
+  return text + "\x1b[K\x1b[J";
 }
 
 struct ListPlace {

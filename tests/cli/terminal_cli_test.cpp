@@ -136,12 +136,12 @@ TEST_F(PanelOnASmallTerminal, ManyLongNamesScrollAndRedirectedOutputNeverTakesTh
 
     run.send("\x1b[F");  // End
     ASSERT_TRUE(run.waitFor("rows 27-40 of 40")) << run.shown();
-    std::string last = run.shown().substr(run.shown().rfind("\x1b[2J"));
+    std::string last = run.shown().substr(run.shown().rfind("\x1b[H"));
     EXPECT_NE(last.find("Normalize Weight Maps"), std::string::npos) << "the title stays\n" << last;
     EXPECT_NE(last.find("points"), std::string::npos) << last;
     EXPECT_NE(last.find("> "), std::string::npos) << last;
     std::size_t cursorLine = last.find("> ");
-    std::string cursorRow = last.substr(cursorLine, last.find('\r', cursorLine) - cursorLine);
+    std::string cursorRow = last.substr(cursorLine, last.find("\x1b[K", cursorLine) - cursorLine);
     EXPECT_NE(cursorRow.find(longMapName(39)), std::string::npos) << cursorRow;
     EXPECT_EQ(cursorRow.substr(cursorRow.size() - 2), " 4") << "map 39 holds 4 points\n" << cursorRow;
     run.send(" ");

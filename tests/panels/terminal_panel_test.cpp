@@ -64,8 +64,8 @@ class PseudoTerminal {
 
  private:
   std::string lastScreen() const {
-    std::size_t clear = output_.rfind("\x1b[2J");
-    return clear == std::string::npos ? output_ : output_.substr(clear + 4);
+    std::size_t home = output_.rfind("\x1b[H");
+    return home == std::string::npos ? output_ : output_.substr(home + 3);
   }
   int master_ = -1, slave_ = -1;
   std::string output_;

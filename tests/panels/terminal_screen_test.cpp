@@ -42,16 +42,21 @@ class ScriptedTerminal final : public modeler::TerminalDevice {
 
   std::vector<std::vector<std::string>> screens() const {
     std::vector<std::vector<std::string>> all;
-    const std::string clear = "\x1b[H\x1b[2J";
+    const std::string clear = "\x1b[H";
     for (std::size_t at = written.find(clear); at != std::string::npos;) {
       std::size_t next = written.find(clear, at + clear.size());
       std::string text = written.substr(at + clear.size(), next == std::string::npos ? next : next - at - clear.size());
+      const std::string clearRest = "\x1b[K\x1b[J";
+      if (text.size() >= clearRest.size() && text.compare(text.size() - clearRest.size(), clearRest.size(), clearRest) == 0)
+        text.resize(text.size() - clearRest.size());
+      else
+        ADD_FAILURE() << "a screen that leaves the rest of the terminal as it was";
       std::vector<std::string> lines;
       for (std::size_t start = 0;;) {
-        std::size_t end = text.find("\r\n", start);
+        std::size_t end = text.find("\x1b[K\r\n", start);
         lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
         if (end == std::string::npos) break;
-        start = end + 2;
+        start = end + 5;
       }
       all.push_back(std::move(lines));
       at = next;
