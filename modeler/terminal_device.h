@@ -1,4 +1,4 @@
-// The terminal a panel is shown on, the platform's own part: a POSIX
+// The terminal a panel is shown on, as each platform has it: a POSIX
 // terminal (terminal_device_posix.cpp) or a Windows console
 // (terminal_device_win32.cpp). What is drawn and what a key does is the
 // same on both (terminal_screen.h, terminal_keys.h, terminal_panel.h).
