@@ -18,6 +18,7 @@
 #include "cli/show_command.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
+#include "modeler/terminal_device.h"
 
 namespace {
 
@@ -156,9 +157,7 @@ int main(int argc, char** argv) {
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";
-    bool terminal = isatty(STDIN_FILENO) != 0;
-    return runCommand(modulePath, server, runOptions,
-                      {std::cout, std::cerr, terminal ? STDIN_FILENO : -1, terminal ? STDERR_FILENO : -1});
+    return runCommand(modulePath, server, runOptions, {std::cout, std::cerr, modeler::openUserTerminal()});
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
   } catch (const lwo::Error& failure) {

@@ -110,10 +110,10 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (!options.choices.empty() || options.cancel) {
       host.panels().enqueue(modeler::choiceDriver(modeler::parsePanelChoice(options.choices, options.cancel)));
     } else if (usesPanel(server)) {
-      if (streams.terminalInput < 0)
+      if (!streams.terminal)
         throw UsageError("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
                          "KIND:*, all) or --cancel, or run in a terminal to choose on the panel itself");
-      host.panels().enqueue(modeler::terminalDriver(streams.terminalInput, streams.terminalOutput));
+      host.panels().enqueue(modeler::terminalDriver(streams.terminal, modeler::valueCountsOf(host.object())));
     }
   } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
@@ -181,7 +181,9 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     status = exitStopped;
     summary.note = "the command stopped with a message; nothing written";
   } else if (journal.changes.empty()) {
-    summary.note = "nothing changed; nothing written";
+    const modeler::PanelRecord* panel = host.panels().lastPanel();
+    bool cancelled = panel != nullptr && panel->opens > 0 && panel->openResult == 0;
+    summary.note = cancelled ? "cancelled; nothing written" : "nothing changed; nothing written";
   } else if (!options.output && !options.inPlace) {
     summary.note = "nothing written: give -o OUT.lwo or --in-place to keep the result";
   } else {

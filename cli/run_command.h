@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "modeler/modeler.h"
+#include "modeler/terminal_device.h"
 
 namespace cli {
 
@@ -44,8 +46,7 @@ struct RunPhases {
 struct RunStreams {
   std::ostream& out;
   std::ostream& err;
-  int terminalInput = -1;  // a terminal to show the panel on when nothing is chosen; -1: none
-  int terminalOutput = -1;
+  std::shared_ptr<modeler::TerminalDevice> terminal = nullptr;  // shows the panel when nothing is chosen; null: none
 };
 
 // The exit status; messages and the report go to the streams.

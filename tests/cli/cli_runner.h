@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,10 +88,24 @@ class Workspace : public ::testing::Test {
 // a test can act while the run holds its files, then type.
 class TerminalRun {
  public:
-  explicit TerminalRun(std::vector<std::string> arguments) {
-    struct winsize size = {40, 100, 0, 0};
+  struct Setting {
+    unsigned short rows = 40, columns = 100;
+    std::string stdoutFile, stderrFile;  // where they are redirected; empty: the terminal
+  };
+
+  explicit TerminalRun(std::vector<std::string> arguments) : TerminalRun(std::move(arguments), Setting{}) {}
+  TerminalRun(std::vector<std::string> arguments, const Setting& setting) {
+    struct winsize size = {setting.rows, setting.columns, 0, 0};
     child_ = forkpty(&master_, nullptr, nullptr, &size);
     if (child_ == 0) {
+      auto redirect = [](const std::string& file, int fd) {
+        if (file.empty()) return;
+        int opened = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
+        close(opened);
+      };
+      redirect(setting.stdoutFile, STDOUT_FILENO);
+      redirect(setting.stderrFile, STDERR_FILENO);
       std::string program = BRACKWEN_CLI_FILE;
       std::vector<char*> argv{program.data()};
       for (auto& argument : arguments) argv.push_back(argument.data());
@@ -114,6 +129,14 @@ class TerminalRun {
     }
     return true;
   }
+  void signal(int number) const { kill(child_, number); }
+  // The terminal reads lines and echoes them, as a shell leaves it.
+  bool inLineMode() const {
+    termios mode{};
+    return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+  }
+  // The bytes in one write, as a terminal sends the sequence of one key.
+  void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
   void type(const std::string& keys) {
     for (char key : keys) {
       (void)!write(master_, &key, 1);

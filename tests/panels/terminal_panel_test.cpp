@@ -64,8 +64,8 @@ class PseudoTerminal {
 
  private:
   std::string lastScreen() const {
-    std::size_t clear = output_.rfind("\x1b[2J");
-    return clear == std::string::npos ? output_ : output_.substr(clear + 4);
+    std::size_t home = output_.rfind("\x1b[H");
+    return home == std::string::npos ? output_ : output_.substr(home + 3);
   }
   int master_ = -1, slave_ = -1;
   std::string output_;
@@ -96,7 +96,7 @@ class TerminalPanel : public ::testing::Test {
     return std::async(std::launch::async, [this, call] {
       modeler::PanelToolkit toolkit;
       toolkit.beginActivation();
-      toolkit.enqueue(modeler::terminalDriver(terminal.slave(), terminal.slave()));
+      toolkit.enqueue(modeler::terminalDriver(modeler::terminalOnDescriptors(terminal.slave(), terminal.slave())));
       int result = call(modeler::PanelToolkit::global());
       toolkit.endActivation();
       misuse = toolkit.misuse().has_value();
@@ -186,7 +186,7 @@ TEST_F(TerminalPanel, TheEndOfInputCancels) {
   ASSERT_EQ(pipe(screen), 0);
   modeler::PanelToolkit toolkit;
   toolkit.beginActivation();
-  toolkit.enqueue(modeler::terminalDriver(fromFile[0], screen[1]));
+  toolkit.enqueue(modeler::terminalDriver(modeler::terminalOnDescriptors(fromFile[0], screen[1])));
   EXPECT_EQ(runNormalizePanel(modeler::PanelToolkit::global(), &sample.context, 2600), 0);
   toolkit.endActivation();
   EXPECT_FALSE(toolkit.misuse());
