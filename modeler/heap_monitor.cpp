@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "modeler/huge_pages.h"
 #include "modeler/modeler.h"
 
 namespace modeler {
@@ -18,7 +19,9 @@ void* HeapMonitor::request(std::size_t bytes, bool zeroed) {
   if (++requests_ == failAt_) return nullptr;
   std::size_t size = bytes == 0 ? 1 : bytes;
   void* block = zeroed ? std::calloc(1, size) : std::malloc(size);
-  if (block != nullptr) held_.insert(block);
+  if (block == nullptr) return nullptr;
+  adviseHugePages(block, size);
+  held_.insert(block);
   return block;
 }
 

@@ -1,6 +1,7 @@
 #include "commands/transfer/point_copy.h"
 
 #include "commands/transfer/uv_copy.h"
+#include "module/cache_hint.h"
 #include "module/heap.h"
 
 namespace {
@@ -57,7 +58,10 @@ void releaseCopyScratch(CopyJob* job) {
 
 void readPartnerValues(const CopyJob* job) {
   const MeshEditOp* edit = job->edit;
+  // The values land in the selected points' order, far apart.
+  constexpr int32_t lookAhead = 16;
   for (int32_t k = 0; k < job->matchedCount; ++k) {
+    if (k + lookAhead < job->matchedCount) prefetchForWrite(&job->partnerValues[job->partnerOrder[k + lookAhead]]);
     const int32_t i = job->partnerOrder[k];
     PartnerValue* value = &job->partnerValues[i];
     value->has = edit->pointVGet(edit->state, job->matches[i], value->values) != 0 ? 1 : 0;

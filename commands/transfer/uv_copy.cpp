@@ -1,6 +1,7 @@
 #include "commands/transfer/uv_copy.h"
 
 #include "commands/transfer/incidence.h"
+#include "module/cache_hint.h"
 #include "module/heap.h"
 
 namespace {
@@ -187,9 +188,15 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   int32_t count = readCornerIds(job->edit, polygon, job->fgMaxPolySize, pairing.pCorners);
   for (int32_t j = 0; j < count; ++j)
     if (!readPosition(job->edit, &pairing.pCorners[j])) count = -1;
+  for (int32_t j = 0; j < count; ++j) prefetchForRead(&pairing.points.slots[slotOf(pairing.points, pairing.pCorners[j].id)]);
   for (int32_t j = 0; j < count; ++j) {
-    pairing.cornerSlots[j] = find(pairing.points, pairing.pCorners[j].id);
-    pairing.pPartners[j] = pairing.cornerSlots[j] != nullptr ? pairing.cornerSlots[j]->partner : nullptr;
+    const PointSlot* slot = find(pairing.points, pairing.pCorners[j].id);
+    pairing.cornerSlots[j] = slot;
+    pairing.pPartners[j] = slot != nullptr ? slot->partner : nullptr;
+    if (slot == nullptr) continue;
+    prefetchForRead(&job->fgIncidence[slot->runs.fg.start]);
+    prefetchForRead(&pairing.pairedAt[slot->runs.fg.start]);
+    prefetchForRead(&job->bgIncidence[slot->runs.bg.start]);
   }
   TestedPolygon tested[rememberedTests];
   int32_t testedCount = 0;
@@ -208,10 +215,21 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
     settle(pairing, entry, count > 0 ? firstPairing(pairing, count, pairing.runs[i].bg, tested, &testedCount) : noPairing);
 }
 
+// How many points ahead the loops over the selected points announce the
+// entries they will look at.
+constexpr int32_t lookAhead = 8;
+
+void prefetchEntries(const UvPairing& pairing, int32_t i) {
+  if (i >= pairing.job->fgCount) return;
+  prefetchForRead(&pairing.pairedAt[pairing.runs[i].fg.start]);
+  prefetchForRead(&pairing.job->fgIncidence[pairing.runs[i].fg.start]);
+}
+
 // The pairing of every entry of every matched point, in the order the copy writes them.
 void pairEveryPolygon(const UvPairing& pairing) {
   const CopyJob* job = pairing.job;
   for (int32_t i = 0; i < job->fgCount; ++i) {
+    prefetchEntries(pairing, i + lookAhead);
     if (job->matches[i] == nullptr) continue;
     for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
       if (pairing.pairedAt[e].bgEntry == notYetPaired) pairPolygon(pairing, e, i);
@@ -265,6 +283,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
       paired = true;
       readPartnerValues(job);
       for (int32_t i = 0; i < job->fgCount; ++i) {
+        prefetchEntries(pairing, i + lookAhead);
         if (job->matches[i] == nullptr) continue;
         const float* partnerValue = job->partnerValues[i].has != 0 ? job->partnerValues[i].values : nullptr;
         const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i], partnerValue};
