@@ -139,26 +139,22 @@ OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation) {
   return &*open;
 }
 
-std::optional<std::uint32_t> Modeler::Session::point(LWPntID handle, const char* operation) {
-  if (handle == withdrawnPoint) {
+std::optional<std::uint32_t> Modeler::Session::refusedPoint(LWPntID handle, const char* operation) {
+  if (handle == withdrawnPoint)
     misuse(operation, "a point identifier read from an information record after the next pointInfo or polyInfo "
                       "call replaced it");
-    return std::nullopt;
-  }
-  std::optional<std::size_t> index = pointHandles.index(handle, object.points.size());
-  if (!index) misuse(operation, "a point identifier the host never handed out");
-  return index ? std::optional<std::uint32_t>(std::uint32_t(*index)) : std::nullopt;
+  else
+    misuse(operation, "a point identifier the host never handed out");
+  return std::nullopt;
 }
 
-std::optional<std::uint32_t> Modeler::Session::polygon(LWPolID handle, const char* operation) {
-  if (handle == withdrawnPolygon) {
+std::optional<std::uint32_t> Modeler::Session::refusedPolygon(LWPolID handle, const char* operation) {
+  if (handle == withdrawnPolygon)
     misuse(operation, "a polygon identifier read from an information record after the next polyInfo call "
                       "replaced it");
-    return std::nullopt;
-  }
-  std::optional<std::size_t> index = polygonHandles.index(handle, object.polygons.size());
-  if (!index) misuse(operation, "a polygon identifier the host never handed out");
-  return index ? std::optional<std::uint32_t>(std::uint32_t(*index)) : std::nullopt;
+  else
+    misuse(operation, "a polygon identifier the host never handed out");
+  return std::nullopt;
 }
 
 bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
