@@ -373,12 +373,14 @@ std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float
     return 0;
   }
   const VertexMap& map = object.maps[*e->selectedMap];
-  if (!map.has(*index)) return 0;
+  // One look-up of the point's slot for the test and the copy.
+  const std::uint32_t slot = map.slotOf(*index);
+  if (slot == VertexMap::noSlot || !map.pointPresentAt(slot)) return 0;
   if (values == nullptr) {
     misuse("pointVGet", "a null value vector");
     return 0;
   }
-  map.get(*index, values);
+  std::copy_n(map.pointSlotValues(slot), map.dimension(), values);
   return 1;
 }
 
@@ -394,12 +396,13 @@ std::int32_t Modeler::Session::pointVPGet(EDStateRef state, LWPntID pointHandle,
     return 0;
   }
   const VertexMap& map = object.maps[*e->selectedMap];
-  if (!map.hasOnPolygon(*p, *q)) return 0;
+  const std::uint32_t slot = map.slotOf(*p, *q);
+  if (slot == VertexMap::noSlot || !map.polygonPresentAt(slot)) return 0;
   if (values == nullptr) {
     misuse("pointVPGet", "a null value vector");
     return 0;
   }
-  map.getOnPolygon(*p, *q, values);
+  std::copy_n(map.polygonSlotValues(slot), map.dimension(), values);
   return 1;
 }
 
