@@ -433,7 +433,8 @@ EDError Modeler::Session::pntVPMap(EDStateRef state, LWPntID pointHandle, LWPolI
 WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name) {
   if (e.lastTarget != UINT32_MAX) {
     WriteTarget& last = e.targets[e.lastTarget];
-    if (last.type == type && std::strcmp(last.name.c_str(), name) == 0) return last;
+    // A text the host handed out stays as it is for the activation: the same one names the same map.
+    if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
   }
   std::string key = writeKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
@@ -443,6 +444,8 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
     target.name = name;
     target.map = object.maps.indexOf(type, name);
     if (target.map) target.dimension = object.maps[*target.map].dimension();
+    auto text = texts.find(target.name);
+    if (text != texts.end() && text->c_str() == name) target.hostName = name;
   }
   e.lastTarget = found->second;
   return e.targets[found->second];
@@ -543,7 +546,7 @@ class SlotOutcomes {
       const float* after = now(slot);
       const std::size_t entry = entryOf_[slot];
       const float* before = hadValue_[entry] ? originals_.data() + entry * dimension_ : nullptr;
-      if (after != nullptr && (before == nullptr || std::memcmp(after, before, dimension_ * sizeof(float)) != 0))
+      if (after != nullptr && (before == nullptr || !sameBits(after, before)))
         ++changed;
       else if (after == nullptr && before != nullptr)
         ++cleared;
@@ -551,6 +554,16 @@ class SlotOutcomes {
   }
 
  private:
+  // Bit for bit, as memcmp would say, without a call for a value of one to three floats.
+  bool sameBits(const float* a, const float* b) const {
+    for (std::size_t d = 0; d < dimension_; ++d) {
+      std::uint32_t x, y;
+      std::memcpy(&x, a + d, sizeof x);
+      std::memcpy(&y, b + d, sizeof y);
+      if (x != y) return false;
+    }
+    return true;
+  }
   bool seen(std::uint32_t slot) const { return slot < entryOf_.size() && entryOf_[slot] != VertexMap::noSlot; }
   void remember(std::uint32_t slot, const float* held) {
     if (slot >= entryOf_.size()) {

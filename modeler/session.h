@@ -24,6 +24,7 @@ inline constexpr std::uint32_t noPolygon = UINT32_MAX;
 struct WriteTarget {
   TypeCode type = 0;
   std::string name;
+  const char* hostName = nullptr;  // the host's own text of the name, when the writes give it
   std::optional<std::size_t> map;  // index into Object::maps when the map exists
   std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
   std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
