@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "modeler/huge_pages.h"
 #include "modeler/modeler.h"
 
 namespace modeler {
@@ -21,6 +22,7 @@ void* HeapMonitor::request(std::size_t bytes, bool zeroed) {
   std::size_t size = bytes == 0 ? 1 : bytes;
   void* block = zeroed ? std::calloc(1, size) : std::malloc(size);
   if (block == nullptr) return nullptr;
+  adviseHugePages(block, size);
   try {
     held_.insert(block);
   } catch (const std::bad_alloc&) {  // the host's own memory ran out: to the module, a refused request

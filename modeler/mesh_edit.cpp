@@ -138,26 +138,22 @@ OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation) {
   return &*open;
 }
 
-std::optional<std::uint32_t> Modeler::Session::point(LWPntID handle, const char* operation) {
-  if (handle == withdrawnPoint) {
+std::optional<std::uint32_t> Modeler::Session::refusedPoint(LWPntID handle, const char* operation) {
+  if (handle == withdrawnPoint)
     misuse(operation, "a point identifier read from an information record after the next pointInfo or polyInfo "
                       "call replaced it");
-    return std::nullopt;
-  }
-  std::optional<std::size_t> index = pointHandles.index(handle, object.points.size());
-  if (!index) misuse(operation, "a point identifier the host never handed out");
-  return index ? std::optional<std::uint32_t>(std::uint32_t(*index)) : std::nullopt;
+  else
+    misuse(operation, "a point identifier the host never handed out");
+  return std::nullopt;
 }
 
-std::optional<std::uint32_t> Modeler::Session::polygon(LWPolID handle, const char* operation) {
-  if (handle == withdrawnPolygon) {
+std::optional<std::uint32_t> Modeler::Session::refusedPolygon(LWPolID handle, const char* operation) {
+  if (handle == withdrawnPolygon)
     misuse(operation, "a polygon identifier read from an information record after the next polyInfo call "
                       "replaced it");
-    return std::nullopt;
-  }
-  std::optional<std::size_t> index = polygonHandles.index(handle, object.polygons.size());
-  if (!index) misuse(operation, "a polygon identifier the host never handed out");
-  return index ? std::optional<std::uint32_t>(std::uint32_t(*index)) : std::nullopt;
+  else
+    misuse(operation, "a polygon identifier the host never handed out");
+  return std::nullopt;
 }
 
 bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
@@ -376,12 +372,14 @@ std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float
     return 0;
   }
   const VertexMap& map = object.maps[*e->selectedMap];
-  if (!map.has(*index)) return 0;
+  // One look-up of the point's slot for the test and the copy.
+  const std::uint32_t slot = map.slotOf(*index);
+  if (slot == VertexMap::noSlot || !map.pointPresentAt(slot)) return 0;
   if (values == nullptr) {
     misuse("pointVGet", "a null value vector");
     return 0;
   }
-  map.get(*index, values);
+  std::copy_n(map.pointSlotValues(slot), map.dimension(), values);
   return 1;
 }
 
@@ -397,12 +395,13 @@ std::int32_t Modeler::Session::pointVPGet(EDStateRef state, LWPntID pointHandle,
     return 0;
   }
   const VertexMap& map = object.maps[*e->selectedMap];
-  if (!map.hasOnPolygon(*p, *q)) return 0;
+  const std::uint32_t slot = map.slotOf(*p, *q);
+  if (slot == VertexMap::noSlot || !map.polygonPresentAt(slot)) return 0;
   if (values == nullptr) {
     misuse("pointVPGet", "a null value vector");
     return 0;
   }
-  map.getOnPolygon(*p, *q, values);
+  std::copy_n(map.polygonSlotValues(slot), map.dimension(), values);
   return 1;
 }
 
@@ -433,7 +432,8 @@ EDError Modeler::Session::pntVPMap(EDStateRef state, LWPntID pointHandle, LWPolI
 WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name) {
   if (e.lastTarget != UINT32_MAX) {
     WriteTarget& last = e.targets[e.lastTarget];
-    if (last.type == type && std::strcmp(last.name.c_str(), name) == 0) return last;
+    // A text the host handed out stays as it is for the activation: the same one names the same map.
+    if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
   }
   std::string key = writeKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
@@ -443,6 +443,8 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
     target.name = name;
     target.map = object.maps.indexOf(type, name);
     if (target.map) target.dimension = object.maps[*target.map].dimension();
+    auto text = texts.find(target.name);
+    if (text != texts.end() && text->c_str() == name) target.hostName = name;
   }
   e.lastTarget = found->second;
   return e.targets[found->second];
@@ -543,7 +545,7 @@ class SlotOutcomes {
       const float* after = now(slot);
       const std::size_t entry = entryOf_[slot];
       const float* before = hadValue_[entry] ? originals_.data() + entry * dimension_ : nullptr;
-      if (after != nullptr && (before == nullptr || std::memcmp(after, before, dimension_ * sizeof(float)) != 0))
+      if (after != nullptr && (before == nullptr || !sameBits(after, before)))
         ++changed;
       else if (after == nullptr && before != nullptr)
         ++cleared;
@@ -551,6 +553,16 @@ class SlotOutcomes {
   }
 
  private:
+  // Bit for bit, as memcmp would say, without a call for a value of one to three floats.
+  bool sameBits(const float* a, const float* b) const {
+    for (std::size_t d = 0; d < dimension_; ++d) {
+      std::uint32_t x, y;
+      std::memcpy(&x, a + d, sizeof x);
+      std::memcpy(&y, b + d, sizeof y);
+      if (x != y) return false;
+    }
+    return true;
+  }
   bool seen(std::uint32_t slot) const { return slot < entryOf_.size() && entryOf_[slot] != VertexMap::noSlot; }
   void remember(std::uint32_t slot, const float* held) {
     if (slot >= entryOf_.size()) {

@@ -145,10 +145,6 @@ std::int32_t Modeler::Session::firstForegroundLayerNumber() const {
   return lowest.value_or(0);
 }
 
-void Modeler::Session::call(const char* operation) {
-  if (settings.recordCalls) journal.calls.emplace_back(operation);
-}
-
 void Modeler::Session::misuse(std::string_view operation, std::string what) {
   modeler.reportMisuse(std::string(operation), std::move(what));
 }

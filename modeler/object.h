@@ -178,7 +178,9 @@ class VertexMap {
   }
   std::uint32_t addSlot(std::uint32_t point, const float* values) { return newPointSlot(point, values); }
   std::uint32_t slotOf(std::uint32_t point, std::uint32_t polygon) const { return polygonSlots_.find(key(point, polygon)); }
-  // What a slot holds now: nothing, or dimension() floats.
+  bool pointPresentAt(std::uint32_t slot) const { return pointPresent_[slot] != 0; }
+  bool polygonPresentAt(std::uint32_t slot) const { return polygonPresent_[slot] != 0; }
+  // What a slot holds now: nothing, or dimension() floats (null also for a value of no components).
   const float* pointSlotValues(std::uint32_t slot) const {
     return pointPresent_[slot] ? pointValues_.data() + std::size_t(slot) * std::size_t(dimension_) : nullptr;
   }

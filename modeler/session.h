@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/modeling.h"
+#include "modeler/handles.h"
 #include "modeler/modeler.h"
 
 namespace modeler {
@@ -24,6 +25,7 @@ inline constexpr std::uint32_t noPolygon = UINT32_MAX;
 struct WriteTarget {
   TypeCode type = 0;
   std::string name;
+  const char* hostName = nullptr;  // the host's own text of the name, when the writes give it
   std::optional<std::size_t> map;  // index into Object::maps when the map exists
   std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
   std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
@@ -100,6 +102,8 @@ struct Modeler::Session {
   OpenEdit* edit(EDStateRef state, const char* operation);
   std::optional<std::uint32_t> point(LWPntID point, const char* operation);
   std::optional<std::uint32_t> polygon(LWPolID polygon, const char* operation);
+  std::optional<std::uint32_t> refusedPoint(LWPntID point, const char* operation);
+  std::optional<std::uint32_t> refusedPolygon(LWPolID polygon, const char* operation);
   bool inLayerSet(std::uint32_t layer, std::int32_t layers) const;
   bool validLayerSet(std::int32_t layers, const char* operation);
 
@@ -155,6 +159,26 @@ inline constexpr EDError refusedOperation = 1;
 // What a poisoned information record holds in place of identifiers.
 inline const LWPntID withdrawnPoint = reinterpret_cast<LWPntID>(std::uintptr_t(0x7769746864726177u));
 inline const LWPolID withdrawnPolygon = reinterpret_cast<LWPolID>(std::uintptr_t(0x7769746864726177u));
+
+// Every operation decodes its handles, so the decoding is inlined where it
+// is called: an answer returned through memory and read back whole would
+// wait on its own store each time.
+inline std::optional<std::uint32_t> Modeler::Session::point(LWPntID handle, const char* operation) {
+  if (handle != withdrawnPoint)
+    if (std::optional<std::size_t> index = pointHandles.index(handle, object.points.size())) return std::uint32_t(*index);
+  return refusedPoint(handle, operation);
+}
+
+inline std::optional<std::uint32_t> Modeler::Session::polygon(LWPolID handle, const char* operation) {
+  if (handle != withdrawnPolygon)
+    if (std::optional<std::size_t> index = polygonHandles.index(handle, object.polygons.size()))
+      return std::uint32_t(*index);
+  return refusedPolygon(handle, operation);
+}
+
+inline void Modeler::Session::call(const char* operation) {
+  if (settings.recordCalls) journal.calls.emplace_back(operation);
+}
 
 // The way from the host's plain C functions, which carry no data pointer, to
 // the session of the activation now running on this thread.

@@ -107,10 +107,12 @@ int32_t firstPartner(const PointGrid& grid, const PointSample& point, const Poin
 
 }  // namespace
 
-bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount) {
+bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners) {
   LWPntID* matches = context->pointIds;
   int64_t entries = int64_t{fgCount} + bgCount;
   for (int64_t k = 0; k < entries; ++k) matches[k] = nullptr;
+  if (partners != nullptr)
+    for (int32_t i = 0; i < fgCount; ++i) partners[i] = -1;
   if (fgCount <= 0 || bgCount <= 0) return true;
 
   uint64_t buckets = 1;
@@ -125,7 +127,10 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount) {
     const PointSample& point = context->fgPoints[i];
     if (hasNaN(point)) continue;
     int32_t partner = firstPartner(grid, point, background, bgCount);
-    if (partner < bgCount) matches[i] = background[partner].id;
+    if (partner < bgCount) {
+      matches[i] = background[partner].id;
+      if (partners != nullptr) partners[i] = partner;
+    }
   }
   heapRelease(block);
   return true;

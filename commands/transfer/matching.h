@@ -8,5 +8,7 @@
 // matchTolerance of fgPoints[i] (|difference| <= matchTolerance, as doubles);
 // entries without such a point stay null. Close to linear: the background
 // points are hashed into a grid of cells wider than the tolerance. False when
-// the grid's memory was not obtained; pointIds is then all null.
-bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount);
+// the grid's memory was not obtained; pointIds is then all null. partners,
+// when given, receives for each selected point its partner's index in
+// bgPoints, or -1.
+bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners = nullptr);

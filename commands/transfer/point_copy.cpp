@@ -1,31 +1,72 @@
 #include "commands/transfer/point_copy.h"
 
 #include "commands/transfer/uv_copy.h"
+#include "module/cache_hint.h"
+#include "module/heap.h"
 
 namespace {
 
 // The subpatch weights of the base entry are always written under this name.
 constexpr const char* baseMapName = "base";
 
-// Every type copied point by point has at most three components.
-constexpr int valueCapacity = 3;
-
 void copyMatchedPoints(const CopyJob* job, LWID type, const char* name, int32_t dimension) {
   const MeshEditOp* edit = job->edit;
-  float values[valueCapacity] = {};
+  readPartnerValues(job);
+  float own[partnerDimension] = {};
   for (int32_t i = 0; i < job->fgCount; ++i) {
-    LWPntID partner = job->matches[i];
-    if (partner == nullptr) continue;
+    if (job->matches[i] == nullptr) continue;
     LWPntID point = job->fgPoints[i].id;
-    if (edit->pointVGet(edit->state, partner, values) != 0) {
-      edit->pntVMap(edit->state, point, type, name, dimension, values);
-    } else if (edit->pointVGet(edit->state, point, values) != 0) {
+    if (job->partnerValues[i].has != 0) {
+      edit->pntVMap(edit->state, point, type, name, dimension, job->partnerValues[i].values);
+    } else if (edit->pointVGet(edit->state, point, own) != 0) {
       edit->pntVMap(edit->state, point, type, name, dimension, nullptr);
     }
   }
 }
 
 }  // namespace
+
+bool prepareCopyScratch(CopyJob* job, const int32_t* partners, int32_t bgCount) {
+  const size_t points = job->fgCount > 0 ? static_cast<size_t>(job->fgCount) : 0;
+  const size_t places = bgCount > 0 ? static_cast<size_t>(bgCount) : 0;
+  int32_t* order = heapArray<int32_t>(points + 1);
+  job->partnerOrder = order;
+  job->matchedCount = 0;
+  job->partnerValues = heapArray<PartnerValue>(points + 1);
+  // A counting sort by partner: its starts per background place, then the points in.
+  int32_t* starts = heapZeroedArray<int32_t>(places + 1);
+  const bool ready = order != nullptr && job->partnerValues != nullptr && starts != nullptr;
+  if (ready) {
+    for (size_t i = 0; i < points; ++i)
+      if (partners[i] >= 0) ++starts[partners[i] + 1];
+    for (size_t j = 1; j <= places; ++j) starts[j] += starts[j - 1];
+    for (size_t i = 0; i < points; ++i)
+      if (partners[i] >= 0) order[starts[partners[i]]++] = static_cast<int32_t>(i);
+    job->matchedCount = places > 0 ? starts[places - 1] : 0;
+  }
+  heapRelease(starts);
+  return ready;
+}
+
+void releaseCopyScratch(CopyJob* job) {
+  heapRelease(job->partnerValues);
+  heapRelease(const_cast<int32_t*>(job->partnerOrder));
+  job->partnerValues = nullptr;
+  job->partnerOrder = nullptr;
+  job->matchedCount = 0;
+}
+
+void readPartnerValues(const CopyJob* job) {
+  const MeshEditOp* edit = job->edit;
+  // The values land in the selected points' order, far apart.
+  constexpr int32_t lookAhead = 16;
+  for (int32_t k = 0; k < job->matchedCount; ++k) {
+    if (k + lookAhead < job->matchedCount) prefetchForWrite(&job->partnerValues[job->partnerOrder[k + lookAhead]]);
+    const int32_t i = job->partnerOrder[k];
+    PartnerValue* value = &job->partnerValues[i];
+    value->has = edit->pointVGet(edit->state, job->matches[i], value->values) != 0 ? 1 : 0;
+  }
+}
 
 void copyPointValues(const CopyJob* job, LWID type, int32_t dimension, int32_t first, int32_t end) {
   const MapGroup* group = job->group;

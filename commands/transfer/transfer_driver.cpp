@@ -8,6 +8,7 @@
 #include "host/command_calls.h"
 #include "host/modeling.h"
 #include "module/activations.h"
+#include "module/heap.h"
 #include "module/host_version.h"
 #include "panels/transfer_panel.h"
 
@@ -112,7 +113,13 @@ void runIdleScans(const MeshEditOp* edit) {
 Stop writeMaps(TransferRun* run) {
   TransferContext* context = &run->context;
   if (!hasFastScans(run->build)) runIdleScans(context->edit);
-  if (!matchPoints(context, run->counts.fgCount, run->counts.bgCount)) return outOfMemory;
+  const int32_t fgCount = run->counts.fgCount;
+  int32_t* partners = heapArray<int32_t>(static_cast<size_t>(fgCount > 0 ? fgCount : 0) + 1);
+  if (partners == nullptr) return outOfMemory;
+  if (!matchPoints(context, fgCount, run->counts.bgCount, partners)) {
+    heapRelease(partners);
+    return outOfMemory;
+  }
   CopyJob job = {};
   job.edit = context->edit;
   job.fgIncidence = context->fgIncidence;
@@ -121,7 +128,11 @@ Stop writeMaps(TransferRun* run) {
   job.matches = context->pointIds;
   job.fgCount = run->counts.fgCount;
   job.fgMaxPolySize = context->fgMaxPolySize;
-  return runCopyStage(&job, &context->catalog) ? goOn : outOfMemory;
+  const bool prepared = prepareCopyScratch(&job, partners, run->counts.bgCount);
+  heapRelease(partners);
+  const bool copied = prepared && runCopyStage(&job, &context->catalog);
+  releaseCopyScratch(&job);
+  return copied ? goOn : outOfMemory;
 }
 
 int32_t transfer(GlobalFunc* global, const LWModCommand* command, const LWMessageFuncs* messages,

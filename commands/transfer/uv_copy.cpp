@@ -1,6 +1,7 @@
 #include "commands/transfer/uv_copy.h"
 
 #include "commands/transfer/incidence.h"
+#include "module/cache_hint.h"
 #include "module/heap.h"
 
 namespace {
@@ -38,11 +39,16 @@ bool readPosition(const MeshEditOp* edit, PointSample* corner) {
 }
 
 // Q pairs with P when every corner of Q lies near some corner of P; neither
-// the order nor a one-to-one correspondence is asked for.
-bool pairs(const MeshEditOp* edit, const PointSample* pCorners, int32_t count, PointSample* qCorners) {
+// the order nor a one-to-one correspondence is asked for. A corner that is
+// the partner of one of P's corners lies near it without a look at its
+// position: the matching compared the same positions with the same tolerance.
+bool pairs(const MeshEditOp* edit, const PointSample* pCorners, const LWPntID* pPartners, int32_t count,
+           PointSample* qCorners) {
   for (int32_t k = 0; k < count; ++k) {
-    if (!readPosition(edit, &qCorners[k])) return false;
     bool near = false;
+    for (int32_t j = 0; j < count && !near; ++j) near = pPartners[j] != nullptr && qCorners[k].id == pPartners[j];
+    if (near) continue;
+    if (!readPosition(edit, &qCorners[k])) return false;
     for (int32_t j = 0; j < count && !near; ++j) near = coincide(qCorners[k], pCorners[j]);
     if (!near) return false;
   }
@@ -51,18 +57,16 @@ bool pairs(const MeshEditOp* edit, const PointSample* pCorners, int32_t count, P
 
 struct UvWrite {
   const char* name;
-  LWPntID point;    // the foreground point
-  LWPntID partner;  // its background partner
+  LWPntID point;                // the foreground point
+  LWPntID partner;              // its background partner
+  const float* partnerValue;    // the partner's own value, read ahead; null when it has none
 };
 
 void writePolygonValue(const MeshEditOp* edit, const UvWrite& write, LWPolID fgPolygon, LWPolID bgPolygon) {
   float source[uvDimension] = {};
   float probe[uvDimension] = {};
-  const float* value = nullptr;
-  if (edit->pointVPGet(edit->state, write.partner, bgPolygon, source) != 0 ||
-      edit->pointVGet(edit->state, write.partner, source) != 0) {
-    value = source;
-  }
+  const float* value = write.partnerValue;
+  if (edit->pointVPGet(edit->state, write.partner, bgPolygon, source) != 0) value = source;
   if (edit->pointVPGet(edit->state, write.point, fgPolygon, probe) != 0) {
     edit->pntVPMap(edit->state, write.point, fgPolygon, LWVMAP_TXUV, write.name, uvDimension, value);
   } else if (edit->pointVGet(edit->state, write.point, probe) != 0) {
@@ -70,11 +74,19 @@ void writePolygonValue(const MeshEditOp* edit, const UvWrite& write, LWPolID fgP
   }
 }
 
-// Where each selected point lies in fgPoints, found by its identifier: an
-// open-addressing table sized up front, twice the points.
+// The runs of a selected point in the two lists: its own corners in
+// fgIncidence and its partner's in bgIncidence (empty without a partner).
+struct PointRuns {
+  IncidenceRun fg;
+  IncidenceRun bg;
+};
+
+// A selected point found by its identifier, with what the pairing asks of it
+// in one place: an open-addressing table sized up front, twice the points.
 struct PointSlot {
   LWPntID id;
-  int32_t index;
+  LWPntID partner;
+  PointRuns runs;
 };
 
 struct PointIndex {
@@ -87,7 +99,7 @@ uint64_t slotOf(const PointIndex& table, LWPntID id) {
   return (h ^ (h >> 29)) & table.mask;
 }
 
-bool buildPointIndex(const CopyJob* job, PointIndex* table) {
+bool buildPointIndex(const CopyJob* job, const PointRuns* runs, PointIndex* table) {
   uint64_t size = 16;
   while (size < 2 * static_cast<uint64_t>(job->fgCount)) size <<= 1;
   table->slots = heapZeroedArray<PointSlot>(static_cast<size_t>(size));
@@ -96,15 +108,15 @@ bool buildPointIndex(const CopyJob* job, PointIndex* table) {
   for (int32_t i = 0; i < job->fgCount; ++i) {
     uint64_t at = slotOf(*table, job->fgPoints[i].id);
     while (table->slots[at].id != nullptr && table->slots[at].id != job->fgPoints[i].id) at = (at + 1) & table->mask;
-    if (table->slots[at].id == nullptr) table->slots[at] = PointSlot{job->fgPoints[i].id, i};
+    if (table->slots[at].id == nullptr) table->slots[at] = PointSlot{job->fgPoints[i].id, job->matches[i], runs[i]};
   }
   return true;
 }
 
-int32_t indexOf(const PointIndex& table, LWPntID id) {
+const PointSlot* find(const PointIndex& table, LWPntID id) {
   for (uint64_t at = slotOf(table, id);; at = (at + 1) & table.mask) {
-    if (table.slots[at].id == id) return table.slots[at].index;
-    if (table.slots[at].id == nullptr) return -1;
+    if (table.slots[at].id == id) return &table.slots[at];
+    if (table.slots[at].id == nullptr) return nullptr;
   }
 }
 
@@ -112,6 +124,13 @@ int32_t indexOf(const PointIndex& table, LWPntID id) {
 // per foreground polygon for all of its corners and kept for every map: the
 // index in bgIncidence of the first pairing background polygon, or none.
 constexpr int32_t noPairing = -1, notYetPaired = -2;
+
+// An entry's answer with the polygon it names, so that the writes for every
+// map find it without a look into bgIncidence.
+struct EntryPairing {
+  LWPolID bgPolygon;
+  int32_t bgEntry;  // noPairing, notYetPaired, or the index in bgIncidence
+};
 
 // The background polygons a foreground polygon was tested against; past its
 // room a test is made again, which costs time only.
@@ -124,12 +143,13 @@ struct TestedPolygon {
 
 struct UvPairing {
   const CopyJob* job;
-  const IncidenceRun* fgRuns;  // per selected point
-  const IncidenceRun* bgRuns;  // per selected point: its partner's
+  const PointRuns* runs;  // per selected point
   PointIndex points;
-  int32_t* pairedAt;  // per foreground incidence entry
+  EntryPairing* pairedAt;  // per foreground incidence entry
   PointSample* pCorners;
   PointSample* qCorners;
+  LWPntID* pPartners;             // per corner of P: its partner, when it is a matched selected point
+  const PointSlot** cornerSlots;  // per corner of P: its slot, when it is a selected point
 };
 
 // The first polygon of the partner's run that pairs with P, as the copy
@@ -147,12 +167,17 @@ int32_t firstPairing(const UvPairing& pairing, int32_t count, IncidenceRun bgRun
       paired = tested[known].paired;
     } else {
       paired = readCornerIds(job->edit, bgPolygon, count, pairing.qCorners) == count &&
-               pairs(job->edit, pairing.pCorners, count, pairing.qCorners);
+               pairs(job->edit, pairing.pCorners, pairing.pPartners, count, pairing.qCorners);
       if (*testedCount < rememberedTests) tested[(*testedCount)++] = TestedPolygon{bgPolygon, paired};
     }
     if (paired) return q;
   }
   return noPairing;
+}
+
+void settle(const UvPairing& pairing, int32_t entry, int32_t bgEntry) {
+  pairing.pairedAt[entry] =
+      EntryPairing{bgEntry >= 0 ? pairing.job->bgIncidence[bgEntry].polygon : nullptr, bgEntry};
 }
 
 // Reads the foreground polygon of entry (a corner of selected point i) once
@@ -163,24 +188,52 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   int32_t count = readCornerIds(job->edit, polygon, job->fgMaxPolySize, pairing.pCorners);
   for (int32_t j = 0; j < count; ++j)
     if (!readPosition(job->edit, &pairing.pCorners[j])) count = -1;
+  for (int32_t j = 0; j < count; ++j) prefetchForRead(&pairing.points.slots[slotOf(pairing.points, pairing.pCorners[j].id)]);
+  for (int32_t j = 0; j < count; ++j) {
+    const PointSlot* slot = find(pairing.points, pairing.pCorners[j].id);
+    pairing.cornerSlots[j] = slot;
+    pairing.pPartners[j] = slot != nullptr ? slot->partner : nullptr;
+    if (slot == nullptr) continue;
+    prefetchForRead(&job->fgIncidence[slot->runs.fg.start]);
+    prefetchForRead(&pairing.pairedAt[slot->runs.fg.start]);
+    prefetchForRead(&job->bgIncidence[slot->runs.bg.start]);
+  }
   TestedPolygon tested[rememberedTests];
   int32_t testedCount = 0;
   for (int32_t j = 0; j < count; ++j) {
-    const int32_t corner = indexOf(pairing.points, pairing.pCorners[j].id);
-    if (corner < 0) continue;
-    const IncidenceRun run = pairing.fgRuns[corner];
-    for (int32_t e = run.start; e < run.end; ++e) {
-      if (job->fgIncidence[e].polygon != polygon || pairing.pairedAt[e] != notYetPaired) continue;
-      pairing.pairedAt[e] = job->matches[corner] == nullptr
-                                ? noPairing
-                                : firstPairing(pairing, count, pairing.bgRuns[corner], tested, &testedCount);
+    const PointSlot* corner = pairing.cornerSlots[j];
+    if (corner == nullptr) continue;
+    for (int32_t e = corner->runs.fg.start; e < corner->runs.fg.end; ++e) {
+      if (job->fgIncidence[e].polygon != polygon || pairing.pairedAt[e].bgEntry != notYetPaired) continue;
+      // Without a partner the background run is empty, and nothing pairs.
+      settle(pairing, e, firstPairing(pairing, count, corner->runs.bg, tested, &testedCount));
     }
   }
   // A polygon whose corners do not name the point still pairs as the scan
   // said; an unreadable one pairs with nothing.
-  if (pairing.pairedAt[entry] == notYetPaired)
-    pairing.pairedAt[entry] =
-        count > 0 ? firstPairing(pairing, count, pairing.bgRuns[i], tested, &testedCount) : noPairing;
+  if (pairing.pairedAt[entry].bgEntry == notYetPaired)
+    settle(pairing, entry, count > 0 ? firstPairing(pairing, count, pairing.runs[i].bg, tested, &testedCount) : noPairing);
+}
+
+// How many points ahead the loops over the selected points announce the
+// entries they will look at.
+constexpr int32_t lookAhead = 8;
+
+void prefetchEntries(const UvPairing& pairing, int32_t i) {
+  if (i >= pairing.job->fgCount) return;
+  prefetchForRead(&pairing.pairedAt[pairing.runs[i].fg.start]);
+  prefetchForRead(&pairing.job->fgIncidence[pairing.runs[i].fg.start]);
+}
+
+// The pairing of every entry of every matched point, in the order the copy writes them.
+void pairEveryPolygon(const UvPairing& pairing) {
+  const CopyJob* job = pairing.job;
+  for (int32_t i = 0; i < job->fgCount; ++i) {
+    prefetchEntries(pairing, i + lookAhead);
+    if (job->matches[i] == nullptr) continue;
+    for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
+      if (pairing.pairedAt[e].bgEntry == notYetPaired) pairPolygon(pairing, e, i);
+  }
 }
 
 }  // namespace
@@ -197,41 +250,54 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   }
   const size_t points = job->fgCount > 0 ? static_cast<size_t>(job->fgCount) : 0;
   const int32_t fgLength = incidenceLength(job->fgIncidence), bgLength = incidenceLength(job->bgIncidence);
-  // The corners of the two polygons in hand; the runs of every selected point
-  // and of its partner; the pairing of every foreground entry, found once for every map.
+  // The corners of the two polygons in hand and what is known of P's; the
+  // runs of every selected point and of its partner; the pairing of every
+  // foreground entry, found once for every map.
   PointSample* corners = heapArray<PointSample>(2 * capacity);
-  IncidenceRun* runs = heapArray<IncidenceRun>(2 * points + 1);
-  int32_t* pairedAt = heapArray<int32_t>(static_cast<size_t>(fgLength) + 1);
-  UvPairing pairing = {job, runs, runs + points, {nullptr, 0}, pairedAt, corners, corners + capacity};
-  bool ready = corners != nullptr && runs != nullptr && pairedAt != nullptr;
+  LWPntID* partners = heapArray<LWPntID>(capacity);
+  const PointSlot** slots = heapArray<const PointSlot*>(capacity);
+  PointRuns* runs = heapArray<PointRuns>(points + 1);
+  EntryPairing* pairedAt = heapArray<EntryPairing>(static_cast<size_t>(fgLength) + 1);
+  UvPairing pairing = {job, runs, {nullptr, 0}, pairedAt, corners, corners + capacity, partners, slots};
+  bool ready = corners != nullptr && partners != nullptr && slots != nullptr && runs != nullptr && pairedAt != nullptr;
   LWPntID* ids = ready ? heapArray<LWPntID>(points + 1) : nullptr;
-  ready = ready && ids != nullptr;
+  IncidenceRun* found = ready ? heapArray<IncidenceRun>(points + 1) : nullptr;
+  ready = ready && ids != nullptr && found != nullptr;
   if (ready) {
     for (size_t i = 0; i < points; ++i) ids[i] = job->fgPoints[i].id;
-    ready = findRuns(job->fgIncidence, fgLength, ids, job->fgCount, runs) &&
-            findRuns(job->bgIncidence, bgLength, job->matches, job->fgCount, runs + points);
+    ready = findRuns(job->fgIncidence, fgLength, ids, job->fgCount, found);
+    for (size_t i = 0; ready && i < points; ++i) runs[i].fg = found[i];
+    ready = ready && findRuns(job->bgIncidence, bgLength, job->matches, job->fgCount, found);
+    for (size_t i = 0; ready && i < points; ++i) runs[i].bg = found[i];
   }
+  heapRelease(found);
   heapRelease(ids);
-  ready = ready && buildPointIndex(job, &pairing.points);
+  ready = ready && buildPointIndex(job, runs, &pairing.points);
   if (ready) {
-    for (int32_t e = 0; e < fgLength; ++e) pairedAt[e] = notYetPaired;
+    for (int32_t e = 0; e < fgLength; ++e) pairedAt[e] = EntryPairing{nullptr, notYetPaired};
+    bool paired = false;
     for (int32_t entry = 0; entry < entryCount; ++entry) {
       if (group->chosen[entry] == 0) continue;
       job->edit->pointVSet(job->edit->state, group->ids[entry], 0, nullptr);
+      if (!paired) pairEveryPolygon(pairing);
+      paired = true;
+      readPartnerValues(job);
       for (int32_t i = 0; i < job->fgCount; ++i) {
+        prefetchEntries(pairing, i + lookAhead);
         if (job->matches[i] == nullptr) continue;
-        const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i]};
-        for (int32_t e = runs[i].start; e < runs[i].end; ++e) {
-          if (pairedAt[e] == notYetPaired) pairPolygon(pairing, e, i);
-          if (pairedAt[e] >= 0)
-            writePolygonValue(job->edit, write, job->fgIncidence[e].polygon, job->bgIncidence[pairedAt[e]].polygon);
-        }
+        const float* partnerValue = job->partnerValues[i].has != 0 ? job->partnerValues[i].values : nullptr;
+        const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i], partnerValue};
+        for (int32_t e = runs[i].fg.start; e < runs[i].fg.end; ++e)
+          if (pairedAt[e].bgEntry >= 0)
+            writePolygonValue(job->edit, write, job->fgIncidence[e].polygon, pairedAt[e].bgPolygon);
       }
     }
   }
   heapRelease(pairing.points.slots);
   heapRelease(pairedAt);
   heapRelease(runs);
+  heapRelease(slots);
+  heapRelease(partners);
   heapRelease(corners);
   return ready;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,6 +188,50 @@ TEST(UvDuplicates, OnlyOnePairingPolygonIsUsed) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "pntVPMap"), 1);
   const std::optional<Values> after = polygonValue(modeler.object(), typeCode("TXUV"), "UV", b, p);
   EXPECT_TRUE(after == (Values{0.1f, 0.1f}) || after == (Values{0.2f, 0.2f}));
+}
+
+// A point whose value is per point takes it once from every pairing polygon
+// around it, so the last one in its incidence run decides; the run keeps
+// the order of the host's polygon scan, on every platform and C library.
+// Twelve triangles fan around b, listed out of angular order, over a fan
+// around B of which each triangle gives B a value of its own: b's writes
+// follow the foreground's scan order, and the last triangle scanned wins.
+TEST(UvScanOrder, APointValueIsWrittenInTheScanOrderOfItsPolygons) {
+  constexpr int fan = 12;
+  const int fgOrder[fan] = {5, 0, 9, 3, 11, 7, 1, 10, 4, 8, 2, 6};
+  const int bgOrder[fan] = {2, 7, 0, 11, 4, 9, 6, 1, 8, 3, 10, 5};
+  Scene scene;
+  const std::uint32_t centre = scene.fg({0, 0, 0});
+  std::vector<std::uint32_t> rim, bgRim;
+  for (int k = 0; k < fan; ++k) {
+    const double angle = 6.283185307179586 * k / fan;
+    rim.push_back(scene.fg({std::cos(angle), std::sin(angle), 0}, false));
+  }
+  const std::uint32_t partner = scene.bg({0, 0, 0});
+  for (int k = 0; k < fan; ++k) bgRim.push_back(scene.bg(scene.object.points[rim[std::size_t(k)]].position));
+  const auto wedge = [&](const std::vector<std::uint32_t>& points, std::uint32_t middle, int k) {
+    return std::vector<std::uint32_t>{middle, points[std::size_t(k)], points[std::size_t((k + 1) % fan)]};
+  };
+  for (int k : fgOrder) scene.fgPolygon(wedge(rim, centre, k));
+  modeler::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
+  const float own[2] = {0.5f, 0.5f};
+  uv.set(centre, own);
+  uv.set(partner, own);
+  for (int k : bgOrder) {
+    const std::uint32_t q = scene.bgPolygon(wedge(bgRim, partner, k));
+    const float wedgeValue[2] = {float(k) / 16, 1 - float(k) / 16};
+    uv.setOnPolygon(partner, q, wedgeValue);
+  }
+
+  Modeler modeler(scene.object);
+  ASSERT_EQ(runTransfer(modeler, chooseEverything()), 0);
+  expectCleanEnd(modeler);
+  std::vector<std::vector<float>> written, inScanOrder;
+  for (const modeler::ValueWrite& write : modeler.journal().writes)
+    if (write.point == centre) written.push_back(write.values);
+  for (int k : fgOrder) inScanOrder.push_back({float(k) / 16, 1 - float(k) / 16});
+  EXPECT_EQ(written, inScanOrder);
+  EXPECT_EQ(pointValue(modeler.object(), typeCode("TXUV"), "UV", centre), (Values{6.0f / 16, 10.0f / 16}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Brackwen, UvCopy, ::testing::ValuesIn(cases),

@@ -46,6 +46,22 @@ TEST(SortIncidence, GathersEveryPointIntoOneRunAndKeepsEveryEntry) {
   EXPECT_EQ(incidenceLength(list.data()), 200);
 }
 
+// Polygons are numbered in scan order, so within every point's run they
+// must ascend: the entries of one point keep the order the scan gave them.
+TEST(SortIncidence, KeepsTheScanOrderWithinEveryPoint) {
+  std::mt19937_64 random(13);
+  const std::vector<std::uint64_t> keys = {5, 0x100, 0x8000000000000001u, 0xfffffffffffffffeu, 77, 0x123456789abcdefu};
+  for (int length : {2, 3, 17, 200, 1000}) {
+    std::vector<PolyIncidence> list = scannedList(random, keys, length);
+    ASSERT_TRUE(sortIncidence(list.data(), length));
+    for (int k = 1; k < length; ++k) {
+      if (list[k - 1].point != list[k].point) continue;
+      EXPECT_LT(reinterpret_cast<std::uintptr_t>(list[k - 1].polygon), reinterpret_cast<std::uintptr_t>(list[k].polygon))
+          << "length " << length << ", entry " << k;
+    }
+  }
+}
+
 TEST(FindRun, AgreesWithTheScanFromTheStartOnRandomLists) {
   std::mt19937_64 random(11);
   int nonEmpty = 0, empty = 0;
