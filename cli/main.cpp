@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/json_report.h"
 #include "cli/object_info.h"
 #include "cli/run_command.h"
 #include "cli/show_command.h"
@@ -23,7 +24,9 @@ using namespace cli;
 constexpr const char* exitStatusHelp =
     "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written,\n"
     "2 usage error, 3 an object file could not be read or written, 4 the module could not be loaded, could\n"
-    "not start (a host service or mesh edit was missing) or misused the host.";
+    "not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself failed.\n"
+    "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not\n"
+    "UTF-8 is given as hex: and its bytes, e.g. --choose weight:hex:5363687566746572e4.";
 
 std::string besideExecutable(const char* name) {
   std::error_code error;
@@ -38,7 +41,7 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--bg", options.bg, "background layers, e.g. 2");
   command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:I,J,... (point numbers as in the file, from 0)")
       ->capture_default_str();
-  command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing)");
+  command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing); a name or hex:BYTES");
   command->add_option("--uv-map", options.uvMap, "the current UV map");
   command->add_option("--morph-map", options.morphMap, "the current morph map");
   if (takesArgument) command->add_option("--arg", options.argument, "the command's argument text");
@@ -46,20 +49,18 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15));
   auto* out = command->add_option("-o,--output", options.output, "write the result here");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
-  command->add_option("--report", options.report, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
+  command->add_option("--report", options.report, "text or json (docs/report.md)")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
 }
 
 void addChoiceOptions(CLI::App* command, RunOptions& options) {
   command->add_option("--choose", options.choices,
-                      "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed "
-                      "(without it, and in a terminal, the panel is shown there)");
+                      "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed; "
+                      "a NAME that is not UTF-8 as hex:BYTES (without it, and in a terminal, the panel is shown there)");
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
 
-int reportFailure(const std::string& what, int status) {
-  std::cerr << "brackwen: " << what << "\n";
-  return status;
-}
+// The subcommands that answer --report json, also when their command line is wrong.
+const std::vector<std::string> reportingCommands{"info", "run", "falloff", "transfer", "normalize"};
 
 }  // namespace
 
@@ -73,9 +74,13 @@ int main(int argc, char** argv) {
 
   std::string infoObject;
   bool infoJson = false;
-  auto* info = app.add_subcommand("info", "list an object's layers and vertex maps");
+  std::string infoReport = "text";
+  auto* info = app.add_subcommand("info", "list an object's layers, vertex maps and surfaces");
   info->add_option("object", infoObject, "the LWO2 object")->required();
-  info->add_flag("--json", infoJson, "print JSON");
+  info->add_option("--report", infoReport, "text or json (docs/report.md)")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  info->add_flag("--json", infoJson, "the same as --report json");
 
   bool serversJson = false;
   auto* servers = app.add_subcommand("servers", "list the module's servers");
@@ -105,22 +110,33 @@ int main(int argc, char** argv) {
   ShowOptions showOptions;
   auto* show = addShowCommand(app, showOptions);
 
+  const RequestedReport requested =
+      requestedReport(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), reportingCommands);
+  auto reportFailure = [&](const std::string& what, int status) {
+    std::cerr << "brackwen: " << what << "\n";
+    if (requested.json && !requested.command.empty()) std::cout << reportText(failureReport(requested.command, status, what));
+    return status;
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
-    return status == 0 ? exitSuccess : exitUsage;
+    if (status == 0) return exitSuccess;
+    if (requested.json && !requested.command.empty())
+      std::cout << reportText(failureReport(requested.command, exitUsage, error.what()));
+    return exitUsage;
   }
 
   try {
-    if (*info) {
-      lwo::LoadedObject loaded = lwo::readObject(infoObject);
-      if (infoJson) std::cout << cli::objectInfoJson(loaded.object).dump(2) << "\n";
-      else cli::printObjectInfo(std::cout, loaded.object);
-      return exitSuccess;
-    }
+    if (*info) return runInfoCommand(infoObject, infoJson || infoReport == "json", std::cout, std::cerr);
     if (*servers) {
-      modeler::LoadedModule module = modeler::LoadedModule::open(modulePath);
+      std::optional<modeler::LoadedModule> loadedModule;
+      try {
+        loadedModule.emplace(modeler::LoadedModule::open(modulePath));
+      } catch (const std::exception& failure) {
+        return reportFailure(failure.what(), exitModule);
+      }
+      const modeler::LoadedModule& module = *loadedModule;
       nlohmann::json list = nlohmann::json::array();
       for (const ServerRecord* record = module.descriptor().serverDefs; record && record->name; ++record) {
         if (serversJson) list.push_back({{"class", record->className}, {"name", record->name}});
@@ -133,6 +149,8 @@ int main(int argc, char** argv) {
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";
+    for (const CLI::App* chosen : {falloff, transfer, normalize})
+      if (*chosen) runOptions.command = chosen->get_name();
     bool terminal = isatty(STDIN_FILENO) != 0;
     return runCommand(modulePath, server, runOptions,
                       {std::cout, std::cerr, terminal ? STDIN_FILENO : -1, terminal ? STDERR_FILENO : -1});
@@ -143,6 +161,7 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& failure) {
     return reportFailure(failure.what(), exitUsage);
   } catch (const std::exception& failure) {
-    return reportFailure(failure.what(), exitModule);
+    // Whatever gets here is brackwen's own failure (memory, say), never the module's: 4 means only that.
+    return reportFailure(std::string("brackwen failed: ") + failure.what(), exitInternal);
   }
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "cli/names.h"
+
 namespace cli {
 namespace {
 
@@ -37,7 +39,7 @@ std::string layerListText(const Object& object) {
   for (const auto& layer : object.layers) {
     if (!text.empty()) text += ", ";
     text += std::to_string(layer.number + 1);
-    if (!layer.name.empty()) text += " (" + layer.name + ")";
+    if (!layer.name.empty()) text += " (" + shownName(layer.name) + ")";
   }
   return text.empty() ? "none" : text;
 }
@@ -77,7 +79,7 @@ Selection parseSelection(const std::string& text) {
     selection.kind = Selection::Kind::none;
   } else if (text.rfind("set:", 0) == 0 && text.size() > 4) {
     selection.kind = Selection::Kind::set;
-    selection.setName = text.substr(4);
+    selection.setName = nameFromArgument(std::string_view(text).substr(4));
   } else if (text.rfind("points:", 0) == 0 && text.size() > 7) {
     selection.kind = Selection::Kind::points;
     for (std::string_view part : splitCommas(std::string_view(text).substr(7)))
@@ -98,8 +100,8 @@ void applySelection(Object& object, const Selection& selection) {
     if (set == nullptr) {
       std::string names;
       for (const auto& map : object.maps)
-        if (map.type() == typeCode("PICK")) names += (names.empty() ? "" : ", ") + map.name();
-      throw UsageError("the object has no selection set \"" + selection.setName + "\"; its sets are " +
+        if (map.type() == typeCode("PICK")) names += (names.empty() ? "" : ", ") + shownName(map.name()) + byteFormNote(map.name());
+      throw UsageError("the object has no selection set " + quotedName(selection.setName) + "; its sets are " +
                        (names.empty() ? "none" : names));
     }
   }

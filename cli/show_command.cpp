@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/names.h"
 #include "cli/picture/map_picture.h"
 #include "cli/picture/png_file.h"
 #include "cli/run_command.h"
@@ -28,7 +29,7 @@ int parseSide(std::string_view text, const std::string& whole) {
 
 std::string quotedNames(const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + describedName(name);
   return text;
 }
 
@@ -62,6 +63,7 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
   request.object = options.object;
   if (!options.fg.empty()) request.foreground = parseLayerNumbers(options.fg);
   request.map = picture::parseMapChoice(options.map);
+  request.map.name = nameFromArgument(request.map.name);
   const std::optional<picture::View> view = picture::viewNamed(options.view);
   if (!view) throw UsageError("--view " + options.view + ": expected front, back, top, bottom, left, right or persp");
   request.view = *view;
@@ -87,7 +89,7 @@ ShowPicture drawShow(const ShowRequest& request) {
   }
   if (!firstScene.hasMap && !(secondScene && secondScene->hasMap)) {
     const std::string kind = picture::kindWord(request.map.kind);
-    throw UsageError(fileName(request.object) + " has no " + kind + " map \"" + request.map.name + "\"" +
+    throw UsageError(fileName(request.object) + " has no " + kind + " map " + quotedName(request.map.name) +
                      (request.compare ? ", nor has " + fileName(*request.compare) : std::string()) + "; " +
                      (firstScene.otherMaps.empty() ? "it has no " + kind + " maps"
                                                    : "its " + kind + " maps are " + quotedNames(firstScene.otherMaps)));

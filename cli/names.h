@@ -1,0 +1,55 @@
+// Map, layer and surface names are an object file's bytes, in whatever
+// encoding the Modeler that saved them used (UTF-8, Latin-1, Shift-JIS...).
+// The command line never converts them: a name the user gives is matched
+// byte for byte, and a name it tells is told so that its bytes can be had
+// back. An argument names a map either as it is or in the byte form
+// "hex:" followed by two hex digits per byte ("hex:5363687566746572e4" is the
+// Latin-1 "Schulter" with an a-umlaut), which any name can be given in.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modeler/object.h"
+
+namespace cli {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(std::string_view bytes);
+// Valid UTF-8 as it is; each byte that is not part of a valid sequence becomes U+FFFD.
+std::string utf8Replacing(std::string_view bytes);
+// Two lower-case hex digits per byte.
+std::string hexBytes(std::string_view bytes);
+
+// The name an argument gives: "hex:" and an even number (at least two) of hex
+// digits is the byte form; anything else is the name itself. UsageError for a
+// byte form holding a zero byte, which no name in a file can hold.
+std::string nameFromArgument(std::string_view argument);
+// What names these bytes on the command line: the name itself when it is
+// UTF-8 and would not be read as the byte form, else the byte form.
+std::string nameArgument(std::string_view name);
+// True when nameArgument gives the byte form.
+bool needsByteForm(std::string_view name);
+
+// "KIND:NAME" words of --choose with NAME read by nameFromArgument;
+// "all" and "KIND:*" as they are.
+std::vector<std::string> choicesFromArguments(const std::vector<std::string>& words);
+
+// A name for a person to read, safe on any terminal: the backslash, control
+// characters and bytes that are not UTF-8 escaped ("Schulter_\xe4"), so that
+// no name can move a terminal's cursor and any bytes can be told apart.
+std::string shownName(std::string_view name);
+// shownName in double quotes, a quote in it escaped too.
+std::string quotedName(std::string_view name);
+// " (hex:...)" when the command line needs the byte form for the name, else "".
+std::string byteFormNote(std::string_view name);
+// quotedName and byteFormNote.
+std::string describedName(std::string_view name);
+
+// For a message about a map the user named: how to give the object's maps
+// whose names need the byte form ("; in the byte form: weight "A\xe4" is
+// hex:41e4"), or "" when it has none.
+std::string byteFormHint(const modeler::Object& object);
+
+}  // namespace cli
