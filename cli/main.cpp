@@ -26,7 +26,7 @@ constexpr const char* exitStatusHelp =
     "2 usage error, 3 an object file could not be read or written, 4 the module could not be loaded, could\n"
     "not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself failed.\n"
     "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not\n"
-    "UTF-8 is given as hex: and its bytes, e.g. --choose weight:hex:5363687566746572e4.";
+    "UTF-8 is given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
 
 std::string besideExecutable(const char* name) {
   std::error_code error;

@@ -1,9 +1,11 @@
 #include "cli/names.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "cli/scene_setup.h"
+#include "modeler/shown_text.h"
 
 namespace cli {
 namespace {
@@ -66,13 +68,28 @@ void appendEscaped(std::string& text, std::string_view bytes) {
   }
 }
 
+// C0, DEL and C1 (U+0080..U+009F): what a terminal acts on rather than draws.
+bool isControl(std::string_view sequence) {
+  const auto lead = std::uint8_t(sequence[0]);
+  if (sequence.size() == 1) return lead < 0x20 || lead == 0x7f;
+  return sequence.size() == 2 && lead == 0xc2 && std::uint8_t(sequence[1]) <= 0x9f;
+}
+
+bool hasControlCharacter(std::string_view name) {
+  while (!name.empty()) {
+    std::size_t length = std::max<std::size_t>(sequenceLength(name), 1);
+    if (isControl(name.substr(0, length))) return true;
+    name.remove_prefix(length);
+  }
+  return false;
+}
+
 std::string escaped(std::string_view name, bool quoted) {
   std::string text;
   while (!name.empty()) {
     std::size_t length = sequenceLength(name);
     const auto lead = std::uint8_t(name[0]);
-    const bool c1Control = length == 2 && lead == 0xc2 && std::uint8_t(name[1]) <= 0x9f;  // U+0080..U+009F
-    if (length == 0 || c1Control || (length == 1 && (lead < 0x20 || lead == 0x7f))) {
+    if (length == 0 || isControl(name.substr(0, length))) {
       length = length == 0 ? 1 : length;
       appendEscaped(text, name.substr(0, length));
     } else if (lead == '\\' || (quoted && lead == '"')) {
@@ -157,10 +174,30 @@ std::string shownName(std::string_view name) { return escaped(name, false); }
 std::string quotedName(std::string_view name) { return "\"" + escaped(name, true) + "\""; }
 
 std::string byteFormNote(std::string_view name) {
-  return needsByteForm(name) ? " (" + nameArgument(name) + ")" : std::string();
+  // A name with control characters is shown escaped: its bytes say how to type it.
+  if (!needsByteForm(name) && !hasControlCharacter(name)) return std::string();
+  return " (" + std::string(byteFormPrefix) + hexBytes(name) + ")";
 }
 
 std::string describedName(std::string_view name) { return quotedName(name) + byteFormNote(name); }
+
+std::string mapNameFromArgument(const modeler::Object& object, std::string_view argument) {
+  std::optional<std::string> bytes = fromByteForm(argument);
+  if (bytes) return nameFromArgument(argument);
+  std::vector<std::string> lookalikes;
+  for (const modeler::VertexMap& map : object.maps) {
+    if (map.name() == argument) return std::string(argument);
+    if (modeler::showText(map.name()).shown == argument &&
+        std::find(lookalikes.begin(), lookalikes.end(), map.name()) == lookalikes.end())
+      lookalikes.push_back(map.name());
+  }
+  if (lookalikes.empty()) return std::string(argument);
+  if (lookalikes.size() == 1) return lookalikes.front();
+  std::string names;
+  for (const std::string& name : lookalikes) names += (names.empty() ? "" : ", ") + std::string(byteFormPrefix) + hexBytes(name);
+  throw UsageError("the name " + quotedName(argument) + " is shown for " + std::to_string(lookalikes.size()) +
+                   " maps of different names; give one in the byte form: " + names);
+}
 
 std::string byteFormHint(const modeler::Object& object) {
   using modeler::typeCode;

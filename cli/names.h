@@ -3,8 +3,8 @@
 // The command line never converts them: a name the user gives is matched
 // byte for byte, and a name it tells is told so that its bytes can be had
 // back. An argument names a map either as it is or in the byte form
-// "hex:" followed by two hex digits per byte ("hex:5363687566746572e4" is the
-// Latin-1 "Schulter" with an a-umlaut), which any name can be given in.
+// "hex:" followed by two hex digits per byte ("hex:536368756c7465725fe4" is the
+// Latin-1 "Schulter_" and an a-umlaut), which any name can be given in.
 #pragma once
 
 #include <string>
@@ -33,7 +33,8 @@ std::string nameArgument(std::string_view name);
 bool needsByteForm(std::string_view name);
 
 // "KIND:NAME" words of --choose with NAME read by nameFromArgument;
-// "all" and "KIND:*" as they are.
+// "all" and "KIND:*" as they are. The panel then matches the bytes, or the
+// name as it shows it.
 std::vector<std::string> choicesFromArguments(const std::vector<std::string>& words);
 
 // A name for a person to read, safe on any terminal: the backslash, control
@@ -42,10 +43,18 @@ std::vector<std::string> choicesFromArguments(const std::vector<std::string>& wo
 std::string shownName(std::string_view name);
 // shownName in double quotes, a quote in it escaped too.
 std::string quotedName(std::string_view name);
-// " (hex:...)" when the command line needs the byte form for the name, else "".
+// " (hex:...)" when the command line needs the byte form for the name or
+// shownName had to escape control characters in it, else "".
 std::string byteFormNote(std::string_view name);
 // quotedName and byteFormNote.
 std::string describedName(std::string_view name);
+
+// The name of a map an argument gives (--weight-map, --select set:, ...), as
+// the panels match them: the byte form's bytes; else the argument when a map
+// has that name; else the name of the one map the Modeler shows as the
+// argument (a Shift-JIS name typed in UTF-8); else the argument, a new name.
+// UsageError when the argument is shown for maps of different names.
+std::string mapNameFromArgument(const modeler::Object& object, std::string_view argument);
 
 // For a message about a map the user named: how to give the object's maps
 // whose names need the byte form ("; in the byte form: weight "A\xe4" is

@@ -109,15 +109,15 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
         scene.background.push_back(host.object().layers[i].number + 1);
     }
     scene.selection = parseSelection(options.select);
-    auto named = [](const std::optional<std::string>& argument) -> std::optional<std::string> {
-      if (argument) return nameFromArgument(*argument);
+    auto named = [&](const std::optional<std::string>& argument) -> std::optional<std::string> {
+      if (argument) return mapNameFromArgument(host.object(), *argument);
       return std::nullopt;
     };
     scene.weightMap = named(options.weightMap);
     scene.uvMap = named(options.uvMap);
     scene.morphMap = named(options.morphMap);
     applyScene(host.object(), host.settings(), scene);
-    if (options.unmatchedSet) unmatchedSet = nameFromArgument(*options.unmatchedSet);
+    unmatchedSet = named(options.unmatchedSet);
     if (!options.choices.empty() || options.cancel) {
       host.panels().enqueue(modeler::choiceDriver(
           modeler::parsePanelChoice(choicesFromArguments(options.choices), options.cancel)));

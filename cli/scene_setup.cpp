@@ -79,7 +79,7 @@ Selection parseSelection(const std::string& text) {
     selection.kind = Selection::Kind::none;
   } else if (text.rfind("set:", 0) == 0 && text.size() > 4) {
     selection.kind = Selection::Kind::set;
-    selection.setName = nameFromArgument(std::string_view(text).substr(4));
+    selection.setName = text.substr(4);
   } else if (text.rfind("points:", 0) == 0 && text.size() > 7) {
     selection.kind = Selection::Kind::points;
     for (std::string_view part : splitCommas(std::string_view(text).substr(7)))
@@ -96,12 +96,13 @@ void applySelection(Object& object, const Selection& selection) {
   };
   const VertexMap* set = nullptr;
   if (selection.kind == Selection::Kind::set) {
-    set = object.findMap(typeCode("PICK"), selection.setName);
+    const std::string name = mapNameFromArgument(object, selection.setName);
+    set = object.findMap(typeCode("PICK"), name);
     if (set == nullptr) {
       std::string names;
       for (const auto& map : object.maps)
         if (map.type() == typeCode("PICK")) names += (names.empty() ? "" : ", ") + shownName(map.name()) + byteFormNote(map.name());
-      throw UsageError("the object has no selection set " + quotedName(selection.setName) + "; its sets are " +
+      throw UsageError("the object has no selection set " + quotedName(name) + "; its sets are " +
                        (names.empty() ? "none" : names));
     }
   }
