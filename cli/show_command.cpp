@@ -63,7 +63,6 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
   request.object = options.object;
   if (!options.fg.empty()) request.foreground = parseLayerNumbers(options.fg);
   request.map = picture::parseMapChoice(options.map);
-  request.map.name = nameFromArgument(request.map.name);
   const std::optional<picture::View> view = picture::viewNamed(options.view);
   if (!view) throw UsageError("--view " + options.view + ": expected front, back, top, bottom, left, right or persp");
   request.view = *view;
@@ -80,12 +79,18 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
 
 ShowPicture drawShow(const ShowRequest& request) {
   ShowPicture result;
+  // The map as each object names it (cli/names.h).
+  auto named = [&](const modeler::Object& object) {
+    picture::MapChoice choice = request.map;
+    choice.name = mapNameFromArgument(object, request.map.name);
+    return choice;
+  };
   const lwo::LoadedObject first = lwo::readObject(request.object);
-  const picture::Scene firstScene = picture::buildScene(first.object, request.foreground, request.map);
+  const picture::Scene firstScene = picture::buildScene(first.object, request.foreground, named(first.object));
   std::optional<picture::Scene> secondScene;
   if (request.compare) {
     const lwo::LoadedObject second = lwo::readObject(*request.compare);
-    secondScene = picture::buildScene(second.object, request.compareForeground, request.map);
+    secondScene = picture::buildScene(second.object, request.compareForeground, named(second.object));
   }
   if (!firstScene.hasMap && !(secondScene && secondScene->hasMap)) {
     const std::string kind = picture::kindWord(request.map.kind);
@@ -103,7 +108,7 @@ ShowPicture drawShow(const ShowRequest& request) {
   picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
-  result.picture = picture::drawMapPicture(request.view, request.width, request.height, request.map, shownFirst, shownSecond);
+  result.picture = picture::drawMapPicture(request.view, request.width, request.height, named(first.object), shownFirst, shownSecond);
   return result;
 }
 

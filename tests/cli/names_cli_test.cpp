@@ -180,6 +180,17 @@ TEST_F(NamesCommandLine, TheCurrentMapTypedAsShownIsTheShiftJisMap) {
   EXPECT_EQ(lwo::readObject(path("out.lwo").string()).object.maps.size(), oldModel().maps.size());
 }
 
+TEST_F(NamesCommandLine, ShowDrawsAMapNamedInAnyForm) {
+  auto source = oldFile();
+  for (const std::string& argument : {cli::nameArgument(latin1), std::string("\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88")}) {
+    std::filesystem::remove(path("out.png"));
+    Outcome run = this->run({"show", source.string(), "--map", "weight:" + argument, "--size", "64x48", "-o",
+                             path("out.png").string()});
+    EXPECT_EQ(run.status, success) << argument << ": " << run.err;
+    EXPECT_TRUE(std::filesystem::exists(path("out.png"))) << argument;
+  }
+}
+
 TEST_F(NamesCommandLine, AReportOfAPathThatIsNotUtf8IsWrittenWithItsBytes) {
   const std::string out = (dir_ / "Ergebnis_\xe4.lwo").string();
   Outcome run = this->run({"transfer", newFile().string(), "--from", oldFile().string(), "--choose", "all", "-o", out,
