@@ -19,7 +19,10 @@ const char* outcomeWord(int status) {
 }
 
 nlohmann::json reportHeader(std::string_view command, int status) {
-  return {{"version", reportVersion}, {"command", command}, {"status", status}, {"outcome", outcomeWord(status)}};
+  return {{"version", reportVersion},
+          {"command", command.empty() ? nlohmann::json(nullptr) : nlohmann::json(command)},
+          {"status", status},
+          {"outcome", outcomeWord(status)}};
 }
 
 nlohmann::json failureReport(std::string_view command, int status, std::string_view error) {

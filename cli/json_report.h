@@ -21,7 +21,8 @@ inline constexpr int reportVersion = 1;
 // The exit status in one word: "done", "stopped", "usage", "file", "module" or "internal".
 const char* outcomeWord(int status);
 
-// {"version", "command", "status", "outcome"}; a report adds its own fields to it.
+// {"version", "command", "status", "outcome"}; a report adds its own fields to
+// it. command "" is null: a command line that named no command.
 nlohmann::json reportHeader(std::string_view command, int status);
 // A run that ended before it had more to tell than why: the header and "error".
 nlohmann::json failureReport(std::string_view command, int status, std::string_view error);

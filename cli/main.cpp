@@ -1,6 +1,7 @@
 // brackwen: a headless Modeler that runs the module's commands on LWO2 objects.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <iostream>
@@ -59,7 +60,7 @@ void addChoiceOptions(CLI::App* command, RunOptions& options) {
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
 
-// The subcommands that answer --report json, also when their command line is wrong.
+// The subcommands whose --report json is a report of docs/report.md.
 const std::vector<std::string> reportingCommands{"info", "run", "falloff", "transfer", "normalize"};
 
 }  // namespace
@@ -110,11 +111,18 @@ int main(int argc, char** argv) {
   ShowOptions showOptions;
   auto* show = addShowCommand(app, showOptions);
 
+  std::vector<std::string> commandNames;
+  for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    commandNames.push_back(command->get_name());
   const RequestedReport requested =
-      requestedReport(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), reportingCommands);
+      requestedReport(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), commandNames);
+  // The commands that report in JSON answer so even when their command line is wrong, as does one naming no command.
+  const bool failuresInJson =
+      requested.json && (requested.command.empty() || std::find(reportingCommands.begin(), reportingCommands.end(),
+                                                                requested.command) != reportingCommands.end());
   auto reportFailure = [&](const std::string& what, int status) {
     std::cerr << "brackwen: " << what << "\n";
-    if (requested.json && !requested.command.empty()) std::cout << reportText(failureReport(requested.command, status, what));
+    if (failuresInJson) std::cout << reportText(failureReport(requested.command, status, what));
     return status;
   };
   try {
@@ -122,8 +130,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
     if (status == 0) return exitSuccess;
-    if (requested.json && !requested.command.empty())
-      std::cout << reportText(failureReport(requested.command, exitUsage, error.what()));
+    if (failuresInJson) std::cout << reportText(failureReport(requested.command, exitUsage, error.what()));
     return exitUsage;
   }
 

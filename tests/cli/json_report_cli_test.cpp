@@ -71,7 +71,10 @@ TEST_P(EveryCommandReports, InTheDocumentedShapeWithItsExitStatus) {
   const nlohmann::json report = reportOf(arguments, GetParam().status);
   EXPECT_EQ(report.value("outcome", ""), GetParam().outcome);
   EXPECT_EQ(report.value("version", 0), 1);
-  EXPECT_EQ(report.value("command", ""), arguments.front());
+  if (arguments.front() == "transfr")
+    EXPECT_TRUE(report["command"].is_null()) << "names no command";
+  else
+    EXPECT_EQ(report.value("command", ""), arguments.front());
   if (report.contains("written") && !report["written"].is_null())
     EXPECT_TRUE(std::filesystem::exists(report["written"].get<std::string>()));
   else
@@ -92,6 +95,7 @@ const ReportCase reportCases[] = {
     {"a falloff on too few points", {"falloff", example, "--weight-map", "Falloff", "--select", "points:0,1", "-o", "OUT", "--report", "json"}, 1, "stopped"},
     {"a falloff with a bad selection", {"falloff", example, "--select", "points:x", "--report", "json"}, 2, "usage"},
     {"a falloff without its object", {"falloff", "--report", "json"}, 2, "usage"},
+    {"a mistyped subcommand", {"transfr", example, "--report", "json"}, 2, "usage"},
     {"run of a server the module lacks", {"run", "Nothing", example, "--report", "json"}, 2, "usage"},
     {"run with a module that cannot load", {"run", "SetWgtByDist", example, "--module", "MISSING", "--report", "json"}, 4, "module"},
 };
