@@ -41,7 +41,7 @@ void putText(nlohmann::json& object, const std::string& key, std::string_view by
 }
 
 void putName(nlohmann::json& object, const std::string& key, std::string_view name) {
-  putText(object, key, name);
+  object[key] = readableName(name);
   if (needsByteForm(name)) object[key + "Bytes"] = hexBytes(name);
 }
 

@@ -169,9 +169,13 @@ std::vector<std::string> choicesFromArguments(const std::vector<std::string>& wo
   return choices;
 }
 
-std::string shownName(std::string_view name) { return escaped(name, false); }
+std::string readableName(std::string_view name) {
+  return isUtf8(name) ? std::string(name) : modeler::showText(name).shown;
+}
 
-std::string quotedName(std::string_view name) { return "\"" + escaped(name, true) + "\""; }
+std::string shownName(std::string_view name) { return escaped(readableName(name), false); }
+
+std::string quotedName(std::string_view name) { return "\"" + escaped(readableName(name), true) + "\""; }
 
 std::string byteFormNote(std::string_view name) {
   // A name with control characters is shown escaped: its bytes say how to type it.

@@ -37,22 +37,27 @@ bool needsByteForm(std::string_view name);
 // name as it shows it.
 std::vector<std::string> choicesFromArguments(const std::vector<std::string>& words);
 
-// A name for a person to read, safe on any terminal: the backslash, control
-// characters and bytes that are not UTF-8 escaped ("Schulter_\xe4"), so that
-// no name can move a terminal's cursor and any bytes can be told apart.
+// The name as text: itself when it is UTF-8, else as the Modeler's panels
+// read it, in its code page (Shift-JIS), with U+FFFD for what does not
+// decode and for control characters. Not exact: the bytes are.
+std::string readableName(std::string_view name);
+// readableName for a person to read, safe on any terminal: control
+// characters and the backslash escaped ("A\x1b[2J"), so that no name can
+// move a terminal's cursor.
 std::string shownName(std::string_view name);
 // shownName in double quotes, a quote in it escaped too.
 std::string quotedName(std::string_view name);
 // " (hex:...)" when the command line needs the byte form for the name or
-// shownName had to escape control characters in it, else "".
+// shownName had to escape control characters in it, else "": with it, no two
+// names are described alike.
 std::string byteFormNote(std::string_view name);
 // quotedName and byteFormNote.
 std::string describedName(std::string_view name);
 
 // The name of a map an argument gives (--weight-map, --select set:, ...), as
 // the panels match them: the byte form's bytes; else the argument when a map
-// has that name; else the name of the one map the Modeler shows as the
-// argument (a Shift-JIS name typed in UTF-8); else the argument, a new name.
+// has that name; else the name of the one map the Modeler's panels show as
+// the argument (a Shift-JIS name typed in UTF-8); else the argument, a new name.
 // UsageError when the argument is shown for maps of different names.
 std::string mapNameFromArgument(const modeler::Object& object, std::string_view argument);
 

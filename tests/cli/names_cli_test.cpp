@@ -19,6 +19,7 @@ const std::string latin1 = "Schulter_\xe4";                // "Schulter_" and a-
 const std::string utf8 = "Schulter_\xc3\xa4";              // the same in UTF-8: another name
 const std::string shiftJis = "\x83\x5c\x83\x74\x83\x67";  // katakana "soft": its first trail byte is a backslash
 const std::string leftArm = "\x8d\xb6\x98\x72";            // kanji "left arm" in Shift-JIS
+const std::string softInUtf8 = "\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88";  // the same katakana in UTF-8
 const std::string looksLikeBytes = "hex:41";               // a name that reads as the byte form of "A"
 const std::string notBytes = "hex:zz";
 
@@ -85,7 +86,7 @@ TEST_F(NamesCommandLine, ChooseNamesAMapByItsTextOrItsBytes) {
       {"a plain name in the byte form", "hex:41", "A"},
       {"a name that reads as the byte form, in the byte form", "hex:6865783a3431", looksLikeBytes},
       {"a name after hex: that is not hex, as it is", notBytes, notBytes},
-      {"the Shift-JIS name typed in UTF-8, as the panel shows it", "\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88", shiftJis},
+      {"the Shift-JIS name typed in UTF-8, as the panel shows it", softInUtf8, shiftJis},
   };
   auto source = oldFile();
   auto target = newFile();
@@ -133,18 +134,21 @@ TEST_F(NamesCommandLine, InfoTellsEveryNameLosslessly) {
                                                {"polygonValues", 0}}));
   EXPECT_EQ(report["maps"][3]["nameBytes"], "6865783a3431") << "the name alone would name \"A\"";
   EXPECT_EQ(nameBytesOf(report["layers"][0]), leftArm);
-  EXPECT_EQ(report["surfaces"], (nlohmann::json{{{"name", "\xef\xbf\xbd\\\xef\xbf\xbdt\xef\xbf\xbdg"},
-                                                 {"nameBytes", "835c83748367"}}}));
+  EXPECT_EQ(report["surfaces"], (nlohmann::json{{{"name", softInUtf8}, {"nameBytes", "835c83748367"}}}))
+      << "the name as the Modeler reads Shift-JIS";
 
   Outcome text = this->run({"info", source.string()});
   ASSERT_EQ(text.status, success) << text.err;
   EXPECT_TRUE(cli::isUtf8(text.out)) << text.out;
   for (char c : text.out) EXPECT_TRUE(c == '\n' || std::uint8_t(c) >= 0x20) << "no control byte reaches the terminal";
-  EXPECT_NE(text.out.find("1  \"\\x8d\\xb6\\x98r\""), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("WGHT 1  \"Schulter_\\xe4\" (hex:536368756c746572" "5fe4)  4 points"), std::string::npos)
+  EXPECT_NE(text.out.find("1  \"\xe5\xb7\xa6\xe8\x85\x95\"  4 points"), std::string::npos) << "the layer: " << text.out;
+  EXPECT_NE(text.out.find("WGHT 1  \"Schulter_\xef\xbf\xbd\" (hex:536368756c746572" "5fe4)  4 points"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("WGHT 1  \"" + softInUtf8 + "\" (hex:835c83748367)  4 points"), std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("WGHT 1  \"" + utf8 + "\"  4 points"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("\"\\x83\\\\\\x83t\\x83g\""), std::string::npos) << "the surface: " << text.out;
+  EXPECT_NE(text.out.find("surfaces:\n  \"" + softInUtf8 + "\"\n"), std::string::npos) << text.out;
 }
 
 // The current weight map and the selection set named in the byte form are the
@@ -170,7 +174,7 @@ TEST_F(NamesCommandLine, FalloffWritesTheMapAndSelectsTheSetNamedInBytes) {
 
 TEST_F(NamesCommandLine, TheCurrentMapTypedAsShownIsTheShiftJisMap) {
   auto source = oldFile();
-  Outcome run = this->run({"falloff", source.string(), "--weight-map", "\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88",
+  Outcome run = this->run({"falloff", source.string(), "--weight-map", softInUtf8,
                            "--select", "points:0,1,2", "-o", path("out.lwo").string(), "--report", "json"});
   ASSERT_EQ(run.status, success) << run.err << run.out;
   const nlohmann::json report = nlohmann::json::parse(run.out);
@@ -182,7 +186,7 @@ TEST_F(NamesCommandLine, TheCurrentMapTypedAsShownIsTheShiftJisMap) {
 
 TEST_F(NamesCommandLine, ShowDrawsAMapNamedInAnyForm) {
   auto source = oldFile();
-  for (const std::string& argument : {cli::nameArgument(latin1), std::string("\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88")}) {
+  for (const std::string& argument : {cli::nameArgument(latin1), softInUtf8}) {
     std::filesystem::remove(path("out.png"));
     Outcome run = this->run({"show", source.string(), "--map", "weight:" + argument, "--size", "64x48", "-o",
                              path("out.png").string()});
@@ -209,10 +213,10 @@ TEST_F(NamesCommandLine, AMapNotListedIsAUsageErrorThatTellsTheByteForms) {
                            "-o", path("out.lwo").string(), "--report", "json"});
   EXPECT_EQ(run.status, usage);
   const nlohmann::json report = nlohmann::json::parse(run.out);
-  EXPECT_NE(report["error"].get<std::string>().find("weight \"Schulter_\\xe4\" is hex:536368756c746572" "5fe4"),
+  EXPECT_NE(report["error"].get<std::string>().find("weight \"Schulter_\xef\xbf\xbd\" is hex:536368756c746572" "5fe4"),
             std::string::npos)
       << report.dump(2);
-  EXPECT_NE(report["error"].get<std::string>().find("\"\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88\""), std::string::npos)
+  EXPECT_NE(report["error"].get<std::string>().find("\"" + softInUtf8 + "\""), std::string::npos)
       << "the panel lists the Shift-JIS name as it shows it";
   EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
 }
@@ -234,7 +238,7 @@ TEST_F(NamesCommandLine, ANameThatCannotBeMeantIsAUsageErrorBeforeAnyWrite) {
        "is shown for 2 maps of different names; give one in the byte form: hex:4201, hex:4202"},
       {"a choice shown for two maps", {"--choose", "weight:B\xef\xbf\xbd"}, "is shown for 2 maps of different names"},
       {"a set the object lacks", {"--choose", "all", "--select", "set:Arm"},
-       "no selection set \"Arm\"; its sets are \\x8d\\xb6\\x98r (hex:8db69872)"},
+       "no selection set \"Arm\"; its sets are \xe5\xb7\xa6\xe8\x85\x95 (hex:8db69872)"},
   };
   for (const UsageCase& c : cases) {
     std::filesystem::remove(path("out.lwo"));

@@ -68,7 +68,7 @@ TEST(Names, ChoicesTakeTheByteFormAfterTheKind) {
             (std::vector<std::string>{"weight:A\xe4", "uv:UV", "morph:*", "all", "weight:a:b", "nonsense"}));
 }
 
-// A shown name cannot steer a terminal, and two different names never look the same.
+// A shown name cannot steer a terminal; a described one is never another's.
 TEST(Names, ShownNamesEscapeWhatATerminalWouldActOn) {
   struct ShownCase {
     const char* what;
@@ -78,7 +78,8 @@ TEST(Names, ShownNamesEscapeWhatATerminalWouldActOn) {
   const ShownCase cases[] = {
       {"plain", "Top Ring", "\"Top Ring\""},
       {"UTF-8 as it is", "Schulter_\xc3\xa4", "\"Schulter_\xc3\xa4\""},
-      {"Latin-1", "Schulter_\xe4", "\"Schulter_\\xe4\""},
+      {"Latin-1, which is no Shift-JIS", "Schulter_\xe4", "\"Schulter_\xef\xbf\xbd\""},
+      {"Shift-JIS as the Modeler reads it", "\x83\x5c\x83\x74\x83\x67", "\"\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88\""},
       {"an escape sequence", "\x1b[2JArm", "\"\\x1b[2JArm\""},
       {"a C1 control in UTF-8", "A\xc2\x9b" "2J", "\"A\\xc2\\x9b2J\""},
       {"delete and newline", "A\x7f\nB", "\"A\\x7f\\x0aB\""},
@@ -87,7 +88,8 @@ TEST(Names, ShownNamesEscapeWhatATerminalWouldActOn) {
   for (const ShownCase& c : cases) EXPECT_EQ(cli::quotedName(c.name), c.quoted) << c.what;
   EXPECT_NE(cli::quotedName("\\xe4"), cli::quotedName("\xe4"));
   EXPECT_EQ(cli::shownName("say \"hi\""), "say \"hi\"") << "unquoted, a quote needs no escape";
-  EXPECT_EQ(cli::describedName("A\xe4"), "\"A\\xe4\" (hex:41e4)");
+  EXPECT_EQ(cli::describedName("A\xe4"), "\"A\xef\xbf\xbd\" (hex:41e4)");
+  EXPECT_NE(cli::describedName("A\xe4"), cli::describedName("A\xe5")) << "read alike, told apart by their bytes";
   EXPECT_EQ(cli::describedName("Arm"), "\"Arm\"");
   EXPECT_EQ(cli::describedName("B\x01"), "\"B\\x01\" (hex:4201)") << "how to type what is shown escaped";
 }
