@@ -17,7 +17,7 @@ namespace cli {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool isUtf8(std::string_view bytes);
-// Valid UTF-8 as it is; each byte that is not part of a valid sequence becomes U+FFFD.
+// Valid UTF-8 as it is; each byte outside a valid sequence becomes U+FFFD.
 std::string utf8Replacing(std::string_view bytes);
 // Two lower-case hex digits per byte.
 std::string hexBytes(std::string_view bytes);
