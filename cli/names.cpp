@@ -186,8 +186,7 @@ std::string byteFormNote(std::string_view name) {
 std::string describedName(std::string_view name) { return quotedName(name) + byteFormNote(name); }
 
 std::string mapNameFromArgument(const modeler::Object& object, std::string_view argument) {
-  std::optional<std::string> bytes = fromByteForm(argument);
-  if (bytes) return nameFromArgument(argument);
+  if (fromByteForm(argument)) return nameFromArgument(argument);
   std::vector<std::string> lookalikes;
   for (const modeler::VertexMap& map : object.maps) {
     if (map.name() == argument) return std::string(argument);
@@ -198,7 +197,8 @@ std::string mapNameFromArgument(const modeler::Object& object, std::string_view 
   if (lookalikes.empty()) return std::string(argument);
   if (lookalikes.size() == 1) return lookalikes.front();
   std::string names;
-  for (const std::string& name : lookalikes) names += (names.empty() ? "" : ", ") + std::string(byteFormPrefix) + hexBytes(name);
+  for (const std::string& name : lookalikes)
+    names += (names.empty() ? "" : ", ") + std::string(byteFormPrefix) + hexBytes(name);
   throw UsageError("the name " + quotedName(argument) + " is shown for " + std::to_string(lookalikes.size()) +
                    " maps of different names; give one in the byte form: " + names);
 }

@@ -2,9 +2,10 @@
 // encoding the Modeler that saved them used (UTF-8, Latin-1, Shift-JIS...).
 // The command line never converts them: a name the user gives is matched
 // byte for byte, and a name it tells is told so that its bytes can be had
-// back. An argument names a map either as it is or in the byte form
-// "hex:" followed by two hex digits per byte ("hex:536368756c7465725fe4" is the
-// Latin-1 "Schulter_" and an a-umlaut), which any name can be given in.
+// back. An argument names a map as its bytes, in the byte form "hex:" and
+// two hex digits per byte, which any name can be given in
+// ("hex:536368756c7465725fe4" is the Latin-1 "Schulter_" and an a-umlaut),
+// or as the Modeler's panels show it (mapNameFromArgument).
 #pragma once
 
 #include <string>

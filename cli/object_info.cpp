@@ -31,23 +31,23 @@ nlohmann::json objectInfoJson(const modeler::Object& object) {
   nlohmann::json layers = nlohmann::json::array();
   for (std::size_t i = 0; i < object.layers.size(); ++i) {
     const auto& layer = object.layers[i];
-    nlohmann::json told = {{"number", layer.number + 1},
+    nlohmann::json entry = {{"number", layer.number + 1},
                            {"parent", layer.parent ? nlohmann::json(*layer.parent + 1) : nlohmann::json(nullptr)},
                            {"hidden", (layer.flags & 1) != 0},
                            {"pivot", {layer.pivot.x, layer.pivot.y, layer.pivot.z}},
                            {"points", counts[i].points},
                            {"polygons", counts[i].polygonsByType}};
-    putName(told, "name", layer.name);
-    layers.push_back(std::move(told));
+    putName(entry, "name", layer.name);
+    layers.push_back(std::move(entry));
   }
   nlohmann::json maps = nlohmann::json::array();
   for (const auto& map : object.maps) {
-    nlohmann::json told = {{"type", modeler::typeText(map.type())},
+    nlohmann::json entry = {{"type", modeler::typeText(map.type())},
                            {"dimension", map.dimension()},
                            {"points", map.pointValueCount()},
                            {"polygonValues", map.polygonValueCount()}};
-    putName(told, "name", map.name());
-    maps.push_back(std::move(told));
+    putName(entry, "name", map.name());
+    maps.push_back(std::move(entry));
   }
   return {{"layers", layers}, {"maps", maps}};
 }

@@ -43,9 +43,9 @@ nlohmann::json summaryJson(const RunSummary& summary) {
       const char* channel = message.channel == modeler::Channel::info    ? "info"
                             : message.channel == modeler::Channel::error ? "error"
                                                                          : "warning";
-      nlohmann::json told = {{"channel", channel}};
-      putText(told, "text", message.text);
-      messages.push_back(std::move(told));
+      nlohmann::json entry = {{"channel", channel}};
+      putText(entry, "text", message.text);
+      messages.push_back(std::move(entry));
     }
     for (const auto& change : summary.journal->changes) {
       nlohmann::json changed = {{"type", modeler::typeText(change.type)},
