@@ -3,6 +3,7 @@
 // docs/report.schema.json documents, and tells the exit status it ends with.
 #include <cctype>
 #include <fstream>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -129,6 +130,27 @@ TEST_F(JsonReport, TheDocumentedShapeRefusesWhatItDoesNotDocument) {
   nlohmann::json unwritten = report;
   unwritten.erase("written");
   EXPECT_FALSE(shape_.errors(unwritten).empty()) << "written is always there, null when nothing was";
+}
+
+// What a hostile file holds cannot break the report: coordinates that are no
+// finite number, names with bytes that are not UTF-8 or that a terminal acts on.
+TEST_F(JsonReport, AnObjectOfOddBytesStillReportsInShape) {
+  modeler::Object object;
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  object.layers.push_back({0, 0, {nan, inf, 1}, "\x1b[2J\xff", std::nullopt});
+  object.points.push_back({{0, 0, 0}, 0, false});
+  object.polygons.add({modeler::typeCode("FACE"), 0, 0, {0}});
+  const float one = 1;
+  object.addMap(modeler::typeCode("WGHT"), "\xc0\xaf\n", 1).set(0, &one);
+  auto file = save("odd.lwo", object, {{"\x80"}, {}});
+  const nlohmann::json report = reportOf({"info", file.string(), "--report", "json"}, 0);
+  EXPECT_EQ(report["layers"][0]["pivot"], (nlohmann::json{nullptr, nullptr, 1.0}));
+  EXPECT_EQ(report["layers"][0]["nameBytes"], "1b5b324aff");
+  EXPECT_EQ(report["maps"][0]["nameBytes"], "c0af0a");
+  EXPECT_EQ(report["surfaces"][0]["nameBytes"], "80");
+
+  const nlohmann::json run = reportOf({"falloff", file.string(), "--weight-map", "hex:c0af0a", "--report", "json"}, 1);
+  EXPECT_EQ(run["messages"][0]["text"], "need select 3 pts or more.");
 }
 
 // The transfer's own figures are in the report, and the run's messages are
