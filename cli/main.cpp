@@ -1,6 +1,7 @@
 // brackwen: a headless Modeler that runs the module's commands on LWO2 objects.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/json_report.h"
 #include "cli/object_info.h"
 #include "cli/report.h"
 #include "cli/run_command.h"
@@ -26,9 +28,10 @@ using namespace cli;
 
 constexpr const char* exitStatusHelp =
     "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written,\n"
-    "2 usage error, 3 an object file could not be read or written, or the run failed otherwise (memory ran\n"
-    "out, say), 4 the module could not be loaded, could not start (a host service or mesh edit was missing)\n"
-    "or misused the host.";
+    "2 usage error, 3 an object file could not be read or written, or memory ran out, 4 the module could not\n"
+    "be loaded, could not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself\n"
+    "failed. --report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not\n"
+    "UTF-8 is given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
 
 std::string besideExecutable(const char* name) {
   std::error_code error;
@@ -43,7 +46,7 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--bg", options.bg, "background layers, e.g. 2");
   command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:I,J,... (point numbers as in the file, from 0)")
       ->capture_default_str();
-  command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing)");
+  command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing); a name or hex:BYTES");
   command->add_option("--uv-map", options.uvMap, "the current UV map");
   command->add_option("--morph-map", options.morphMap, "the current morph map");
   if (takesArgument) command->add_option("--arg", options.argument, "the command's argument text");
@@ -51,13 +54,13 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15));
   auto* out = command->add_option("-o,--output", options.output, "write the result here");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
-  command->add_option("--report", options.report, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
+  command->add_option("--report", options.report, "text or json (docs/report.md)")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
 }
 
 void addChoiceOptions(CLI::App* command, RunOptions& options) {
   command->add_option("--choose", options.choices,
-                      "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed "
-                      "(without it, and in a terminal, the panel is shown there)");
+                      "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed; "
+                      "a NAME that is not UTF-8 as hex:BYTES (without it, and in a terminal, the panel is shown there)");
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
 
@@ -67,13 +70,12 @@ std::string runFailureText(const std::exception& failure) {
     return "out of memory: the run needed more memory than the system would give";
   if (dynamic_cast<const std::length_error*>(&failure) != nullptr)
     return std::string("out of memory: the object is too large to hold (") + failure.what() + ")";
-  return std::string("internal error: ") + failure.what();
+  return std::string("brackwen failed: ") + failure.what();
 }
 
-int reportFailure(const std::string& what, int status) {
-  std::cerr << "brackwen: " << what << "\n";
-  return status;
-}
+
+// The subcommands whose --report json is a report of docs/report.md.
+const std::vector<std::string> reportingCommands{"info", "run", "falloff", "transfer", "normalize"};
 
 }  // namespace
 
@@ -87,9 +89,13 @@ int main(int argc, char** argv) {
 
   std::string infoObject;
   bool infoJson = false;
-  auto* info = app.add_subcommand("info", "list an object's layers and vertex maps");
+  std::string infoReport = "text";
+  auto* info = app.add_subcommand("info", "list an object's layers, vertex maps and surfaces");
   info->add_option("object", infoObject, "the LWO2 object")->required();
-  info->add_flag("--json", infoJson, "print JSON");
+  info->add_option("--report", infoReport, "text or json (docs/report.md)")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  info->add_flag("--json", infoJson, "the same as --report json");
 
   bool serversJson = false;
   auto* servers = app.add_subcommand("servers", "list the module's servers");
@@ -122,20 +128,31 @@ int main(int argc, char** argv) {
   ShowOptions showOptions;
   auto* show = addShowCommand(app, showOptions);
 
+  std::vector<std::string> commandNames;
+  for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    commandNames.push_back(command->get_name());
+  const RequestedReport requested =
+      requestedReport(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), commandNames);
+  // The commands that report in JSON answer so even when their command line is wrong, as does one naming no command.
+  const bool failuresInJson =
+      requested.json && (requested.command.empty() || std::find(reportingCommands.begin(), reportingCommands.end(),
+                                                                requested.command) != reportingCommands.end());
+  auto reportFailure = [&](const std::string& what, int status) {
+    std::cerr << "brackwen: " << what << "\n";
+    if (failuresInJson) std::cout << reportText(failureReport(requested.command, status, what));
+    return status;
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
-    return status == 0 ? exitSuccess : exitUsage;
+    if (status == 0) return exitSuccess;
+    if (failuresInJson) std::cout << reportText(failureReport(requested.command, exitUsage, error.what()));
+    return exitUsage;
   }
 
   try {
-    if (*info) {
-      lwo::LoadedObject loaded = lwo::readObject(infoObject);
-      if (infoJson) std::cout << cli::jsonText(cli::objectInfoJson(loaded.object)) << "\n";
-      else cli::printObjectInfo(std::cout, loaded.object);
-      return exitSuccess;
-    }
+    if (*info) return runInfoCommand(infoObject, infoJson || infoReport == "json", std::cout, std::cerr);
     if (*servers) {
       std::optional<modeler::LoadedModule> module;
       try {
@@ -157,6 +174,8 @@ int main(int argc, char** argv) {
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";
+    for (const CLI::App* chosen : {falloff, transfer, normalize})
+      if (*chosen) runOptions.command = chosen->get_name();
     return runCommand(modulePath, server, runOptions, {std::cout, std::cerr, modeler::openUserTerminal()});
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
@@ -165,7 +184,9 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& failure) {
     return reportFailure(failure.what(), exitUsage);
   } catch (const std::exception& failure) {
-    // Exit 4 is the module's; what fails outside it (memory running out, above all) is the run's.
-    return reportFailure(runFailureText(failure), exitFile);
+    // Exit 4 is the module's; memory running out is 3, any other failure of brackwen's own 5.
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
+                        dynamic_cast<const std::length_error*>(&failure) != nullptr;
+    return reportFailure(runFailureText(failure), memory ? exitFile : exitInternal);
   }
 }

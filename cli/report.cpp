@@ -1,5 +1,8 @@
 #include "cli/report.h"
 
+#include "cli/json_report.h"
+#include "cli/names.h"
+
 namespace cli {
 
 std::string messageLine(const modeler::Message& message) {
@@ -23,7 +26,7 @@ void printChanges(std::ostream& out, const modeler::Journal& journal) {
     return;
   }
   for (const auto& change : journal.changes) {
-    out << modeler::typeText(change.type) << " \"" << change.name << "\"" << (change.created ? " (new)" : "") << ": "
+    out << modeler::typeText(change.type) << " " << quotedName(change.name) << (change.created ? " (new)" : "") << ": "
         << plural(change.pointsSet, "point set", "points set") << ", " << change.pointsRemoved << " removed";
     if (change.polygonValuesSet + change.polygonValuesRemoved > 0)
       out << "; " << plural(change.polygonValuesSet, "per-polygon value set", "per-polygon values set") << ", "
@@ -40,23 +43,30 @@ nlohmann::json summaryJson(const RunSummary& summary) {
       const char* channel = message.channel == modeler::Channel::info    ? "info"
                             : message.channel == modeler::Channel::error ? "error"
                                                                          : "warning";
-      messages.push_back({{"channel", channel}, {"text", message.text}});
+      nlohmann::json entry = {{"channel", channel}};
+      putText(entry, "text", message.text);
+      messages.push_back(std::move(entry));
     }
-    for (const auto& change : summary.journal->changes)
-      changes.push_back({{"type", modeler::typeText(change.type)},
-                         {"name", change.name},
-                         {"created", change.created},
-                         {"pointsSet", change.pointsSet},
-                         {"pointsRemoved", change.pointsRemoved},
-                         {"polygonValuesSet", change.polygonValuesSet},
-                         {"polygonValuesRemoved", change.polygonValuesRemoved}});
+    for (const auto& change : summary.journal->changes) {
+      nlohmann::json changed = {{"type", modeler::typeText(change.type)},
+                                {"created", change.created},
+                                {"pointsSet", change.pointsSet},
+                                {"pointsRemoved", change.pointsRemoved},
+                                {"polygonValuesSet", change.polygonValuesSet},
+                                {"polygonValuesRemoved", change.polygonValuesRemoved}};
+      putName(changed, "name", change.name);
+      changes.push_back(std::move(changed));
+    }
   }
-  nlohmann::json json = {{"server", summary.server},
-                         {"result", summary.result},
-                         {"messages", messages},
-                         {"changes", changes},
-                         {"written", summary.written ? nlohmann::json(*summary.written) : nlohmann::json(nullptr)}};
+  nlohmann::json json = reportHeader(summary.command, summary.status);
+  json["server"] = summary.server;
+  putText(json, "object", summary.object);
+  json["messages"] = std::move(messages);
+  json["changes"] = std::move(changes);
+  json["written"] = nullptr;
+  if (summary.written) putText(json, "written", *summary.written);
   if (!summary.note.empty()) json["note"] = summary.note;
+  if (!summary.error.empty()) putText(json, "error", summary.error);
   for (auto& [key, value] : summary.extra.items()) json[key] = value;
   return json;
 }

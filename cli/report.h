@@ -15,8 +15,11 @@ namespace cli {
 std::string messageLine(const modeler::Message& message);
 
 struct RunSummary {
+  std::string command;  // the subcommand
   std::string server;
-  std::int32_t result = 0;
+  std::string object;   // the object file worked on
+  int status = 0;       // the run's exit status
+  std::string error;    // why it failed, when status is 2 or more
   const modeler::Journal* journal = nullptr;
   std::optional<std::string> written;  // the file written, if any
   std::string note;                    // why nothing was written, when nothing was
@@ -24,6 +27,7 @@ struct RunSummary {
 };
 
 void printChanges(std::ostream& out, const modeler::Journal& journal);
+// The run's JSON report (cli/json_report.h), fields as docs/report.md tells.
 nlohmann::json summaryJson(const RunSummary& summary);
 // Indented JSON text. A file's names may hold any bytes: each that is not
 // UTF-8 is written as U+FFFD, so that the text stays JSON.

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli/missing_uvs.h"
+#include "cli/json_report.h"
+#include "cli/names.h"
 #include "cli/partners.h"
 #include "cli/report.h"
 #include "cli/scene_setup.h"
@@ -52,8 +54,17 @@ bool usesPanel(const std::string& server) { return server == "Brackwen" || serve
 
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
                const RunStreams& streams, RunPhases* phases) {
+  const bool json = options.report == "json";
+  auto complain = [&](const std::string& what) { streams.err << "brackwen: " << what << "\n"; };
+  // A run that ends before the command has run: the message, and in JSON the reason.
   auto reportFailure = [&](const std::string& what, int status) {
-    streams.err << "brackwen: " << what << "\n";
+    complain(what);
+    if (json) {
+      nlohmann::json report = failureReport(options.command, status, what);
+      report["server"] = server;
+      putText(report, "object", options.object);
+      streams.out << reportText(report);
+    }
     return status;
   };
   PhaseClock clock(phases);
@@ -95,6 +106,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   modeler::Modeler host(std::move(loaded.object));
   host.settings().recordCalls = options.recordCalls;
   SceneChoice scene;
+  std::optional<std::string> unmatchedSet;
   try {
     if (!options.fg.empty()) scene.foreground = parseLayerNumbers(options.fg);
     if (!options.bg.empty()) scene.background = parseLayerNumbers(options.bg);
@@ -103,12 +115,18 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
         scene.background.push_back(host.object().layers[i].number + 1);
     }
     scene.selection = parseSelection(options.select);
-    scene.weightMap = options.weightMap;
-    scene.uvMap = options.uvMap;
-    scene.morphMap = options.morphMap;
+    auto named = [&](const std::optional<std::string>& argument) -> std::optional<std::string> {
+      if (argument) return mapNameFromArgument(host.object(), *argument);
+      return std::nullopt;
+    };
+    scene.weightMap = named(options.weightMap);
+    scene.uvMap = named(options.uvMap);
+    scene.morphMap = named(options.morphMap);
     applyScene(host.object(), host.settings(), scene);
+    unmatchedSet = named(options.unmatchedSet);
     if (!options.choices.empty() || options.cancel) {
-      host.panels().enqueue(modeler::choiceDriver(modeler::parsePanelChoice(options.choices, options.cancel)));
+      host.panels().enqueue(modeler::choiceDriver(
+          modeler::parsePanelChoice(choicesFromArguments(options.choices), options.cancel)));
     } else if (usesPanel(server)) {
       if (!streams.terminal)
         throw UsageError("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
@@ -120,7 +138,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   } catch (const LayerNumberClash& failure) {
     return reportFailure(options.object + ": " + failure.what(), exitFile);
   } catch (const modeler::ChoiceError& failure) {
-    return reportFailure(failure.what(), exitUsage);
+    return reportFailure(failure.what() + byteFormHint(host.object()), exitUsage);
   }
   host.settings().version = {options.hostBuild, options.hostMajor};
 
@@ -150,19 +168,19 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   try {
     host.panels().rethrowDriverFailure();
   } catch (const modeler::ChoiceError& failure) {
-    return reportFailure(failure.what(), exitUsage);
+    return reportFailure(failure.what() + byteFormHint(host.object()), exitUsage);
   }
 
   RunSummary summary;
+  summary.command = options.command;
   summary.server = server;
-  summary.result = result;
+  summary.object = options.object;
   summary.journal = &journal;
   if (isTransfer)
     summary.extra = {{"selectedPoints", selectedCount},
                      {"matched", selectedCount - withoutPartner.size()},
                      {"unmatched", withoutPartner.size()}};
   if (options.addMissingUvs) summary.extra["addedUvs"] = addedUvsJson(addedUvs);
-  bool json = options.report == "json";
   bool stopped = false;
   for (const auto& message : journal.messages) {
     if (message.channel != modeler::Channel::info) stopped = true;
@@ -170,12 +188,16 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   }
 
   int status = exitSuccess;
+  auto fail = [&](const std::string& what, int failure) {
+    complain(what);
+    summary.error = what;
+    status = failure;
+  };
   if (host.misuse()) {
-    status = reportFailure("the module misused the host: " + host.misuse()->operation + ": " + host.misuse()->what,
-                           exitModule);
+    fail("the module misused the host: " + host.misuse()->operation + ": " + host.misuse()->what, exitModule);
     summary.note = "host misuse; nothing written";
   } else if (result == 2) {
-    status = reportFailure("the command could not start: a host service or its mesh edit was missing", exitModule);
+    fail("the command could not start: a host service or its mesh edit was missing", exitModule);
     summary.note = "could not start; nothing written";
   } else if (stopped) {
     status = exitStopped;
@@ -189,20 +211,21 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   } else {
     loaded.object = std::move(host.object());
     if (extent) cutBackTo(loaded.object, *extent);
-    if (options.unmatchedSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
+    if (unmatchedSet) markPoints(loaded.object, *unmatchedSet, withoutPartner);
     std::string target = options.output.value_or(options.object);
     try {
       lwo::writeObjectFile(loaded, *output);
       summary.written = target;
     } catch (const lwo::Error& failure) {
-      status = reportFailure(failure.what(), exitFile);
+      fail(failure.what(), exitFile);
       summary.note = "nothing written";
     }
     clock.lap(&RunPhases::write);
   }
 
+  summary.status = status;
   if (json) {
-    streams.out << jsonText(summaryJson(summary)) << "\n";
+    streams.out << reportText(summaryJson(summary));
   } else {
     if (isTransfer)
       streams.out << selectedCount - withoutPartner.size() << " of " << selectedCount

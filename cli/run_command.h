@@ -23,9 +23,11 @@ enum ExitStatus : int {
   exitUsage = 2,    // the command line was wrong
   exitFile = 3,     // an object file could not be read or written
   exitModule = 4,   // the module could not be loaded or misused the host
+  exitInternal = 5, // brackwen itself failed (out of memory, a fault of its own)
 };
 
 struct RunOptions {
+  std::string command = "run";  // the subcommand, as reports name it
   std::string object;
   std::string fg, bg, select = "all";
   std::optional<std::string> weightMap, uvMap, morphMap, argument, output, from, unmatchedSet;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modeler/listing.h"
+#include "cli/names.h"
 
 namespace cli {
 namespace {
@@ -36,7 +37,7 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 }
 
 std::string layerText(const modeler::Layer& layer) {
-  return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + layer.name + ")");
+  return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + shownName(layer.name) + ")");
 }
 
 std::string layerListText(const Object& object) {
@@ -109,13 +110,16 @@ void applySelection(Object& object, const Selection& selection) {
   };
   const VertexMap* set = nullptr;
   if (selection.kind == Selection::Kind::set) {
-    set = object.findMap(typeCode("PICK"), selection.setName);
+    const std::string name = mapNameFromArgument(object, selection.setName);
+    set = object.findMap(typeCode("PICK"), name);
     if (set == nullptr) {
       std::vector<const std::string*> names;
       for (const auto& map : object.maps)
         if (map.type() == typeCode("PICK")) names.push_back(&map.name());
-      throw UsageError("the object has no selection set \"" + selection.setName + "\"; its sets are " +
-                       (names.empty() ? "none" : modeler::cappedList(names.size(), [&](std::size_t i) { return *names[i]; })));
+      throw UsageError("the object has no selection set " + quotedName(name) + "; its sets are " +
+                       (names.empty() ? "none" : modeler::cappedList(names.size(), [&](std::size_t i) {
+                         return shownName(*names[i]) + byteFormNote(*names[i]);
+                       })));
     }
   }
   std::set<std::uint32_t> listed(selection.points.begin(), selection.points.end());

@@ -34,7 +34,7 @@ std::vector<std::uint32_t> findLayers(const modeler::Object& object, const std::
 
 struct Selection {
   enum class Kind { all, none, set, points } kind = Kind::all;
-  std::string setName;                 // set: a PICK map
+  std::string setName;                 // set: a PICK map, as the argument names it (cli/names.h)
   std::vector<std::uint32_t> points;   // points: point numbers as in the file, from 0
 };
 Selection parseSelection(const std::string& text);

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/names.h"
 #include "cli/picture/map_picture.h"
 #include "cli/picture/png_file.h"
 #include "cli/run_command.h"
@@ -28,7 +29,7 @@ int parseSide(std::string_view text, const std::string& whole) {
 }
 
 std::string quotedNames(const std::vector<std::string>& names) {
-  return modeler::cappedList(names.size(), [&](std::size_t i) { return "\"" + names[i] + "\""; });
+  return modeler::cappedList(names.size(), [&](std::size_t i) { return describedName(names[i]); });
 }
 
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -77,20 +78,24 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
 
 ShowPicture drawShow(const ShowRequest& request) {
   ShowPicture result;
-  auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground) {
+  // The map as each object names it (cli/names.h).
+  picture::MapChoice firstChoice = request.map;
+  auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground, picture::MapChoice& choice) {
     const lwo::LoadedObject loaded = lwo::readObject(path);
+    choice.name = mapNameFromArgument(loaded.object, request.map.name);
     try {
-      return picture::buildScene(loaded.object, foreground, request.map);
+      return picture::buildScene(loaded.object, foreground, choice);
     } catch (const LayerNumberClash& clash) {
       throw LayerNumberClash(path + ": " + clash.what());
     }
   };
-  const picture::Scene firstScene = sceneOf(request.object, request.foreground);
+  const picture::Scene firstScene = sceneOf(request.object, request.foreground, firstChoice);
   std::optional<picture::Scene> secondScene;
-  if (request.compare) secondScene = sceneOf(*request.compare, request.compareForeground);
+  picture::MapChoice secondChoice = request.map;
+  if (request.compare) secondScene = sceneOf(*request.compare, request.compareForeground, secondChoice);
   if (!firstScene.hasMap && !(secondScene && secondScene->hasMap)) {
     const std::string kind = picture::kindWord(request.map.kind);
-    throw UsageError(fileName(request.object) + " has no " + kind + " map \"" + request.map.name + "\"" +
+    throw UsageError(fileName(request.object) + " has no " + kind + " map " + quotedName(request.map.name) +
                      (request.compare ? ", nor has " + fileName(*request.compare) : std::string()) + "; " +
                      (firstScene.otherMaps.empty() ? "it has no " + kind + " maps"
                                                    : "its " + kind + " maps are " + quotedNames(firstScene.otherMaps)));
@@ -104,7 +109,7 @@ ShowPicture drawShow(const ShowRequest& request) {
   picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
-  result.picture = picture::drawMapPicture(request.view, request.width, request.height, request.map, shownFirst, shownSecond);
+  result.picture = picture::drawMapPicture(request.view, request.width, request.height, firstChoice, shownFirst, shownSecond);
   return result;
 }
 

@@ -47,14 +47,23 @@ struct ListedMaps {
   std::vector<ListedRow> rows;
 };
 
-// The entry text ends with the name, and what comes before it is only the
-// icon markup and its blanks.
-bool entryNames(const ListedRow& row, const std::string& name) {
-  if (row.name == name) return true;
+// The entry text is the name's bytes, or ends with them after nothing but
+// the icon markup and its blanks.
+bool entryHoldsName(const ListedRow& row, const std::string& name) {
+  if (row.bytes == name) return true;
   if (row.bytes.size() < name.size() || row.bytes.compare(row.bytes.size() - name.size(), name.size(), name) != 0)
     return false;
   ShownText prefix = showText(std::string_view(row.bytes).substr(0, row.bytes.size() - name.size()));
   return !prefix.icons.empty() && prefix.afterIcons().empty();
+}
+
+// The entry's bytes after its leading icon markup and the blanks that go with it.
+std::string_view nameBytes(std::string_view bytes) {
+  for (std::size_t end = bytes.size(); end > 0; --end) {
+    ShownText prefix = showText(bytes.substr(0, end));
+    if (!prefix.icons.empty() && prefix.afterIcons().empty()) return bytes.substr(end);
+  }
+  return bytes;
 }
 
 std::optional<ListedMaps> readShownList(const PanelView& view, int tab) {
@@ -132,23 +141,33 @@ PanelDriver choiceDriver(PanelChoice choice) {
     PanelView first = panel.view();
     std::vector<ListedMaps> lists = survey(panel);
 
-    // Every request is resolved before the first click.
+    // Every request is resolved before the first click. A row that holds the
+    // name's bytes is the one meant; only without one, the rows that show as
+    // the name (a Shift-JIS name typed in UTF-8), when they are all one name.
     std::vector<std::set<std::size_t>> wanted(lists.size());
     for (const MapRequest& request : choice.requests) {
-      bool found = false;
+      std::vector<std::pair<std::size_t, std::size_t>> holding, showing;  // list, row
       for (std::size_t l = 0; l < lists.size(); ++l) {
         if (request.kind && lists[l].kind != *request.kind) continue;
         for (std::size_t r = 0; r < lists[l].rows.size(); ++r) {
-          if (request.everyMap || entryNames(lists[l].rows[r], request.name)) {
-            wanted[l].insert(r);
-            found = true;
-          }
+          const ListedRow& row = lists[l].rows[r];
+          if (request.everyMap || entryHoldsName(row, request.name)) holding.emplace_back(l, r);
+          else if (row.name == request.name) showing.emplace_back(l, r);
         }
       }
-      if (!found && !request.everyMap) {
+      if (holding.empty() && !request.everyMap) {
+        std::set<std::string_view> names;
+        for (auto [l, r] : showing) names.insert(nameBytes(lists[l].rows[r].bytes));
+        if (names.size() > 1)
+          throw ChoiceError(std::string(kindWord(*request.kind)) + " map \"" + request.name + "\" is shown for " +
+                            std::to_string(names.size()) + " maps of different names: " + listing(lists, first));
+        holding = showing;
+      }
+      if (holding.empty() && !request.everyMap) {
         throw ChoiceError("no " + std::string(kindWord(*request.kind)) + " map \"" + request.name + "\": " +
                           listing(lists, first));
       }
+      for (auto [l, r] : holding) wanted[l].insert(r);
     }
 
     for (std::size_t l = 0; l < lists.size(); ++l) {

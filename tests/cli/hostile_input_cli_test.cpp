@@ -173,7 +173,7 @@ TEST_F(HostileInput, JsonOutputSurvivesNamesThatAreNotUtf8) {
     EXPECT_EQ(run.status, success) << run.err;
     nlohmann::json parsed;
     ASSERT_NO_THROW(parsed = nlohmann::json::parse(run.out)) << run.out;
-    EXPECT_NE(run.out.find("Weight \xef\xbf\xbd"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"57656967687420c3\""), std::string::npos) << run.out;  // the name's bytes
   }
 }
 

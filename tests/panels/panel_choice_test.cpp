@@ -68,6 +68,31 @@ TEST_F(PanelChoiceTest, ShiftJisNamesAnswerToTheirUtf8Spelling) {
   EXPECT_EQ(sample.choice(0), (std::vector<int32_t>{1, 0}));
 }
 
+// UTF-8 and Shift-JIS "arm" look the same on the panel: the bytes given decide.
+TEST_F(PanelChoiceTest, TheRowHoldingTheBytesWinsOverOnesThatLookTheSame) {
+  struct Case {
+    std::string name;
+    std::vector<int32_t> weight;
+  } cases[] = {
+      {"\xE8\x85\x95", {1, 0, 0}},  // in UTF-8: its own row only
+      {"\x98\x72", {0, 1, 0}},      // the Shift-JIS bytes
+  };
+  for (const Case& c : cases) {
+    CatalogSample sample({"\xE8\x85\x95", "\x98\x72", "leg"}, {}, {});
+    EXPECT_EQ(transfer(sample, {"weight:" + c.name}), 1);
+    EXPECT_EQ(sample.choice(0), c.weight);
+  }
+}
+
+TEST_F(PanelChoiceTest, ANameShownForMapsOfDifferentNamesIsAnError) {
+  expectDriversRanThrough = false;
+  CatalogSample sample({"A\x01", "A\x02", "leg"}, {}, {});  // control bytes are drawn alike
+  EXPECT_EQ(transfer(sample, {"weight:A\xEF\xBF\xBD"}), 0) << "the panel is cancelled";
+  EXPECT_NE(failure().find("weight map \"A\xEF\xBF\xBD\" is shown for 2 maps of different names"), std::string::npos)
+      << failure();
+  EXPECT_EQ(sample.choice(0), (std::vector<int32_t>{0, 0, 0})) << "nothing is clicked";
+}
+
 TEST_F(PanelChoiceTest, CancelKeepsTheClicksAndAnswersZero) {
   CatalogSample catalog({"a", "b"}, {}, {"u"});
   EXPECT_EQ(transfer(catalog, {"weight:b"}, true), 0);

@@ -1,0 +1,180 @@
+// brackwen's JSON reports, run as a script runs them: every command's real
+// output, done or failed, is one JSON document that keeps the shape
+// docs/report.schema.json documents, and tells the exit status it ends with.
+#include <cctype>
+#include <fstream>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/json_schema_check.h"
+
+namespace {
+
+using clitest::Outcome;
+
+const std::string example = std::string(BRACKWEN_SOURCE_DIR) + "/examples/arm.lwo";
+
+clitest::SchemaCheck documentedShape() {
+  std::ifstream in(std::string(BRACKWEN_SOURCE_DIR) + "/docs/report.schema.json");
+  return clitest::SchemaCheck(nlohmann::json::parse(in));
+}
+
+std::string lines(const std::vector<std::string>& errors) {
+  std::string text;
+  for (const auto& error : errors) text += error + "\n";
+  return text;
+}
+
+class JsonReport : public clitest::Workspace {
+ protected:
+  // The run's one JSON document on stdout, after checking it against the documented shape and the exit status.
+  nlohmann::json reportOf(const std::vector<std::string>& arguments, int expectedStatus) {
+    Outcome run = this->run(arguments);
+    EXPECT_EQ(run.status, expectedStatus) << run.err << run.out;
+    nlohmann::json report;
+    try {
+      report = nlohmann::json::parse(run.out);  // exactly one document: anything after it fails the parse
+    } catch (const nlohmann::json::parse_error& failure) {
+      ADD_FAILURE() << "stdout is not one JSON document: " << failure.what() << "\n" << run.out;
+      return report;
+    }
+    EXPECT_EQ(lines(shape_.errors(report)), "") << report.dump(2);
+    EXPECT_EQ(report.value("status", -1), run.status) << "the report tells the exit status";
+    if (run.status >= 2) {
+      EXPECT_TRUE(report.contains("error")) << report.dump(2);
+      EXPECT_FALSE(run.err.empty()) << "a person reading stderr is told too";
+    }
+    return report;
+  }
+
+  const clitest::SchemaCheck shape_ = documentedShape();
+};
+
+struct ReportCase {
+  const char* what;
+  std::vector<std::string> arguments;  // "OUT" is the scratch output file, "MISSING" a file that does not exist
+  int status;
+  const char* outcome;
+};
+
+void PrintTo(const ReportCase& reportCase, std::ostream* out) { *out << reportCase.what; }
+
+class EveryCommandReports : public JsonReport, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(EveryCommandReports, InTheDocumentedShapeWithItsExitStatus) {
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "OUT") argument = path("out.lwo").string();
+    if (argument == "MISSING") argument = path("missing.lwo").string();
+  }
+  const nlohmann::json report = reportOf(arguments, GetParam().status);
+  EXPECT_EQ(report.value("outcome", ""), GetParam().outcome);
+  EXPECT_EQ(report.value("version", 0), 1);
+  if (arguments.front() == "transfr")
+    EXPECT_TRUE(report["command"].is_null()) << "names no command";
+  else
+    EXPECT_EQ(report.value("command", ""), arguments.front());
+  if (report.contains("written") && !report["written"].is_null())
+    EXPECT_TRUE(std::filesystem::exists(report["written"].get<std::string>()));
+  else
+    EXPECT_FALSE(std::filesystem::exists(path("out.lwo"))) << "nothing is written unless the report says so";
+}
+
+const ReportCase reportCases[] = {
+    {"info", {"info", example, "--report", "json"}, 0, "done"},
+    {"info --json", {"info", example, "--json"}, 0, "done"},
+    {"info of a missing file", {"info", "MISSING", "--report", "json"}, 3, "file"},
+    {"info with an unknown option", {"info", example, "--json", "--colour"}, 2, "usage"},
+    {"a transfer that writes", {"transfer", example, "--fg", "2", "--bg", "1", "--choose", "all", "-o", "OUT", "--report", "json"}, 0, "done"},
+    {"a transfer without a background", {"transfer", example, "--fg", "2", "--choose", "all", "-o", "OUT", "--report", "json"}, 1, "stopped"},
+    {"a transfer choosing a map the panel lacks", {"transfer", example, "--fg", "2", "--bg", "1", "--choose", "weight:Leg", "-o", "OUT", "--report=json"}, 2, "usage"},
+    {"a transfer from a missing object", {"transfer", example, "--from", "MISSING", "--choose", "all", "--report", "json"}, 3, "file"},
+    {"a transfer into a folder that is not there", {"transfer", example, "--bg", "2", "--choose", "all", "-o", "/nonexistent-folder/out.lwo", "--report", "json"}, 3, "file"},
+    {"normalize without an output", {"normalize", example, "--fg", "2", "--choose", "weight:Shoulder", "--report", "json"}, 0, "done"},
+    {"a falloff on too few points", {"falloff", example, "--weight-map", "Falloff", "--select", "points:0,1", "-o", "OUT", "--report", "json"}, 1, "stopped"},
+    {"a falloff with a bad selection", {"falloff", example, "--select", "points:x", "--report", "json"}, 2, "usage"},
+    {"a falloff without its object", {"falloff", "--report", "json"}, 2, "usage"},
+    {"a mistyped subcommand", {"transfr", example, "--report", "json"}, 2, "usage"},
+    {"run of a server the module lacks", {"run", "Nothing", example, "--report", "json"}, 2, "usage"},
+    {"run with a module that cannot load", {"run", "SetWgtByDist", example, "--module", "MISSING", "--report", "json"}, 4, "module"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, EveryCommandReports, ::testing::ValuesIn(reportCases),
+                         [](const ::testing::TestParamInfo<ReportCase>& param) {
+                           std::string name;
+                           for (const char* c = param.param.what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+// The shape is strict enough to catch what a script would trip over: a
+// report is changed one way at a time and must then fail the check.
+TEST_F(JsonReport, TheDocumentedShapeRefusesWhatItDoesNotDocument) {
+  const nlohmann::json report = reportOf({"transfer", example, "--fg", "2", "--bg", "1", "--choose", "all", "--report", "json"}, 0);
+  ASSERT_TRUE(report.is_object());
+  const std::vector<std::pair<const char*, nlohmann::json>> breaks = {
+      {"an undocumented field", nlohmann::json{{"result", 0}}},
+      {"status and outcome apart", nlohmann::json{{"status", 1}}},
+      {"a status that is text", nlohmann::json{{"status", "0"}, {"outcome", "done"}}},
+      {"another version", nlohmann::json{{"version", 2}}},
+      {"bytes that are not hex", nlohmann::json{{"objectBytes", "e4x"}}},
+      {"a change without its name", nlohmann::json{{"changes", {{{"type", "WGHT"}, {"created", false}}}}}},
+  };
+  for (const auto& [what, patch] : breaks) {
+    nlohmann::json broken = report;
+    broken.update(patch);
+    EXPECT_FALSE(shape_.errors(broken).empty()) << what;
+  }
+  nlohmann::json unwritten = report;
+  unwritten.erase("written");
+  EXPECT_FALSE(shape_.errors(unwritten).empty()) << "written is always there, null when nothing was";
+}
+
+// What a hostile file holds cannot break the report: coordinates that are no
+// finite number, names with bytes that are not UTF-8 or that a terminal acts on.
+TEST_F(JsonReport, AnObjectOfOddBytesStillReportsInShape) {
+  modeler::Object object;
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  object.layers.push_back({0, 0, {nan, inf, 1}, "\x1b[2J\xff", std::nullopt});
+  object.points.push_back({{0, 0, 0}, 0, false});
+  object.polygons.add({modeler::typeCode("FACE"), 0, 0, {0}});
+  const float one = 1;
+  object.addMap(modeler::typeCode("WGHT"), "\xc0\xaf\n", 1).set(0, &one);
+  auto file = save("odd.lwo", object, {{"\x80"}, {}});
+  const nlohmann::json report = reportOf({"info", file.string(), "--report", "json"}, 0);
+  EXPECT_EQ(report["layers"][0]["pivot"], (nlohmann::json{nullptr, nullptr, 1.0}));
+  EXPECT_EQ(report["layers"][0]["nameBytes"], "1b5b324aff");
+  EXPECT_EQ(report["maps"][0]["nameBytes"], "c0af0a");
+  EXPECT_EQ(report["surfaces"][0]["nameBytes"], "80");
+
+  const nlohmann::json run = reportOf({"falloff", file.string(), "--weight-map", "hex:c0af0a", "--report", "json"}, 1);
+  EXPECT_EQ(run["messages"][0]["text"], "need select 3 pts or more.");
+}
+
+// The transfer's own figures are in the report, and the run's messages are
+// there rather than on the terminal.
+TEST_F(JsonReport, TransferTellsItsPartnersChangesAndMessagesInTheReport) {
+  Outcome text = this->run({"transfer", example, "--fg", "2", "--choose", "all"});
+  const nlohmann::json report = reportOf({"transfer", example, "--fg", "2", "--bg", "1", "--choose", "all", "-o", path("out.lwo").string(), "--report", "json"}, 0);
+  EXPECT_EQ(report["server"], "Brackwen");
+  EXPECT_EQ(report["object"], example);
+  EXPECT_EQ(report["written"], path("out.lwo").string());
+  EXPECT_EQ(report["selectedPoints"], 12);
+  EXPECT_EQ(report["matched"], 12);
+  EXPECT_EQ(report["unmatched"], 0);
+  ASSERT_EQ(report["changes"].size(), 6u) << report.dump(2);
+  EXPECT_EQ(report["changes"][1], (nlohmann::json{{"type", "WGHT"}, {"name", "Shoulder"}, {"created", false},
+                                                  {"pointsSet", 12}, {"pointsRemoved", 0},
+                                                  {"polygonValuesSet", 0}, {"polygonValuesRemoved", 0}}));
+
+  const nlohmann::json stopped = reportOf({"transfer", example, "--fg", "2", "--choose", "all", "--report", "json"}, 1);
+  ASSERT_EQ(stopped["messages"].size(), 1u);
+  EXPECT_EQ(stopped["messages"][0], (nlohmann::json{{"channel", "warning"}, {"text", "not select BG Layer"}}));
+  EXPECT_EQ(stopped["note"], "the command stopped with a message; nothing written");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.err.find("warning: not select BG Layer"), std::string::npos) << "the same message in text";
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Names as bytes: which bytes are UTF-8, how any name is given back on the
+// command line, and how one is shown to a person without harm to a terminal.
+#include <gtest/gtest.h>
+
+#include "cli/names.h"
+#include "cli/scene_setup.h"
+
+namespace {
+
+struct Utf8Case {
+  const char* what;
+  std::string bytes;
+  bool utf8;
+  std::string replaced;  // utf8Replacing's result
+};
+
+const std::string replacement = "\xef\xbf\xbd";
+
+TEST(Names, Utf8IsStrict) {
+  const Utf8Case cases[] = {
+      {"ASCII", "Arm", true, "Arm"},
+      {"two, three and four bytes", "\xc3\xa4\xe8\x82\xa9\xf0\x9f\xa6\xb4", true, "\xc3\xa4\xe8\x82\xa9\xf0\x9f\xa6\xb4"},
+      {"the last code point", "\xf4\x8f\xbf\xbf", true, "\xf4\x8f\xbf\xbf"},
+      {"Latin-1", "Schulter_\xe4", false, "Schulter_" + replacement},
+      {"Shift-JIS", "\x83\x5c\x83\x74", false, replacement + "\\" + replacement + "t"},
+      {"an overlong two-byte form", "\xc0\xaf", false, replacement + replacement},
+      {"an overlong three-byte form", "\xe0\x80\xaf", false, replacement + replacement + replacement},
+      {"a surrogate", "\xed\xa0\x80", false, replacement + replacement + replacement},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", false, replacement + replacement + replacement + replacement},
+      {"cut short at the end", "ab\xe2\x82", false, "ab" + replacement + replacement},
+      {"a lone continuation byte", "a\x80z", false, "a" + replacement + "z"},
+  };
+  for (const Utf8Case& c : cases) {
+    EXPECT_EQ(cli::isUtf8(c.bytes), c.utf8) << c.what;
+    EXPECT_EQ(cli::utf8Replacing(c.bytes), c.replaced) << c.what;
+    EXPECT_TRUE(cli::isUtf8(cli::utf8Replacing(c.bytes))) << c.what;
+  }
+}
+
+// Whatever a name's bytes, the argument that names it gives them back.
+TEST(Names, EveryNameHasAnArgumentThatGivesItsBytesBack) {
+  struct NameCase {
+    const char* what;
+    std::string name;
+    std::string argument;
+  };
+  const NameCase cases[] = {
+      {"plain", "Shoulder", "Shoulder"},
+      {"UTF-8", "Schulter_\xc3\xa4", "Schulter_\xc3\xa4"},
+      {"Latin-1", "Schulter_\xe4", "hex:536368756c746572" "5fe4"},
+      {"Shift-JIS with a backslash byte", "\x83\x5c\x83\x74\x83\x67", "hex:835c83748367"},
+      {"a name that reads as the byte form", "hex:41", "hex:6865783a3431"},
+      {"a name after hex: that is not hex", "hex:zz", "hex:zz"},
+      {"an odd number of digits", "hex:414", "hex:414"},
+      {"the prefix alone", "hex:", "hex:"},
+      {"empty", "", ""},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(cli::nameArgument(c.name), c.argument) << c.what;
+    EXPECT_EQ(cli::nameFromArgument(c.argument), c.name) << c.what;
+  }
+  EXPECT_EQ(cli::nameFromArgument("hex:835C83748367"), "\x83\x5c\x83\x74\x83\x67") << "upper-case digits too";
+  EXPECT_THROW(cli::nameFromArgument("hex:4100"), cli::UsageError) << "no name in a file holds a zero byte";
+}
+
+TEST(Names, ChoicesTakeTheByteFormAfterTheKind) {
+  EXPECT_EQ(cli::choicesFromArguments({"weight:hex:41e4", "uv:UV", "morph:*", "all", "weight:a:b", "nonsense"}),
+            (std::vector<std::string>{"weight:A\xe4", "uv:UV", "morph:*", "all", "weight:a:b", "nonsense"}));
+}
+
+// A shown name cannot steer a terminal; a described one is never another's.
+TEST(Names, ShownNamesEscapeWhatATerminalWouldActOn) {
+  struct ShownCase {
+    const char* what;
+    std::string name;
+    std::string quoted;
+  };
+  const ShownCase cases[] = {
+      {"plain", "Top Ring", "\"Top Ring\""},
+      {"UTF-8 as it is", "Schulter_\xc3\xa4", "\"Schulter_\xc3\xa4\""},
+      {"Latin-1, which is no Shift-JIS", "Schulter_\xe4", "\"Schulter_\xef\xbf\xbd\""},
+      {"Shift-JIS as the Modeler reads it", "\x83\x5c\x83\x74\x83\x67", "\"\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88\""},
+      {"an escape sequence", "\x1b[2JArm", "\"\\x1b[2JArm\""},
+      {"a C1 control in UTF-8", "A\xc2\x9b" "2J", "\"A\\xc2\\x9b2J\""},
+      {"delete and newline", "A\x7f\nB", "\"A\\x7f\\x0aB\""},
+      {"quote and backslash", "say \"\\x41\"", "\"say \\\"\\\\x41\\\"\""},
+  };
+  for (const ShownCase& c : cases) EXPECT_EQ(cli::quotedName(c.name), c.quoted) << c.what;
+  EXPECT_NE(cli::quotedName("\\xe4"), cli::quotedName("\xe4"));
+  EXPECT_EQ(cli::shownName("say \"hi\""), "say \"hi\"") << "unquoted, a quote needs no escape";
+  EXPECT_EQ(cli::describedName("A\xe4"), "\"A\xef\xbf\xbd\" (hex:41e4)");
+  EXPECT_NE(cli::describedName("A\xe4"), cli::describedName("A\xe5")) << "read alike, told apart by their bytes";
+  EXPECT_EQ(cli::describedName("Arm"), "\"Arm\"");
+  EXPECT_EQ(cli::describedName("B\x01"), "\"B\\x01\" (hex:4201)") << "how to type what is shown escaped";
+}
+
+}  // namespace
