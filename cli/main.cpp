@@ -10,9 +10,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/command_help.h"
 #include "cli/object_info.h"
 #include "cli/run_command.h"
 #include "cli/show_command.h"
+#include "cli/terminal_check.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
 
@@ -36,14 +38,14 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
   command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
   command->add_option("--bg", options.bg, "background layers, e.g. 2");
-  command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:I,J,... (point numbers as in the file, from 0)")
+  command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:12-15,20 (point numbers as in the file, from 0)")
       ->capture_default_str();
   command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing)");
   command->add_option("--uv-map", options.uvMap, "the current UV map");
   command->add_option("--morph-map", options.morphMap, "the current morph map");
   if (takesArgument) command->add_option("--arg", options.argument, "the command's argument text");
-  command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(CLI::Range(0, 4095));
-  command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15));
+  command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(CLI::Range(0, 4095))->group(emulationGroup);
+  command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15))->group(emulationGroup);
   auto* out = command->add_option("-o,--output", options.output, "write the result here");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
   command->add_option("--report", options.report, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
@@ -52,7 +54,8 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
 void addChoiceOptions(CLI::App* command, RunOptions& options) {
   command->add_option("--choose", options.choices,
                       "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed "
-                      "(without it, and in a terminal, the panel is shown there)");
+                      "(without it, and in a terminal, the panel is shown there)")
+      ->allow_extra_args(false);  // one map per --choose, so that the object may follow it
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
 
@@ -64,12 +67,16 @@ int reportFailure(const std::string& what, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would."};
+  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would.",
+               "brackwen"};
   app.footer(exitStatusHelp);
+  app.set_version_flag("--version", std::string("brackwen ") + BRACKWEN_VERSION);
   app.require_subcommand(1);
   app.fallthrough();  // --module may also follow the subcommand
   std::string modulePath = besideExecutable("Brackwen.p");
   app.add_option("--module", modulePath, "the module file (default: Brackwen.p beside this program)");
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "no progress line on the terminal during a long run");
 
   std::string infoObject;
   bool infoJson = false;
@@ -104,15 +111,20 @@ int main(int argc, char** argv) {
 
   ShowOptions showOptions;
   auto* show = addShowCommand(app, showOptions);
+  std::string helpTopic;
+  auto* help = addHelpCommand(app, helpTopic);
+  addExamples(app);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    if (std::optional<std::string> text = parseFailureText(app, error)) return reportFailure(*text, exitUsage);
     int status = app.exit(error);
     return status == 0 ? exitSuccess : exitUsage;
   }
 
   try {
+    if (*help) return printHelp(app, helpTopic, std::cout, std::cerr);
     if (*info) {
       lwo::LoadedObject loaded = lwo::readObject(infoObject);
       if (infoJson) std::cout << cli::objectInfoJson(loaded.object).dump(2) << "\n";
@@ -135,7 +147,8 @@ int main(int argc, char** argv) {
     if (*normalize) server = "NormalizeWghtMap";
     bool terminal = isatty(STDIN_FILENO) != 0;
     return runCommand(modulePath, server, runOptions,
-                      {std::cout, std::cerr, terminal ? STDIN_FILENO : -1, terminal ? STDERR_FILENO : -1});
+                      {std::cout, std::cerr, terminal ? STDIN_FILENO : -1, terminal ? STDERR_FILENO : -1,
+                       !quiet && stderrIsTerminal() ? stderr : nullptr});
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
   } catch (const lwo::Error& failure) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/partners.h"
+#include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/scene_setup.h"
 #include "lwo/reader.h"
@@ -49,7 +50,9 @@ bool usesPanel(const std::string& server) { return server == "Brackwen" || serve
 
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
                const RunStreams& streams, RunPhases* phases) {
+  Progress progress(streams.progress);
   auto reportFailure = [&](const std::string& what, int status) {
+    progress.hold();
     streams.err << "brackwen: " << what << "\n";
     return status;
   };
@@ -71,11 +74,14 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   lwo::LoadedObject loaded;
   std::optional<TargetExtent> extent;
   std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
+  progress.phase("reading " + options.object);
   try {
     if (options.output || options.inPlace) {
       output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object, {options.inPlace}));
+      progress.hold();
       for (const std::string& notice : output->notices()) streams.err << "brackwen: " << notice << "\n";
     }
+    progress.resume();
     loaded = lwo::readObject(options.object);
     if (options.from) {
       lwo::LoadedObject source = lwo::readObject(*options.from);
@@ -85,6 +91,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return reportFailure(failure.what(), exitFile);
   }
   clock.lap(&RunPhases::read);
+  progress.phase(server);
 
   modeler::Modeler host(std::move(loaded.object));
   host.settings().recordCalls = options.recordCalls;
@@ -107,7 +114,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
       if (streams.terminalInput < 0)
         throw UsageError("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
                          "KIND:*, all) or --cancel, or run in a terminal to choose on the panel itself");
-      host.panels().enqueue(modeler::terminalDriver(streams.terminalInput, streams.terminalOutput));
+      host.panels().enqueue(heldDuring(progress, modeler::terminalDriver(streams.terminalInput, streams.terminalOutput)));
     }
   } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
@@ -134,6 +141,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return reportFailure(options.object + ": " + refused.what(), exitFile);
   }
   clock.lap(&RunPhases::command);
+  progress.hold();
   const modeler::Journal& journal = host.journal();
   try {
     host.panels().rethrowDriverFailure();
@@ -176,6 +184,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (extent) cutBackTo(loaded.object, *extent);
     if (options.unmatchedSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
     std::string target = options.output.value_or(options.object);
+    progress.phase("writing " + target);
     try {
       lwo::writeObjectFile(loaded, *output);
       summary.written = target;
@@ -185,6 +194,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     }
     clock.lap(&RunPhases::write);
   }
+  progress.finish();
 
   if (json) {
     streams.out << summaryJson(summary).dump(2) << "\n";

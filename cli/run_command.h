@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -45,6 +46,7 @@ struct RunStreams {
   std::ostream& err;
   int terminalInput = -1;  // a terminal to show the panel on when nothing is chosen; -1: none
   int terminalOutput = -1;
+  std::FILE* progress = nullptr;  // where to show the progress of a long run (see cli/progress.h); null: nowhere
 };
 
 // The exit status; messages and the report go to the streams.

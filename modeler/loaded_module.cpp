@@ -14,15 +14,21 @@ namespace modeler {
 
 namespace {
 
+// A name without a folder is a file in the current folder, as a user means it,
+// not a library for the system loader to look for along its search path.
 #if defined(_WIN32)
-void* loadLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
+std::string inCurrentFolder(const std::string& path) {
+  return path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
+}
+void* loadLibrary(const std::string& path) { return LoadLibraryA(inCurrentFolder(path).c_str()); }
 void* findSymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 std::string lastLoaderError() { return "Windows error " + std::to_string(GetLastError()); }
 #else
-void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+std::string inCurrentFolder(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
+void* loadLibrary(const std::string& path) { return dlopen(inCurrentFolder(path).c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 void closeLibrary(void* library) { dlclose(library); }
 std::string lastLoaderError() {
