@@ -111,12 +111,15 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
     return status;
   };
   ShowPicture shown;
+  std::optional<lwo::FileReplacement> target;  // prepared before the drawing, so that a bad target costs nothing
   try {
     const ShowRequest request = parseShowOptions(options);
     // The picture never replaces an object it was drawn from.
     for (const std::optional<std::string>& input : {std::optional<std::string>(request.object), request.compare})
       if (input && lwo::sameFile(*input, *options.output))
         return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage);
+    target.emplace(*options.output);
+    for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
     shown = drawShow(request);
   } catch (const UsageError& failure) {
     return fail(failure.what(), exitUsage);
@@ -125,7 +128,7 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
   }
   for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
   try {
-    lwo::replaceFile(*options.output, picture::encodePng(shown.picture.image));
+    target->commit(picture::encodePng(shown.picture.image));
   } catch (const std::exception& failure) {
     return fail(failure.what(), exitFile);
   }

@@ -1,0 +1,42 @@
+#include "cli/layer_contents.h"
+
+namespace cli {
+
+std::vector<LayerContents> layerContents(const modeler::Object& object) {
+  std::vector<LayerContents> contents(object.layers.size());
+  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
+    std::vector<PointRange>& runs = contents[object.points[p].layer].pointNumbers;
+    if (!runs.empty() && runs.back().last + 1 == p) runs.back().last = p;
+    else runs.push_back({p, p});
+  }
+  // Counts per layer for one map at a time; only the layers it touched are read back and cleared.
+  std::vector<MapOnLayer> counts(object.layers.size());
+  std::vector<std::uint32_t> touched;
+  auto count = [&](std::uint32_t layer) -> MapOnLayer& {
+    if (counts[layer].points + counts[layer].polygonValues == 0) touched.push_back(layer);
+    return counts[layer];
+  };
+  for (const modeler::VertexMap& map : object.maps) {
+    map.forEachPointValue([&](std::uint32_t p, const float*) { ++count(object.points[p].layer).points; });
+    map.forEachPolygonValue(
+        [&](std::uint32_t, std::uint32_t q, const float*) { ++count(object.polygons.layer(q)).polygonValues; });
+    for (std::uint32_t layer : touched) {
+      contents[layer].maps.push_back({&map, counts[layer].points, counts[layer].polygonValues});
+      counts[layer] = {};
+    }
+    touched.clear();
+  }
+  return contents;
+}
+
+std::string pointRangesText(const std::vector<PointRange>& ranges, std::size_t maxRuns) {
+  std::string text;
+  for (std::size_t i = 0; i < ranges.size() && i < maxRuns; ++i) {
+    text += (i == 0 ? "" : ", ") + std::to_string(ranges[i].first);
+    if (ranges[i].last > ranges[i].first) text += "-" + std::to_string(ranges[i].last);
+  }
+  if (ranges.size() > maxRuns) text += " and " + std::to_string(ranges.size() - maxRuns) + " more runs";
+  return text;
+}
+
+}  // namespace cli
