@@ -15,7 +15,7 @@ const std::map<std::string, std::string>& examples() {
        "lists each layer with its point numbers and the maps that hold values there."},
       {"servers",
        "  $ brackwen servers\n"
-       "lists the commands and panels the module file offers, as the Modeler would load them."},
+       "lists the servers the module file offers, class and name, as the Modeler finds them when it loads the file."},
       {"run",
        "  $ brackwen run SetWgtByDist arm.lwo --fg 1 --select points:0-3 --weight-map Falloff --arg SQRT -o squared.lwo\n"
        "runs any command of the module by its server name, here the falloff by squared distance."},
@@ -112,12 +112,12 @@ void addExamples(CLI::App& app) {
 
 int printHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
   if (topic.empty()) {
-    out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal) << "\n";
+    out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     return 0;
   }
   for (CLI::App* command : commandsOf(app)) {
     if (command->get_name() == topic) {
-      out << command->help(app.get_name()) << "\n";
+      out << command->help(app.get_name());
       return 0;
     }
   }
