@@ -91,7 +91,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return reportFailure(failure.what(), exitFile);
   }
   clock.lap(&RunPhases::read);
-  progress.phase(server);
+  progress.phase("running " + server);
 
   modeler::Modeler host(std::move(loaded.object));
   host.settings().recordCalls = options.recordCalls;

@@ -1,6 +1,7 @@
 // Runs the brackwen program as a user would, in a scratch folder of its own.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -82,10 +83,16 @@ class Workspace : public ::testing::Test {
 // a test can act while the run holds its files, then type.
 class TerminalRun {
  public:
-  explicit TerminalRun(std::vector<std::string> arguments) {
+  // errorFile: where the run's stderr goes instead of the terminal; empty: the terminal.
+  explicit TerminalRun(std::vector<std::string> arguments, const std::string& errorFile = "") {
     struct winsize size = {40, 100, 0, 0};
     child_ = forkpty(&master_, nullptr, nullptr, &size);
     if (child_ == 0) {
+      if (!errorFile.empty()) {
+        int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+        close(fd);
+      }
       std::string program = BRACKWEN_CLI_FILE;
       std::vector<char*> argv{program.data()};
       for (auto& argument : arguments) argv.push_back(argument.data());
