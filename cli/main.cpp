@@ -141,14 +141,15 @@ int main(int argc, char** argv) {
       if (serversJson) std::cout << list.dump(2) << "\n";
       return exitSuccess;
     }
-    if (*show) return runShowCommand(showOptions, std::cout, std::cerr);
+    std::FILE* progress = !quiet && stderrIsTerminal() ? stderr : nullptr;
+    if (*show) return runShowCommand(showOptions, std::cout, std::cerr, progress);
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";
     bool terminal = isatty(STDIN_FILENO) != 0;
     return runCommand(modulePath, server, runOptions,
                       {std::cout, std::cerr, terminal ? STDIN_FILENO : -1, terminal ? STDERR_FILENO : -1,
-                       !quiet && stderrIsTerminal() ? stderr : nullptr});
+                       progress});
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
   } catch (const lwo::Error& failure) {

@@ -7,6 +7,7 @@
 
 #include "cli/picture/map_picture.h"
 #include "cli/picture/png_file.h"
+#include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/scene_setup.h"
 #include "lwo/file_io.h"
@@ -76,12 +77,17 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
   return request;
 }
 
-ShowPicture drawShow(const ShowRequest& request) {
+ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
+  auto phase = [&](std::string name) {
+    if (progress != nullptr) progress->phase(std::move(name));
+  };
   ShowPicture result;
+  phase("reading " + request.object);
   const lwo::LoadedObject first = lwo::readObject(request.object);
   const picture::Scene firstScene = picture::buildScene(first.object, request.foreground, request.map);
   std::optional<picture::Scene> secondScene;
   if (request.compare) {
+    phase("reading " + *request.compare);
     const lwo::LoadedObject second = lwo::readObject(*request.compare);
     secondScene = picture::buildScene(second.object, request.compareForeground, request.map);
   }
@@ -98,6 +104,7 @@ ShowPicture drawShow(const ShowRequest& request) {
   warnIfEmpty(request.object, firstScene);
   if (secondScene) warnIfEmpty(*request.compare, *secondScene);
 
+  phase("drawing");
   picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
@@ -105,8 +112,10 @@ ShowPicture drawShow(const ShowRequest& request) {
   return result;
 }
 
-int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err) {
+int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progressTerminal) {
+  Progress progress(progressTerminal);
   auto fail = [&](const std::string& what, int status) {
+    progress.hold();
     err << "brackwen: " << what << "\n";
     return status;
   };
@@ -120,18 +129,21 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
         return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage);
     target.emplace(*options.output);
     for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
-    shown = drawShow(request);
+    shown = drawShow(request, &progress);
   } catch (const UsageError& failure) {
     return fail(failure.what(), exitUsage);
   } catch (const lwo::Error& failure) {
     return fail(failure.what(), exitFile);
   }
+  progress.hold();
   for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
   try {
+    progress.phase("writing " + *options.output);
     target->commit(picture::encodePng(shown.picture.image));
   } catch (const std::exception& failure) {
     return fail(failure.what(), exitFile);
   }
+  progress.finish();
   out << "wrote " << *options.output << " (" << shown.picture.image.width() << "x" << shown.picture.image.height()
       << ")\n";
   return exitSuccess;

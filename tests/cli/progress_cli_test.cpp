@@ -1,5 +1,6 @@
-// The progress line of a long run: shown on a terminal once the run has
-// worked about a second, never with -q or when stderr is not a terminal. The
+// The progress line of a long run (a command, or a picture): shown on a
+// terminal once the run has worked about a second, never with -q or when
+// stderr is not a terminal. The
 // object comes through a FIFO, so that the test decides how long reading
 // lasts and nothing depends on the machine's speed.
 #include <fcntl.h>
@@ -55,6 +56,9 @@ modeler::Object lineObject() {
   object.layers.push_back({0, 0, {}, "Line", std::nullopt});
   for (int i = 0; i < 5; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
   object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3, 4}});
+  const float half = 0.5f;
+  auto& reach = object.addMap(typeCode("WGHT"), "Reach", 1);
+  for (std::uint32_t p = 0; p < 5; ++p) reach.set(p, &half);
   return object;
 }
 
@@ -62,22 +66,29 @@ class Progress : public clitest::Workspace {};
 
 TEST_F(Progress, ShownOnATerminalDuringALongRunAndNeverWhenQuietOrRedirected) {
   const std::string objectBytes = clitest::readText(save("line.lwo", lineObject()));
+  const fs::path fifo = path("slow.lwo"), errors = path("errors");
   struct Case {
     const char* name;
     std::vector<std::string> before, after;  // options before the command and after its other options
     bool stderrToFile;
     bool shown;
+    bool show = false;  // brackwen show in place of falloff
   };
   for (const Case& c : {Case{"on the terminal", {}, {}, false, true}, Case{"quiet", {}, {"-q"}, false, false},
                         Case{"quiet, before the command", {"--quiet"}, {}, false, false},
-                        Case{"stderr to a file", {}, {}, true, false}}) {
+                        Case{"stderr to a file", {}, {}, true, false},
+                        Case{"a picture, on the terminal", {}, {}, false, true, true},
+                        Case{"a picture, quiet", {}, {"-q"}, false, false, true}}) {
     SCOPED_TRACE(c.name);
-    const fs::path fifo = path("slow.lwo"), out = path("out.lwo"), errors = path("errors");
+    const fs::path out = path(c.show ? "out.png" : "out.lwo");
     fs::remove(fifo);
     fs::remove(out);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     std::vector<std::string> arguments = c.before;
-    for (const char* word : {"falloff", fifo.c_str(), "--weight-map", "Falloff", "-o", out.c_str()}) arguments.push_back(word);
+    const std::vector<std::string> command =
+        c.show ? std::vector<std::string>{"show", fifo, "--map", "weight:Reach", "--size", "64x48", "-o", out}
+               : std::vector<std::string>{"falloff", fifo, "--weight-map", "Falloff", "-o", out};
+    arguments.insert(arguments.end(), command.begin(), command.end());
     arguments.insert(arguments.end(), c.after.begin(), c.after.end());
     clitest::TerminalRun run(arguments, c.stderrToFile ? errors.string() : "");
     FifoFeed feed(fifo);
@@ -92,22 +103,24 @@ TEST_F(Progress, ShownOnATerminalDuringALongRunAndNeverWhenQuietOrRedirected) {
     feed.give(objectBytes);
     ASSERT_EQ(run.finish(), 0) << run.shown();
     const std::string shown = run.shown();
-    EXPECT_NE(shown.find("wrote " + out.string()), std::string::npos) << shown;
-    const std::size_t summary = shown.find("brackwen: reading " + fifo.string() + " ");
+    const std::size_t wrote = shown.find("wrote " + out.string());
+    EXPECT_NE(wrote, std::string::npos) << shown;
     if (c.shown) {
-      const std::size_t inAll = shown.find(" in all\r\n");
-      EXPECT_NE(summary, std::string::npos) << shown;
-      EXPECT_NE(inAll, std::string::npos) << shown;
-      EXPECT_NE(shown.find(", running SetWgtByDist 0."), std::string::npos) << shown;
-      EXPECT_NE(shown.find(", writing " + out.string() + " 0."), std::string::npos) << shown;
-      EXPECT_LT(inAll, shown.find("wrote " + out.string())) << "the summary before the report\n" << shown;
+      const std::size_t summary = shown.find("brackwen: reading " + fifo.string() + " ");
+      const std::size_t inAll = shown.find(" in all\r\n", summary);
+      ASSERT_NE(summary, std::string::npos) << shown;
+      ASSERT_NE(inAll, std::string::npos) << shown;
+      const std::string phases = shown.substr(summary, inAll - summary);
+      EXPECT_NE(phases.find(c.show ? ", drawing " : ", running SetWgtByDist "), std::string::npos) << phases;
+      EXPECT_NE(phases.find(", writing " + out.string() + " "), std::string::npos) << phases;
+      EXPECT_LT(inAll, wrote) << "the summary before the report\n" << shown;
     } else {
       EXPECT_EQ(shown.find("in all"), std::string::npos) << shown;
     }
     if (c.stderrToFile) {
       EXPECT_EQ(clitest::readText(errors), "");
     }
-    EXPECT_NE(lwo::readObject(out.string()).object.findMap(typeCode("WGHT"), "Falloff"), nullptr);
+    EXPECT_TRUE(fs::is_regular_file(out));
   }
 }
 
