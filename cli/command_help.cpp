@@ -75,6 +75,15 @@ std::vector<std::string> commandNames(CLI::App& app) {
   return names;
 }
 
+// The long names of a command's options and of the program's, which may follow the command.
+std::vector<std::string> optionNames(CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::App* app = &command; app != nullptr; app = app->get_parent())
+    for (const CLI::Option* option : app->get_options())
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  return names;
+}
+
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -129,10 +138,16 @@ std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError
   const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
   if (!extras && dynamic_cast<const CLI::RequiredError*>(&error) == nullptr) return std::nullopt;
   if (!app.get_subcommands().empty()) {
-    // A second map after one --choose takes the object's place, and the object is left over.
+    if (!extras) return std::nullopt;
     CLI::App* command = app.get_subcommands().front();
+    for (const std::string& word : app.remaining(true)) {  // what the command left falls through to the program
+      if (word.rfind("--", 0) != 0) continue;
+      if (std::optional<std::string> near = nearestName(word.substr(0, word.find('=')), optionNames(*command)))
+        return std::string(error.what()) + "; did you mean " + *near + "?";
+    }
+    // A second map after one --choose takes the object's place, and the object is left over.
     const CLI::Option* choose = command->get_option_no_throw("--choose");
-    if (extras && choose != nullptr && choose->count() > 0)
+    if (choose != nullptr && choose->count() > 0)
       return std::string(error.what()) + "\neach --choose names one map: --choose weight:A --choose uv:B";
     return std::nullopt;
   }

@@ -131,6 +131,29 @@ TEST_F(CommandLineUse, AMistypedCommandGetsTheNearestOne) {
   EXPECT_NE(none.err.find("name a command: info, servers, run"), std::string::npos) << none.err;
 }
 
+TEST_F(CommandLineUse, AMistypedOptionGetsTheNearestOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* told;  // nullptr: no option is near
+  };
+  const std::vector<Case> cases = {
+      {{"transfer", armObject, "--choise", "all"}, "did you mean --choose?"},
+      {{"falloff", armObject, "--wieght-map=W"}, "did you mean --weight-map?"},
+      {{"normalize", armObject, "--in-plac"}, "did you mean --in-place?"},
+      {{"falloff", armObject, "--modul", "x.p"}, "did you mean --module?"},
+      {{"show", armObject, "--veiw", "top", "--map", "weight:Shoulder", "-o", "x.png"}, "did you mean --view?"},
+      {{"falloff", armObject, "--zzzzzz"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[2]);
+    Outcome mistyped = run(c.arguments);
+    EXPECT_EQ(mistyped.status, usage) << mistyped.err;
+    EXPECT_NE(mistyped.err.find(c.arguments[2]), std::string::npos) << mistyped.err;
+    if (c.told != nullptr) EXPECT_NE(mistyped.err.find(c.told), std::string::npos) << mistyped.err;
+    else EXPECT_EQ(mistyped.err.find("did you mean"), std::string::npos) << mistyped.err;
+  }
+}
+
 // Point numbers as in the file; layer 2 of the example holds points 12 to 23.
 TEST_F(CommandLineUse, SelectsPointsByNumbersAndRanges) {
   struct Case {
