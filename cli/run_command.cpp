@@ -84,6 +84,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     progress.resume();
     loaded = lwo::readObject(options.object);
     if (options.from) {
+      progress.phase("reading " + *options.from);
       lwo::LoadedObject source = lwo::readObject(*options.from);
       extent = appendAsBackground(loaded.object, source.object);
     }
