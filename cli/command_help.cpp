@@ -11,8 +11,8 @@ namespace {
 const std::map<std::string, std::string>& examples() {
   static const std::map<std::string, std::string> texts = {
       {"info",
-       "  $ brackwen info arm.lwo\n"
-       "lists each layer with its point numbers and the maps that hold values there."},
+       "  $ brackwen info arm.lwo --layer 2 --values\n"
+       "lists layer 2 with its point numbers, the maps that hold values there and, point by point, the values."},
       {"servers",
        "  $ brackwen servers\n"
        "lists the servers the module file offers, class and name, as the Modeler finds them when it loads the file."},

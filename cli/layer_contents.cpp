@@ -2,7 +2,7 @@
 
 namespace cli {
 
-std::vector<LayerContents> layerContents(const modeler::Object& object) {
+std::vector<LayerContents> layerContents(const modeler::Object& object, bool withValues) {
   std::vector<LayerContents> contents(object.layers.size());
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
     std::vector<PointRange>& runs = contents[object.points[p].layer].pointNumbers;
@@ -17,11 +17,19 @@ std::vector<LayerContents> layerContents(const modeler::Object& object) {
     return counts[layer];
   };
   for (const modeler::VertexMap& map : object.maps) {
-    map.forEachPointValue([&](std::uint32_t p, const float*) { ++count(object.points[p].layer).points; });
-    map.forEachPolygonValue(
-        [&](std::uint32_t, std::uint32_t q, const float*) { ++count(object.polygons.layer(q)).polygonValues; });
+    map.forEachPointValue([&](std::uint32_t p, const float*) {
+      MapOnLayer& on = count(object.points[p].layer);
+      ++on.points;
+      if (withValues) on.valuePoints.push_back(p);
+    });
+    map.forEachPolygonValue([&](std::uint32_t p, std::uint32_t q, const float*) {
+      MapOnLayer& on = count(object.polygons.layer(q));
+      ++on.polygonValues;
+      if (withValues) on.polygonValueKeys.emplace_back(p, q);
+    });
     for (std::uint32_t layer : touched) {
-      contents[layer].maps.push_back({&map, counts[layer].points, counts[layer].polygonValues});
+      counts[layer].map = &map;
+      contents[layer].maps.push_back(std::move(counts[layer]));
       counts[layer] = {};
     }
     touched.clear();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/scene_setup.h"
@@ -15,6 +17,9 @@ namespace cli {
 struct MapOnLayer {
   const modeler::VertexMap* map = nullptr;
   std::size_t points = 0, polygonValues = 0;
+  // Only when asked for: the points with a value, ascending, and the (point, polygon) pairs with one, in file order.
+  std::vector<std::uint32_t> valuePoints;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> polygonValueKeys;
 };
 
 struct LayerContents {
@@ -22,8 +27,9 @@ struct LayerContents {
   std::vector<MapOnLayer> maps;          // the maps with a value here, in the object's order
 };
 
-// One entry per Object::layers entry. Costs one pass over the points and one over the map values.
-std::vector<LayerContents> layerContents(const modeler::Object& object);
+// One entry per Object::layers entry. Costs one pass over the points and one
+// over the map values; withValues keeps where each value is, for a listing.
+std::vector<LayerContents> layerContents(const modeler::Object& object, bool withValues = false);
 
 // "0-11, 30, 40-41"; past maxRuns runs, the rest counted: "… and 5 more runs".
 std::string pointRangesText(const std::vector<PointRange>& ranges, std::size_t maxRuns);

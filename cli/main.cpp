@@ -13,6 +13,7 @@
 #include "cli/command_help.h"
 #include "cli/object_info.h"
 #include "cli/run_command.h"
+#include "cli/scene_setup.h"
 #include "cli/show_command.h"
 #include "cli/terminal_check.h"
 #include "lwo/reader.h"
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
   auto* info = app.add_subcommand("info", "list an object's layers and vertex maps");
   info->add_option("object", infoObject, "the LWO2 object")->required();
   info->add_flag("--json", infoJson, "print JSON");
+  std::string infoLayers;
+  InfoDetail infoDetail;
+  info->add_option("--layer", infoLayers, "tell only of these layers, as the Modeler numbers them, e.g. 1,3-4");
+  info->add_flag("--values", infoDetail.values, "list each map's values on the layers' points, point by point");
 
   bool serversJson = false;
   auto* servers = app.add_subcommand("servers", "list the module's servers");
@@ -126,9 +131,10 @@ int main(int argc, char** argv) {
   try {
     if (*help) return printHelp(app, helpTopic, std::cout, std::cerr);
     if (*info) {
+      if (!infoLayers.empty()) infoDetail.layers = parseLayerNumbers(infoLayers);
       lwo::LoadedObject loaded = lwo::readObject(infoObject);
-      if (infoJson) std::cout << cli::objectInfoJson(loaded.object).dump(2) << "\n";
-      else cli::printObjectInfo(std::cout, loaded.object);
+      if (infoJson) std::cout << cli::objectInfoJson(loaded.object, infoDetail).dump(2) << "\n";
+      else cli::printObjectInfo(std::cout, loaded.object, infoDetail);
       return exitSuccess;
     }
     if (*servers) {
@@ -155,6 +161,8 @@ int main(int argc, char** argv) {
   } catch (const lwo::Error& failure) {
     return reportFailure(failure.what(), exitFile);
   } catch (const std::invalid_argument& failure) {
+    return reportFailure(failure.what(), exitUsage);
+  } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
   } catch (const std::exception& failure) {
     return reportFailure(failure.what(), exitModule);

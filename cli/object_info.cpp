@@ -1,9 +1,11 @@
 #include "cli/object_info.h"
 
-#include "cli/layer_contents.h"
-
+#include <charconv>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include "cli/layer_contents.h"
 
 namespace cli {
 namespace {
@@ -27,23 +29,81 @@ nlohmann::json pointNumbersJson(const std::vector<PointRange>& ranges) {
   return runs;
 }
 
-nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps) {
+std::vector<float> valuesAt(const modeler::VertexMap& map, std::uint32_t point, std::optional<std::uint32_t> polygon) {
+  std::vector<float> values(std::size_t(map.dimension()));
+  if (polygon) map.getOnPolygon(point, *polygon, values.data());
+  else map.get(point, values.data());
+  return values;
+}
+
+// The shortest text that reads back as the same float.
+std::string valuesText(const std::vector<float>& values) {
+  std::string text;
+  for (float value : values) {
+    char digits[32];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    text += (text.empty() ? "" : " ") + std::string(digits, error == std::errc() ? end : digits);
+  }
+  return text;
+}
+
+nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps, bool withValues) {
   nlohmann::json list = nlohmann::json::array();
-  for (const MapOnLayer& on : maps)
-    list.push_back({{"type", modeler::typeText(on.map->type())},
-                    {"name", on.map->name()},
-                    {"points", on.points},
-                    {"polygonValues", on.polygonValues}});
+  for (const MapOnLayer& on : maps) {
+    nlohmann::json entry = {{"type", modeler::typeText(on.map->type())},
+                            {"name", on.map->name()},
+                            {"points", on.points},
+                            {"polygonValues", on.polygonValues}};
+    if (withValues) {
+      nlohmann::json values = nlohmann::json::array(), onPolygons = nlohmann::json::array();
+      for (std::uint32_t p : on.valuePoints) values.push_back({{"point", p}, {"value", valuesAt(*on.map, p, {})}});
+      for (auto [p, q] : on.polygonValueKeys)
+        onPolygons.push_back({{"point", p}, {"polygon", q}, {"value", valuesAt(*on.map, p, q)}});
+      entry["values"] = values;
+      entry["valuesOnPolygons"] = onPolygons;
+    }
+    list.push_back(entry);
+  }
   return list;
+}
+
+// Object::layers indexes of the layers asked for, in the object's order.
+std::vector<std::size_t> shownLayers(const modeler::Object& object, const InfoDetail& detail) {
+  std::vector<std::size_t> shown;
+  if (detail.layers.empty()) {
+    for (std::size_t i = 0; i < object.layers.size(); ++i) shown.push_back(i);
+    return shown;
+  }
+  std::vector<bool> asked(object.layers.size(), false);
+  for (std::uint32_t index : findLayers(object, detail.layers)) asked[index] = true;
+  for (std::size_t i = 0; i < object.layers.size(); ++i)
+    if (asked[i]) shown.push_back(i);
+  return shown;
+}
+
+void printValues(std::ostream& out, const MapOnLayer& on) {
+  const std::string indent = "          ";
+  if (on.map->dimension() == 0) {  // a selection set: membership alone
+    std::vector<PointRange> runs;
+    for (std::uint32_t p : on.valuePoints) {
+      if (!runs.empty() && runs.back().last + 1 == p) runs.back().last = p;
+      else runs.push_back({p, p});
+    }
+    if (!runs.empty()) out << indent << "points " << pointRangesText(runs, runs.size()) << "\n";
+    return;
+  }
+  for (std::uint32_t p : on.valuePoints) out << indent << p << "  " << valuesText(valuesAt(*on.map, p, {})) << "\n";
+  for (auto [p, q] : on.polygonValueKeys)
+    out << indent << p << " on polygon " << q << "  " << valuesText(valuesAt(*on.map, p, q)) << "\n";
 }
 
 }  // namespace
 
-nlohmann::json objectInfoJson(const modeler::Object& object) {
+nlohmann::json objectInfoJson(const modeler::Object& object, const InfoDetail& detail) {
   auto counts = countByLayer(object);
-  auto contents = layerContents(object);
+  auto contents = layerContents(object, detail.values);
   nlohmann::json layers = nlohmann::json::array();
-  for (std::size_t i = 0; i < object.layers.size(); ++i) {
+  for (std::size_t i : shownLayers(object, detail)) {
     const auto& layer = object.layers[i];
     layers.push_back({{"number", layer.number + 1},
                       {"name", layer.name},
@@ -53,7 +113,7 @@ nlohmann::json objectInfoJson(const modeler::Object& object) {
                       {"points", counts[i].points},
                       {"polygons", counts[i].polygonsByType},
                       {"pointNumbers", pointNumbersJson(contents[i].pointNumbers)},
-                      {"maps", mapsOnLayerJson(contents[i].maps)}});
+                      {"maps", mapsOnLayerJson(contents[i].maps, detail.values)}});
   }
   nlohmann::json maps = nlohmann::json::array();
   for (const auto& map : object.maps)
@@ -65,11 +125,12 @@ nlohmann::json objectInfoJson(const modeler::Object& object) {
   return {{"layers", layers}, {"maps", maps}};
 }
 
-void printObjectInfo(std::ostream& out, const modeler::Object& object) {
+void printObjectInfo(std::ostream& out, const modeler::Object& object, const InfoDetail& detail) {
   auto counts = countByLayer(object);
-  auto contents = layerContents(object);
+  auto contents = layerContents(object, detail.values);
+  const std::vector<std::size_t> shown = shownLayers(object, detail);
   out << "layers:\n";
-  for (std::size_t i = 0; i < object.layers.size(); ++i) {
+  for (std::size_t i : shown) {
     const auto& layer = object.layers[i];
     out << "  " << layer.number + 1 << "  \"" << layer.name << "\"";
     if (layer.parent) out << "  parent " << *layer.parent + 1;
@@ -82,6 +143,7 @@ void printObjectInfo(std::ostream& out, const modeler::Object& object) {
       out << "      " << modeler::typeText(on.map->type()) << " \"" << on.map->name() << "\"  on " << on.points << " points";
       if (on.polygonValues > 0) out << ", " << on.polygonValues << " per-polygon values";
       out << "\n";
+      if (detail.values) printValues(out, on);
     }
   }
   out << "vertex maps:" << (object.maps.empty() ? " none" : "") << "\n";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +10,13 @@
 
 namespace cli {
 
-nlohmann::json objectInfoJson(const modeler::Object& object);
-void printObjectInfo(std::ostream& out, const modeler::Object& object);
+struct InfoDetail {
+  std::vector<int> layers;  // the layers to tell of, as the Modeler numbers them; empty: all
+  bool values = false;      // each map's values on those layers, point by point
+};
+
+// UsageError for a layer the object does not have.
+nlohmann::json objectInfoJson(const modeler::Object& object, const InfoDetail& detail = {});
+void printObjectInfo(std::ostream& out, const modeler::Object& object, const InfoDetail& detail = {});
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 // brackwen info tells, per layer, the point numbers that --select points:
-// takes and which maps hold values there, as text and as JSON.
+// takes and which maps hold values there, and on asking the values, as text
+// and as JSON.
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_runner.h"
@@ -63,6 +64,51 @@ TEST_F(Info, TellsEachLayersPointNumbersAndTheMapsWithValuesThere) {
       {"type": "TXUV", "name": "UV", "points": 3, "polygonValues": 1}])"));
   EXPECT_EQ(layers[0]["maps"].size(), 2u);
   EXPECT_EQ(layers[2]["maps"], nlohmann::json::array());
+}
+
+TEST_F(Info, ListsEachMapsValuesOnTheLayersAskedFor) {
+  modeler::Object object = threeLayers();
+  const float third = 1.0f / 3, tiny = 1e-30f, uv[2] = {0.125f, -2.5f};
+  object.findMap(typeCode("WGHT"), "Reach")->set(2, &third);
+  object.findMap(typeCode("WGHT"), "Reach")->set(3, &tiny);
+  object.findMap(typeCode("PICK"), "Tip")->set(1, nullptr);
+  object.findMap(typeCode("PICK"), "Tip")->set(3, nullptr);
+  object.findMap(typeCode("TXUV"), "UV")->setOnPolygon(6, 1, uv);
+  const auto file = save("values.lwo", object);
+
+  Outcome first = run({"info", file.string(), "--layer", "1", "--values"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("layers:\n"
+                           "  1  \"Body\"  4 points, 1 FACE\n"
+                           "      point numbers 0-3\n"
+                           "      WGHT \"Reach\"  on 3 points\n"
+                           "          1  1\n"
+                           "          2  0.33333334\n"
+                           "          3  1e-30\n"
+                           "      PICK \"Tip\"  on 3 points\n"
+                           "          points 0-1, 3\n"
+                           "vertex maps:\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_EQ(first.out.find("\"Arm\""), std::string::npos) << "only the layer asked for\n" << first.out;
+
+  Outcome json = run({"info", file.string(), "--layer", "2", "--values", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto layers = nlohmann::json::parse(json.out)["layers"];
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0]["number"], 2);
+  const auto uvMap = layers[0]["maps"][1];
+  EXPECT_EQ(uvMap["name"], "UV");
+  EXPECT_EQ(uvMap["values"], nlohmann::json::parse(R"([
+      {"point": 4, "value": [0.5, 0.25]}, {"point": 5, "value": [0.5, 0.25]}, {"point": 6, "value": [0.5, 0.25]}])"));
+  EXPECT_EQ(uvMap["valuesOnPolygons"], nlohmann::json::parse(R"([
+      {"point": 4, "polygon": 1, "value": [0.5, 0.25]}, {"point": 6, "polygon": 1, "value": [0.125, -2.5]}])"));
+  EXPECT_EQ(layers[0]["maps"][0]["values"], nlohmann::json::parse(R"([{"point": 5, "value": [1.0]}])"));
+
+  Outcome missing = run({"info", file.string(), "--layer", "1,4"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("the object has no layer 4; its layers are 1 (Body), 2 (Arm), 5 (Empty)"),
+            std::string::npos) << missing.err;
 }
 
 // The numbers info tells are the ones --select points: takes.
