@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include <filesystem>
 #include <utility>
 
 namespace cli {
@@ -107,6 +108,16 @@ void Progress::clearLocked() {
   std::fputs(("\r" + std::string(drawnWidth_, ' ') + "\r").c_str(), terminal_);
   std::fflush(terminal_);
   drawnWidth_ = 0;
+}
+
+std::string fileInPhase(const std::string& path) {
+  constexpr std::size_t longest = 40;
+  std::string name = std::filesystem::path(path).filename().string();
+  if (name.empty()) name = path;
+  if (name.size() <= longest) return name;
+  std::size_t cut = longest - 3;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a UTF-8 sequence
+  return name.substr(0, cut) + "...";
 }
 
 modeler::PanelDriver heldDuring(Progress& progress, modeler::PanelDriver driver) {

@@ -63,6 +63,10 @@ class Progress {
   std::thread ticker_;
 };
 
+// A file as a phase names it: its name without the folders, cut short (at a
+// character's start) so that the line stays within a terminal's width.
+std::string fileInPhase(const std::string& path);
+
 // driver, with the progress line held while it shows its panel on the terminal.
 modeler::PanelDriver heldDuring(Progress& progress, modeler::PanelDriver driver);
 

@@ -74,7 +74,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   lwo::LoadedObject loaded;
   std::optional<TargetExtent> extent;
   std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
-  progress.phase("reading " + options.object);
+  progress.phase("reading " + fileInPhase(options.object));
   try {
     if (options.output || options.inPlace) {
       output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object, {options.inPlace}));
@@ -84,7 +84,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     progress.resume();
     loaded = lwo::readObject(options.object);
     if (options.from) {
-      progress.phase("reading " + *options.from);
+      progress.phase("reading " + fileInPhase(*options.from));
       lwo::LoadedObject source = lwo::readObject(*options.from);
       extent = appendAsBackground(loaded.object, source.object);
     }
@@ -185,7 +185,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (extent) cutBackTo(loaded.object, *extent);
     if (options.unmatchedSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
     std::string target = options.output.value_or(options.object);
-    progress.phase("writing " + target);
+    progress.phase("writing " + fileInPhase(target));
     try {
       lwo::writeObjectFile(loaded, *output);
       summary.written = target;

@@ -82,12 +82,12 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
     if (progress != nullptr) progress->phase(std::move(name));
   };
   ShowPicture result;
-  phase("reading " + request.object);
+  phase("reading " + fileInPhase(request.object));
   const lwo::LoadedObject first = lwo::readObject(request.object);
   const picture::Scene firstScene = picture::buildScene(first.object, request.foreground, request.map);
   std::optional<picture::Scene> secondScene;
   if (request.compare) {
-    phase("reading " + *request.compare);
+    phase("reading " + fileInPhase(*request.compare));
     const lwo::LoadedObject second = lwo::readObject(*request.compare);
     secondScene = picture::buildScene(second.object, request.compareForeground, request.map);
   }
@@ -138,7 +138,7 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
   progress.hold();
   for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
   try {
-    progress.phase("writing " + *options.output);
+    progress.phase("writing " + fileInPhase(*options.output));
     target->commit(picture::encodePng(shown.picture.image));
   } catch (const std::exception& failure) {
     return fail(failure.what(), exitFile);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "cli/progress.h"
 #include "tests/cli/cli_runner.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(Progress, ShownOnATerminalDuringALongRunAndNeverWhenQuietOrRedirected) {
     clitest::TerminalRun run(arguments, c.stderrToFile ? errors.string() : "");
     FifoFeed feed(fifo);
     ASSERT_TRUE(feed.waitForReader()) << run.shown();
-    const std::string line = "brackwen: reading " + fifo.string() + "  ";
+    const std::string line = "brackwen: reading slow.lwo  ";
     if (c.shown) {
       ASSERT_TRUE(run.waitFor(line)) << run.shown();
       EXPECT_TRUE(run.waitFor(line + "2.")) << "the line is drawn again as the time goes on\n" << run.shown();
@@ -106,13 +107,13 @@ TEST_F(Progress, ShownOnATerminalDuringALongRunAndNeverWhenQuietOrRedirected) {
     const std::size_t wrote = shown.find("wrote " + out.string());
     EXPECT_NE(wrote, std::string::npos) << shown;
     if (c.shown) {
-      const std::size_t summary = shown.find("brackwen: reading " + fifo.string() + " ");
+      const std::size_t summary = shown.find("brackwen: reading slow.lwo ");
       const std::size_t inAll = shown.find(" in all\r\n", summary);
       ASSERT_NE(summary, std::string::npos) << shown;
       ASSERT_NE(inAll, std::string::npos) << shown;
       const std::string phases = shown.substr(summary, inAll - summary);
       EXPECT_NE(phases.find(c.show ? ", drawing " : ", running SetWgtByDist "), std::string::npos) << phases;
-      EXPECT_NE(phases.find(", writing " + out.string() + " "), std::string::npos) << phases;
+      EXPECT_NE(phases.find(", writing " + out.filename().string() + " "), std::string::npos) << phases;
       EXPECT_LT(inAll, wrote) << "the summary before the report\n" << shown;
     } else {
       EXPECT_EQ(shown.find("in all"), std::string::npos) << shown;
@@ -122,6 +123,20 @@ TEST_F(Progress, ShownOnATerminalDuringALongRunAndNeverWhenQuietOrRedirected) {
     }
     EXPECT_TRUE(fs::is_regular_file(out));
   }
+}
+
+// Names in the line are short enough for a terminal, and cut between characters.
+TEST(ProgressLine, NamesAFileByItsNameCutShort) {
+  std::string accented;
+  for (int i = 0; i < 20; ++i) accented += "\xc3\xa9";  // 40 bytes
+  const struct {
+    std::string path, shown;
+  } cases[] = {{"/models/arm.lwo", "arm.lwo"},
+               {"arm.lwo", "arm.lwo"},
+               {"/models/" + std::string(40, 'a'), std::string(40, 'a')},
+               {"/models/" + std::string(50, 'a') + ".lwo", std::string(37, 'a') + "..."},
+               {accented + "x.lwo", accented.substr(0, 36) + "..."}};
+  for (const auto& c : cases) EXPECT_EQ(cli::fileInPhase(c.path), c.shown) << c.path;
 }
 
 }  // namespace
