@@ -7,6 +7,7 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/scene_setup.h"
+#include "lwo/file_io.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
 #include "modeler/panel_choice.h"
@@ -74,6 +75,11 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   lwo::LoadedObject loaded;
   std::optional<TargetExtent> extent;
   std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
+  // The source object is an input as the target is: -o never names it.
+  if (options.from && options.output && lwo::sameFile(*options.from, *options.output))
+    return reportFailure("-o " + *options.output + " is the source object " + *options.from +
+                             " that --from reads; write the result to another file",
+                         exitUsage);
   progress.phase("reading " + fileInPhase(options.object));
   try {
     if (options.output || options.inPlace) {

@@ -163,6 +163,31 @@ TEST_F(OutputFile, AChainOfSymlinksIsFollowedToTheFileAndEveryLinkStays) {
   EXPECT_EQ(names(path("assets/final")), (std::vector<std::string>{"line.lwo", "line.png"}));
 }
 
+// Both objects are inputs: -o names neither, whatever path leads to them.
+TEST_F(OutputFile, NeitherObjectOfATransferFromASecondOneIsWrittenOver) {
+  fs::copy_file(armObject, path("target.lwo"));
+  fs::copy_file(armObject, path("source.lwo"));
+  fs::create_symlink("source.lwo", path("alias.lwo"));
+  const std::string before = clitest::readText(path("source.lwo"));
+  struct Case {
+    std::string output;
+    int status;
+    const char* told;
+  };
+  for (const Case& c : {Case{path("source.lwo").string(), 2, "that --from reads"},
+                        Case{path("alias.lwo").string(), 2, "that --from reads"},
+                        Case{path("target.lwo").string(), fileError, "writing over it must be asked for"}}) {
+    SCOPED_TRACE(c.output);
+    Outcome refused = run({"transfer", path("target.lwo").string(), "--fg", "2", "--from", path("source.lwo").string(),
+                           "--choose", "all", "-o", c.output});
+    EXPECT_EQ(refused.status, c.status) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find(c.told), std::string::npos) << refused.err;
+    EXPECT_FALSE(wrote(refused.out)) << refused.out;
+  }
+  EXPECT_EQ(clitest::readText(path("source.lwo")), before);
+  EXPECT_EQ(clitest::readText(path("target.lwo")), before);
+}
+
 TEST_F(OutputFile, InPlaceKeepsTheModeAndAsRootTheOwner) {
   auto input = save("line.lwo", lineObject());
   const bool root = geteuid() == 0;
