@@ -12,6 +12,7 @@
 
 #include "cli/command_help.h"
 #include "cli/object_info.h"
+#include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/scene_setup.h"
 #include "cli/show_command.h"
@@ -129,10 +130,14 @@ int main(int argc, char** argv) {
   }
 
   try {
+    std::FILE* progress = !quiet && stderrIsTerminal() ? stderr : nullptr;
     if (*help) return printHelp(app, helpTopic, std::cout, std::cerr);
     if (*info) {
       if (!infoLayers.empty()) infoDetail.layers = parseLayerNumbers(infoLayers);
+      Progress reading(progress);
+      reading.phase("reading " + fileInPhase(infoObject));
       lwo::LoadedObject loaded = lwo::readObject(infoObject);
+      reading.finish();
       if (infoJson) std::cout << cli::objectInfoJson(loaded.object, infoDetail).dump(2) << "\n";
       else cli::printObjectInfo(std::cout, loaded.object, infoDetail);
       return exitSuccess;
@@ -147,7 +152,6 @@ int main(int argc, char** argv) {
       if (serversJson) std::cout << list.dump(2) << "\n";
       return exitSuccess;
     }
-    std::FILE* progress = !quiet && stderrIsTerminal() ? stderr : nullptr;
     if (*show) return runShowCommand(showOptions, std::cout, std::cerr, progress);
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";

@@ -1,4 +1,4 @@
-// The progress line of a long run (a command, or a picture): shown on a
+// The progress line of a long run (a command, a picture, info): shown on a
 // terminal once the run has worked about a second, never with -q or when
 // stderr is not a terminal. The
 // object comes through a FIFO, so that the test decides how long reading
@@ -68,27 +68,32 @@ class Progress : public clitest::Workspace {};
 TEST_F(Progress, ShownOnATerminalDuringALongRunAndNeverWhenQuietOrRedirected) {
   const std::string objectBytes = clitest::readText(save("line.lwo", lineObject()));
   const fs::path fifo = path("slow.lwo"), errors = path("errors");
+  enum class Command { falloff, show, info };
   struct Case {
     const char* name;
     std::vector<std::string> before, after;  // options before the command and after its other options
     bool stderrToFile;
     bool shown;
-    bool show = false;  // brackwen show in place of falloff
+    Command command = Command::falloff;
   };
   for (const Case& c : {Case{"on the terminal", {}, {}, false, true}, Case{"quiet", {}, {"-q"}, false, false},
                         Case{"quiet, before the command", {"--quiet"}, {}, false, false},
                         Case{"stderr to a file", {}, {}, true, false},
-                        Case{"a picture, on the terminal", {}, {}, false, true, true},
-                        Case{"a picture, quiet", {}, {"-q"}, false, false, true}}) {
+                        Case{"a picture, on the terminal", {}, {}, false, true, Command::show},
+                        Case{"a picture, quiet", {}, {"-q"}, false, false, Command::show},
+                        Case{"info, on the terminal", {}, {}, false, true, Command::info}}) {
     SCOPED_TRACE(c.name);
-    const fs::path out = path(c.show ? "out.png" : "out.lwo");
+    const fs::path out = path(c.command == Command::show ? "out.png" : "out.lwo");
     fs::remove(fifo);
     fs::remove(out);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     std::vector<std::string> arguments = c.before;
-    const std::vector<std::string> command =
-        c.show ? std::vector<std::string>{"show", fifo, "--map", "weight:Reach", "--size", "64x48", "-o", out}
-               : std::vector<std::string>{"falloff", fifo, "--weight-map", "Falloff", "-o", out};
+    std::vector<std::string> command;
+    switch (c.command) {
+      case Command::falloff: command = {"falloff", fifo, "--weight-map", "Falloff", "-o", out}; break;
+      case Command::show: command = {"show", fifo, "--map", "weight:Reach", "--size", "64x48", "-o", out}; break;
+      case Command::info: command = {"info", fifo}; break;
+    }
     arguments.insert(arguments.end(), command.begin(), command.end());
     arguments.insert(arguments.end(), c.after.begin(), c.after.end());
     clitest::TerminalRun run(arguments, c.stderrToFile ? errors.string() : "");
@@ -104,24 +109,28 @@ TEST_F(Progress, ShownOnATerminalDuringALongRunAndNeverWhenQuietOrRedirected) {
     feed.give(objectBytes);
     ASSERT_EQ(run.finish(), 0) << run.shown();
     const std::string shown = run.shown();
-    const std::size_t wrote = shown.find("wrote " + out.string());
-    EXPECT_NE(wrote, std::string::npos) << shown;
+    const std::size_t report =
+        shown.find(c.command == Command::info ? "layers:\r\n  1  \"Line\"" : "wrote " + out.string());
+    EXPECT_NE(report, std::string::npos) << shown;
     if (c.shown) {
       const std::size_t summary = shown.find("brackwen: reading slow.lwo ");
       const std::size_t inAll = shown.find(" in all\r\n", summary);
       ASSERT_NE(summary, std::string::npos) << shown;
       ASSERT_NE(inAll, std::string::npos) << shown;
       const std::string phases = shown.substr(summary, inAll - summary);
-      EXPECT_NE(phases.find(c.show ? ", drawing " : ", running SetWgtByDist "), std::string::npos) << phases;
-      EXPECT_NE(phases.find(", writing " + out.filename().string() + " "), std::string::npos) << phases;
-      EXPECT_LT(inAll, wrote) << "the summary before the report\n" << shown;
+      if (c.command != Command::info) {
+        EXPECT_NE(phases.find(c.command == Command::show ? ", drawing " : ", running SetWgtByDist "), std::string::npos)
+            << phases;
+        EXPECT_NE(phases.find(", writing " + out.filename().string() + " "), std::string::npos) << phases;
+      }
+      EXPECT_LT(inAll, report) << "the summary before the report\n" << shown;
     } else {
       EXPECT_EQ(shown.find("in all"), std::string::npos) << shown;
     }
     if (c.stderrToFile) {
       EXPECT_EQ(clitest::readText(errors), "");
     }
-    EXPECT_TRUE(fs::is_regular_file(out));
+    EXPECT_EQ(fs::is_regular_file(out), c.command != Command::info);
   }
 }
 
