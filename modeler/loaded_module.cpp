@@ -14,21 +14,15 @@ namespace modeler {
 
 namespace {
 
-// A name without a folder is a file in the current folder, as a user means it,
-// not a library for the system loader to look for along its search path.
 #if defined(_WIN32)
-std::string inCurrentFolder(const std::string& path) {
-  return path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
-}
-void* loadLibrary(const std::string& path) { return LoadLibraryA(inCurrentFolder(path).c_str()); }
+void* loadLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
 void* findSymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 std::string lastLoaderError() { return "Windows error " + std::to_string(GetLastError()); }
 #else
-std::string inCurrentFolder(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
-void* loadLibrary(const std::string& path) { return dlopen(inCurrentFolder(path).c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 void closeLibrary(void* library) { dlclose(library); }
 std::string lastLoaderError() {
@@ -37,12 +31,22 @@ std::string lastLoaderError() {
 }
 #endif
 
+// A name without a folder is a file in the current folder, as a user means it,
+// not a library for the system's loader to look for along its search path.
+std::string inCurrentFolder(const std::string& path) {
+#if defined(_WIN32)
+  return path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
+#else
+  return path.find('/') == std::string::npos ? "./" + path : path;
+#endif
+}
+
 }  // namespace
 
 LoadedModule LoadedModule::open(const std::string& path) {
   LoadedModule module;
   module.path_ = path;
-  module.handle_ = loadLibrary(path);
+  module.handle_ = loadLibrary(inCurrentFolder(path));
   if (module.handle_ == nullptr)
     throw std::runtime_error("cannot load the module file " + path + ": " + lastLoaderError());
   void* symbol = findSymbol(module.handle_, MODULE_DESCRIPTOR_SYMBOL);
