@@ -113,7 +113,7 @@ void addExamples(CLI::App& app) {
   for (CLI::App* command : commandsOf(app)) {
     auto example = examples().find(command->get_name());
     if (example == examples().end()) continue;
-    std::string footer = "Example:\n" + example->second;
+    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo:\n" + example->second;
     if (!command->get_footer().empty()) footer += "\n\n" + command->get_footer();
     command->footer(footer);
   }

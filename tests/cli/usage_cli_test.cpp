@@ -55,7 +55,7 @@ TEST_F(CommandLineUse, HelpOfEachCommandAsItsOwnHelpWithAWorkedExample) {
     EXPECT_EQ(own.status, success) << own.err;
     EXPECT_EQ(help.out, own.out);
     EXPECT_NE(help.out.find("Usage: brackwen " + name), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("Example:\n  $ brackwen " + name), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Example, in a folder with a copy of the project's examples/arm.lwo:\n  $ brackwen " + name), std::string::npos) << help.out;
   }
   Outcome whole = run({"help"});
   EXPECT_EQ(whole.status, success) << whole.err;
