@@ -1,6 +1,5 @@
 #include "cli/progress.h"
 
-#include <filesystem>
 #include <utility>
 
 namespace cli {
@@ -112,7 +111,13 @@ void Progress::clearLocked() {
 
 std::string fileInPhase(const std::string& path) {
   constexpr std::size_t longest = 40;
-  std::string name = std::filesystem::path(path).filename().string();
+#if defined(_WIN32)
+  const char* folderMarks = "\\/:";
+#else
+  const char* folderMarks = "/";
+#endif
+  const std::size_t folderEnd = path.find_last_of(folderMarks);
+  std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
   if (name.empty()) name = path;
   if (name.size() <= longest) return name;
   std::size_t cut = longest - 3;
