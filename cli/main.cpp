@@ -13,11 +13,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/command_help.h"
 #include "cli/json_report.h"
 #include "cli/object_info.h"
+#include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/run_command.h"
+#include "cli/scene_setup.h"
 #include "cli/show_command.h"
+#include "cli/terminal_check.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
 #include "modeler/terminal_device.h"
@@ -44,14 +48,14 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
   command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
   command->add_option("--bg", options.bg, "background layers, e.g. 2");
-  command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:I,J,... (point numbers as in the file, from 0)")
+  command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:12-15,20 (point numbers as in the file, from 0)")
       ->capture_default_str();
   command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing); a name or hex:BYTES");
   command->add_option("--uv-map", options.uvMap, "the current UV map");
   command->add_option("--morph-map", options.morphMap, "the current morph map");
   if (takesArgument) command->add_option("--arg", options.argument, "the command's argument text");
-  command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(CLI::Range(0, 4095));
-  command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15));
+  command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(CLI::Range(0, 4095))->group(emulationGroup);
+  command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15))->group(emulationGroup);
   auto* out = command->add_option("-o,--output", options.output, "write the result here");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
   command->add_option("--report", options.report, "text or json (docs/report.md)")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
@@ -60,7 +64,8 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
 void addChoiceOptions(CLI::App* command, RunOptions& options) {
   command->add_option("--choose", options.choices,
                       "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed; "
-                      "a NAME that is not UTF-8 as hex:BYTES (without it, and in a terminal, the panel is shown there)");
+                      "a NAME that is not UTF-8 as hex:BYTES (without it, and in a terminal, the panel is shown there)")
+      ->allow_extra_args(false);  // one map per --choose, so that the object may follow it
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
 
@@ -80,12 +85,16 @@ const std::vector<std::string> reportingCommands{"info", "run", "falloff", "tran
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would."};
+  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would.",
+               "brackwen"};
   app.footer(exitStatusHelp);
+  app.set_version_flag("--version", std::string("brackwen ") + BRACKWEN_VERSION);
   app.require_subcommand(1);
   app.fallthrough();  // --module may also follow the subcommand
   std::string modulePath = besideExecutable("Brackwen.p");
   app.add_option("--module", modulePath, "the module file (default: Brackwen.p beside this program)");
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "no progress line on the terminal during a long run");
 
   std::string infoObject;
   bool infoJson = false;
@@ -96,6 +105,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
   info->add_flag("--json", infoJson, "the same as --report json");
+  std::string infoLayers;
+  InfoDetail infoDetail;
+  info->add_option("--layer", infoLayers, "tell only of these layers, as the Modeler numbers them, e.g. 1,3-4");
+  info->add_flag("--values", infoDetail.values, "list each map's values on the layers' points, point by point");
 
   bool serversJson = false;
   auto* servers = app.add_subcommand("servers", "list the module's servers");
@@ -127,6 +140,9 @@ int main(int argc, char** argv) {
 
   ShowOptions showOptions;
   auto* show = addShowCommand(app, showOptions);
+  std::string helpTopic;
+  auto* help = addHelpCommand(app, helpTopic);
+  addExamples(app);
 
   std::vector<std::string> commandNames;
   for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
@@ -145,6 +161,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    if (std::optional<std::string> text = parseFailureText(app, error)) return reportFailure(*text, exitUsage);
     int status = app.exit(error);
     if (status == 0) return exitSuccess;
     if (failuresInJson) std::cout << reportText(failureReport(requested.command, exitUsage, error.what()));
@@ -152,7 +169,12 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*info) return runInfoCommand(infoObject, infoJson || infoReport == "json", std::cout, std::cerr);
+    std::FILE* progress = !quiet && stderrIsTerminal() ? stderr : nullptr;
+    if (*help) return printHelp(app, helpTopic, std::cout, std::cerr);
+    if (*info) {
+      if (!infoLayers.empty()) infoDetail.layers = parseLayerNumbers(infoLayers);
+      return runInfoCommand(infoObject, infoJson || infoReport == "json", infoDetail, progress, std::cout, std::cerr);
+    }
     if (*servers) {
       std::optional<modeler::LoadedModule> module;
       try {
@@ -170,18 +192,20 @@ int main(int argc, char** argv) {
       if (serversJson) std::cout << cli::jsonText(list) << "\n";
       return exitSuccess;
     }
-    if (*show) return runShowCommand(showOptions, std::cout, std::cerr);
+    if (*show) return runShowCommand(showOptions, std::cout, std::cerr, progress);
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";
     for (const CLI::App* chosen : {falloff, transfer, normalize})
       if (*chosen) runOptions.command = chosen->get_name();
-    return runCommand(modulePath, server, runOptions, {std::cout, std::cerr, modeler::openUserTerminal()});
+    return runCommand(modulePath, server, runOptions, {std::cout, std::cerr, modeler::openUserTerminal(), progress});
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
   } catch (const lwo::Error& failure) {
     return reportFailure(failure.what(), exitFile);
   } catch (const std::invalid_argument& failure) {
+    return reportFailure(failure.what(), exitUsage);
+  } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
   } catch (const std::exception& failure) {
     // Exit 4 is the module's; memory running out is 3, any other failure of brackwen's own 5.

@@ -12,13 +12,20 @@
 
 namespace cli {
 
-nlohmann::json objectInfoJson(const modeler::Object& object);
-void printObjectInfo(std::ostream& out, const modeler::Object& object);
+struct InfoDetail {
+  std::vector<int> layers;  // the layers to tell of, as the Modeler numbers them; empty: all
+  bool values = false;      // each map's values on those layers, point by point
+};
+
+// UsageError for a layer the object does not have.
+nlohmann::json objectInfoJson(const modeler::Object& object, const InfoDetail& detail = {});
+void printObjectInfo(std::ostream& out, const modeler::Object& object, const InfoDetail& detail = {});
 // The names of the file's SURF chunks, in file order, as their bytes.
 std::vector<std::string> surfaceNames(const lwo::FileLayout& file);
 
 // Reads the object and tells what it holds, as text or as the JSON report
 // (docs/report.md); a file that cannot be read is exit 3. The exit status.
-int runInfoCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);
+int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
+                   std::ostream& out, std::ostream& err);
 
 }  // namespace cli

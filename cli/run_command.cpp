@@ -8,8 +8,10 @@
 #include "cli/json_report.h"
 #include "cli/names.h"
 #include "cli/partners.h"
+#include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/scene_setup.h"
+#include "lwo/file_io.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
 #include "modeler/listing.h"
@@ -55,9 +57,11 @@ bool usesPanel(const std::string& server) { return server == "Brackwen" || serve
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
                const RunStreams& streams, RunPhases* phases) {
   const bool json = options.report == "json";
+  Progress progress(streams.progress);
   auto complain = [&](const std::string& what) { streams.err << "brackwen: " << what << "\n"; };
   // A run that ends before the command has run: the message, and in JSON the reason.
   auto reportFailure = [&](const std::string& what, int status) {
+    progress.hold();
     complain(what);
     if (json) {
       nlohmann::json report = failureReport(options.command, status, what);
@@ -88,13 +92,22 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   lwo::LoadedObject loaded;
   std::optional<TargetExtent> extent;
   std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
+  // The source object is an input as the target is: -o never names it.
+  if (options.from && options.output && lwo::sameFile(*options.from, *options.output))
+    return reportFailure("-o " + *options.output + " is the source object " + *options.from +
+                             " that --from reads; write the result to another file",
+                         exitUsage);
+  progress.phase("reading " + fileInPhase(options.object));
   try {
     if (options.output || options.inPlace) {
       output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object, {options.inPlace}));
+      progress.hold();
       for (const std::string& notice : output->notices()) streams.err << "brackwen: " << notice << "\n";
     }
+    progress.resume();
     loaded = lwo::readObject(options.object);
     if (options.from) {
+      progress.phase("reading " + fileInPhase(*options.from));
       lwo::LoadedObject source = lwo::readObject(*options.from);
       extent = appendAsBackground(loaded.object, source.object);
     }
@@ -102,6 +115,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return reportFailure(failure.what(), exitFile);
   }
   clock.lap(&RunPhases::read);
+  progress.phase("running " + server);
 
   modeler::Modeler host(std::move(loaded.object));
   host.settings().recordCalls = options.recordCalls;
@@ -131,7 +145,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
       if (!streams.terminal)
         throw UsageError("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
                          "KIND:*, all) or --cancel, or run in a terminal to choose on the panel itself");
-      host.panels().enqueue(modeler::terminalDriver(streams.terminal, modeler::valueCountsOf(host.object())));
+      host.panels().enqueue(heldDuring(progress, modeler::terminalDriver(streams.terminal, modeler::valueCountsOf(host.object()))));
     }
   } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
@@ -163,6 +177,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return reportFailure(options.object + ": " + refused.what(), exitFile);
   }
   clock.lap(&RunPhases::command);
+  progress.hold();
   const std::vector<AddedUvs> addedUvs = takeBackUvPlaceholders(host.object(), uvPlaceholders);
   const modeler::Journal& journal = host.journal();
   try {
@@ -213,6 +228,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (extent) cutBackTo(loaded.object, *extent);
     if (unmatchedSet) markPoints(loaded.object, *unmatchedSet, withoutPartner);
     std::string target = options.output.value_or(options.object);
+    progress.phase("writing " + fileInPhase(target));
     try {
       lwo::writeObjectFile(loaded, *output);
       summary.written = target;
@@ -222,6 +238,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     }
     clock.lap(&RunPhases::write);
   }
+  progress.finish();
 
   summary.status = status;
   if (json) {

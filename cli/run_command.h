@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -49,6 +50,7 @@ struct RunStreams {
   std::ostream& out;
   std::ostream& err;
   std::shared_ptr<modeler::TerminalDevice> terminal = nullptr;  // shows the panel when nothing is chosen; null: none
+  std::FILE* progress = nullptr;  // where to show the progress of a long run (see cli/progress.h); null: nowhere
 };
 
 // The exit status; messages and the report go to the streams.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <set>
 #include <unordered_map>
+#include <limits>
 #include <vector>
 
 #include "modeler/listing.h"
@@ -24,6 +25,18 @@ long parseNumber(std::string_view text, const std::string& whole, const char* wh
   if (error != std::errc() || end != text.data() + text.size() || value < 0)
     throw UsageError(std::string("bad ") + what + " \"" + whole + "\": expected numbers like 1,3-4");
   return value;
+}
+
+std::uint32_t parsePointNumber(std::string_view text, const std::string& whole) {
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range ||
+      (error == std::errc() && end == text.data() + text.size() && value > std::numeric_limits<std::uint32_t>::max()))
+    throw UsageError("bad point list \"" + whole + "\": " + std::string(text) + " is past the largest point number, " +
+                     std::to_string(std::numeric_limits<std::uint32_t>::max()));
+  if (error != std::errc() || end != text.data() + text.size())
+    throw UsageError("bad point list \"" + whole + "\": expected point numbers from 0 and ranges, like 12-15,20");
+  return std::uint32_t(value);
 }
 
 std::vector<std::string_view> splitCommas(std::string_view text) {
@@ -51,8 +64,28 @@ std::string layerListText(const Object& object) {
   throw LayerNumberClash(
       "the object has " + std::to_string(sharing.size()) + " layers numbered " + std::to_string(number) + " (" +
       modeler::cappedList(sharing.size(),
-                          [&](std::size_t i) { return "\"" + object.layers[sharing[i]].name + "\""; }) +
+                          [&](std::size_t i) { return quotedName(object.layers[sharing[i]].name); }) +
       "), which a layer list cannot tell apart: only the first would take part; give each layer a number of its own");
+}
+
+// The point numbers of the foreground layers, as runs: "points 12-23", "no points".
+std::string foregroundPointsText(const Object& object) {
+  std::string text;
+  std::size_t runs = 0;
+  constexpr std::size_t runsTold = 8;
+  for (std::uint32_t p = 0; p < object.points.size();) {
+    if (object.layers[object.points[p].layer].role != LayerRole::foreground) {
+      ++p;
+      continue;
+    }
+    std::uint32_t last = p;
+    while (last + 1 < object.points.size() && object.layers[object.points[last + 1].layer].role == LayerRole::foreground)
+      ++last;
+    if (runs++ < runsTold) text += (text.empty() ? "" : ", ") + std::to_string(p) + (last > p ? "-" + std::to_string(last) : "");
+    p = last + 1;
+  }
+  if (runs > runsTold) text += " and " + std::to_string(runs - runsTold) + " more runs";
+  return text.empty() ? "no points" : "points " + text;
 }
 
 }  // namespace
@@ -96,10 +129,20 @@ Selection parseSelection(const std::string& text) {
     selection.setName = text.substr(4);
   } else if (text.rfind("points:", 0) == 0 && text.size() > 7) {
     selection.kind = Selection::Kind::points;
-    for (std::string_view part : splitCommas(std::string_view(text).substr(7)))
-      selection.points.push_back(std::uint32_t(parseNumber(part, text, "point list")));
+    for (std::string_view part : splitCommas(std::string_view(text).substr(7))) {
+      const std::size_t dash = part.find('-');
+      const std::uint32_t first = parsePointNumber(part.substr(0, dash), text);
+      if (dash == std::string_view::npos) {
+        selection.points.push_back(first);
+        continue;
+      }
+      const std::uint32_t last = parsePointNumber(part.substr(dash + 1), text);
+      if (last < first)
+        throw UsageError("bad point list \"" + text + "\": the range " + std::string(part) + " runs downward");
+      selection.ranges.push_back({first, last});
+    }
   } else {
-    throw UsageError("bad selection \"" + text + "\": use all, none, set:NAME or points:I,J,...");
+    throw UsageError("bad selection \"" + text + "\": use all, none, set:NAME or points:I,J,K-L,...");
   }
   return selection;
 }
@@ -122,17 +165,27 @@ void applySelection(Object& object, const Selection& selection) {
                        })));
     }
   }
-  std::set<std::uint32_t> listed(selection.points.begin(), selection.points.end());
-  for (std::uint32_t point : listed)
-    if (point >= object.points.size() || !inForeground(point))
-      throw UsageError("point " + std::to_string(point) + " is not a point of the foreground layers");
+  std::vector<bool> listed;
+  if (selection.kind == Selection::Kind::points) {
+    listed.assign(object.points.size(), false);
+    auto mark = [&](std::uint32_t first, std::uint32_t last) {
+      for (std::uint64_t p = first; p <= last; ++p) {
+        if (p >= object.points.size() || !inForeground(std::uint32_t(p)))
+          throw UsageError("point " + std::to_string(p) + " is not a point of the foreground layers; they hold " +
+                           foregroundPointsText(object));
+        listed[p] = true;
+      }
+    };
+    for (std::uint32_t point : selection.points) mark(point, point);
+    for (const PointRange& range : selection.ranges) mark(range.first, range.last);
+  }
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
     bool chosen = false;
     switch (selection.kind) {
       case Selection::Kind::all: chosen = true; break;
       case Selection::Kind::none: chosen = false; break;
       case Selection::Kind::set: chosen = set->has(p); break;
-      case Selection::Kind::points: chosen = listed.count(p) != 0; break;
+      case Selection::Kind::points: chosen = listed[p]; break;
     }
     object.points[p].selected = chosen && inForeground(p);
   }

@@ -32,11 +32,18 @@ std::vector<int> parseLayerNumbers(const std::string& text);
 // LayerNumberClash naming the layers that share a number asked for.
 std::vector<std::uint32_t> findLayers(const modeler::Object& object, const std::vector<int>& numbers);
 
+struct PointRange {
+  std::uint32_t first = 0, last = 0;  // both included
+};
+
 struct Selection {
   enum class Kind { all, none, set, points } kind = Kind::all;
   std::string setName;                 // set: a PICK map, as the argument names it (cli/names.h)
   std::vector<std::uint32_t> points;   // points: point numbers as in the file, from 0
+  std::vector<PointRange> ranges;      // points: and these runs of them, kept as runs whatever their length
 };
+// all, none, set:NAME, points:12-15,20; UsageError for anything else, a
+// number past the largest point number or a range that runs downward.
 Selection parseSelection(const std::string& text);
 // Selects points of the foreground layers only; UsageError for an unknown set or point.
 void applySelection(modeler::Object& object, const Selection& selection);

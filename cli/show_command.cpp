@@ -8,6 +8,7 @@
 #include "cli/names.h"
 #include "cli/picture/map_picture.h"
 #include "cli/picture/png_file.h"
+#include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/scene_setup.h"
 #include "lwo/file_io.h"
@@ -76,11 +77,15 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
   return request;
 }
 
-ShowPicture drawShow(const ShowRequest& request) {
+ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
+  auto phase = [&](std::string name) {
+    if (progress != nullptr) progress->phase(std::move(name));
+  };
   ShowPicture result;
   // The map as each object names it (cli/names.h).
   picture::MapChoice firstChoice = request.map;
   auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground, picture::MapChoice& choice) {
+    phase("reading " + fileInPhase(path));
     const lwo::LoadedObject loaded = lwo::readObject(path);
     choice.name = mapNameFromArgument(loaded.object, request.map.name);
     try {
@@ -106,6 +111,7 @@ ShowPicture drawShow(const ShowRequest& request) {
   warnIfEmpty(request.object, firstScene);
   if (secondScene) warnIfEmpty(*request.compare, *secondScene);
 
+  phase("drawing");
   picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
@@ -113,19 +119,24 @@ ShowPicture drawShow(const ShowRequest& request) {
   return result;
 }
 
-int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err) {
+int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progressTerminal) {
+  Progress progress(progressTerminal);
   auto fail = [&](const std::string& what, int status) {
+    progress.hold();
     err << "brackwen: " << what << "\n";
     return status;
   };
   ShowPicture shown;
+  std::optional<lwo::FileReplacement> target;  // prepared before the drawing, so that a bad target costs nothing
   try {
     const ShowRequest request = parseShowOptions(options);
     // The picture never replaces an object it was drawn from.
     for (const std::optional<std::string>& input : {std::optional<std::string>(request.object), request.compare})
       if (input && lwo::sameFile(*input, *options.output))
         return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage);
-    shown = drawShow(request);
+    target.emplace(*options.output);
+    for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
+    shown = drawShow(request, &progress);
   } catch (const UsageError& failure) {
     return fail(failure.what(), exitUsage);
   } catch (const lwo::Error& failure) {
@@ -133,12 +144,15 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
   } catch (const LayerNumberClash& failure) {
     return fail(failure.what(), exitFile);
   }
+  progress.hold();
   for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
   try {
-    lwo::replaceFile(*options.output, picture::encodePng(shown.picture.image));
+    progress.phase("writing " + fileInPhase(*options.output));
+    target->commit(picture::encodePng(shown.picture.image));
   } catch (const std::exception& failure) {
     return fail(failure.what(), exitFile);
   }
+  progress.finish();
   out << "wrote " << *options.output << " (" << shown.picture.image.width() << "x" << shown.picture.image.height()
       << ")\n";
   return exitSuccess;

@@ -2,6 +2,7 @@
 // on two objects side by side, written as a PNG file.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -40,11 +41,15 @@ struct ShowPicture {
   picture::Composition picture;
   std::vector<std::string> warnings;
 };
-// Reads the objects and draws; UsageError for layers or a map neither object
-// has, lwo::Error for an object that cannot be read.
-ShowPicture drawShow(const ShowRequest& request);
+class Progress;
 
-// The exit status: 0 written, 2 usage error, 3 an object unreadable or the picture unwritable.
-int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err);
+// Reads the objects and draws; UsageError for layers or a map neither object
+// has, lwo::Error for an object that cannot be read. Tells progress its phases.
+ShowPicture drawShow(const ShowRequest& request, Progress* progress = nullptr);
+
+// The exit status: 0 written, 2 usage error, 3 an object unreadable or the
+// picture unwritable. progress: where to show the progress of a long run (see
+// cli/progress.h); null: nowhere.
+int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progress = nullptr);
 
 }  // namespace cli

@@ -31,12 +31,22 @@ std::string lastLoaderError() {
 }
 #endif
 
+// A name without a folder is a file in the current folder, as a user means it,
+// not a library for the system's loader to look for along its search path.
+std::string inCurrentFolder(const std::string& path) {
+#if defined(_WIN32)
+  return path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
+#else
+  return path.find('/') == std::string::npos ? "./" + path : path;
+#endif
+}
+
 }  // namespace
 
 LoadedModule LoadedModule::open(const std::string& path) {
   LoadedModule module;
   module.path_ = path;
-  module.handle_ = loadLibrary(path);
+  module.handle_ = loadLibrary(inCurrentFolder(path));
   if (module.handle_ == nullptr)
     throw std::runtime_error("cannot load the module file " + path + ": " + lastLoaderError());
   void* symbol = findSymbol(module.handle_, MODULE_DESCRIPTOR_SYMBOL);

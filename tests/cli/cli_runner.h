@@ -94,6 +94,9 @@ class TerminalRun {
   };
 
   explicit TerminalRun(std::vector<std::string> arguments) : TerminalRun(std::move(arguments), Setting{}) {}
+  // errorFile: where the run's stderr goes instead of the terminal.
+  TerminalRun(std::vector<std::string> arguments, const std::string& errorFile)
+      : TerminalRun(std::move(arguments), Setting{40, 100, "", errorFile}) {}
   TerminalRun(std::vector<std::string> arguments, const Setting& setting) {
     struct winsize size = {setting.rows, setting.columns, 0, 0};
     child_ = forkpty(&master_, nullptr, nullptr, &size);

@@ -153,6 +153,77 @@ TEST_F(OutputFile, RefusesAFolderThatTakesNoNewFileBeforeTheRun) {
   if (fs::exists(path("locked"))) fs::permissions(path("locked"), fs::perms::owner_all);
 }
 
+// The folder is checked before any object is read: the object here does not
+// even exist, and the run says only what is wrong with the target.
+TEST_F(OutputFile, AFolderThatTakesNoNewFileIsRefusedBeforeAnyObjectIsRead) {
+  const std::string missing = path("missing.lwo").string();
+  std::vector<std::string> folders = {"/proc"};  // no one writes there, not even root
+  if (geteuid() != 0) {
+    fs::create_directories(path("locked"));
+    fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    folders.push_back(path("locked").string());
+  }
+  for (const std::string& folder : folders) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"falloff", missing, "--weight-map", "Falloff", "-o", folder + "/out.lwo"},
+          std::vector<std::string>{"transfer", missing, "--from", missing, "--choose", "all", "-o", folder + "/out.lwo"},
+          std::vector<std::string>{"show", missing, "--map", "weight:W", "-o", folder + "/out.png"}}) {
+      SCOPED_TRACE(command.front() + " " + folder);
+      Outcome refused = run(command);
+      EXPECT_EQ(refused.status, fileError) << refused.out << refused.err;
+      EXPECT_NE(refused.err.find("cannot write a new file in the folder " + folder), std::string::npos) << refused.err;
+      EXPECT_EQ(refused.err.find(missing), std::string::npos) << "the object was not opened\n" << refused.err;
+      EXPECT_EQ(refused.out, "");
+    }
+  }
+  if (fs::exists(path("locked"))) fs::permissions(path("locked"), fs::perms::owner_all);
+}
+
+TEST_F(OutputFile, AChainOfSymlinksIsFollowedToTheFileAndEveryLinkStays) {
+  fs::create_directories(path("assets/final"));
+  save("assets/final/line.lwo", lineObject());
+  fs::create_symlink("final/line.lwo", path("assets/current.lwo"));
+  fs::create_symlink("assets/current.lwo", path("scene.lwo"));
+  fs::create_symlink("assets/final/line.png", path("picture.png"));  // names a file not there yet
+  Outcome inPlace = falloff(path("scene.lwo"), {"--in-place"});
+  ASSERT_EQ(inPlace.status, success) << inPlace.err;
+  EXPECT_TRUE(hasFalloff(path("assets/final/line.lwo")));
+  Outcome show = run({"show", path("scene.lwo").string(), "--map", "weight:Falloff", "--size", "64x48", "-o",
+                      path("picture.png").string()});
+  ASSERT_EQ(show.status, success) << show.err;
+  EXPECT_EQ(clitest::readText(path("assets/final/line.png")).substr(1, 3), "PNG");
+  EXPECT_EQ(fs::read_symlink(path("scene.lwo")), "assets/current.lwo");
+  EXPECT_EQ(fs::read_symlink(path("assets/current.lwo")), "final/line.lwo");
+  EXPECT_EQ(fs::read_symlink(path("picture.png")), "assets/final/line.png");
+  EXPECT_EQ(names(dir_), (std::vector<std::string>{"assets", "picture.png", "scene.lwo"}));
+  EXPECT_EQ(names(path("assets/final")), (std::vector<std::string>{"line.lwo", "line.png"}));
+}
+
+// Both objects are inputs: -o names neither, whatever path leads to them.
+TEST_F(OutputFile, NeitherObjectOfATransferFromASecondOneIsWrittenOver) {
+  fs::copy_file(armObject, path("target.lwo"));
+  fs::copy_file(armObject, path("source.lwo"));
+  fs::create_symlink("source.lwo", path("alias.lwo"));
+  const std::string before = clitest::readText(path("source.lwo"));
+  struct Case {
+    std::string output;
+    int status;
+    const char* told;
+  };
+  for (const Case& c : {Case{path("source.lwo").string(), 2, "that --from reads"},
+                        Case{path("alias.lwo").string(), 2, "that --from reads"},
+                        Case{path("target.lwo").string(), fileError, "writing over it must be asked for"}}) {
+    SCOPED_TRACE(c.output);
+    Outcome refused = run({"transfer", path("target.lwo").string(), "--fg", "2", "--from", path("source.lwo").string(),
+                           "--choose", "all", "-o", c.output});
+    EXPECT_EQ(refused.status, c.status) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find(c.told), std::string::npos) << refused.err;
+    EXPECT_FALSE(wrote(refused.out)) << refused.out;
+  }
+  EXPECT_EQ(clitest::readText(path("source.lwo")), before);
+  EXPECT_EQ(clitest::readText(path("target.lwo")), before);
+}
+
 TEST_F(OutputFile, InPlaceKeepsTheModeAndAsRootTheOwner) {
   auto input = save("line.lwo", lineObject());
   const bool root = geteuid() == 0;

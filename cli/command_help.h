@@ -1,0 +1,31 @@
+// The command line's help beyond CLI11's own: a worked example under each
+// command, `brackwen help COMMAND`, and the nearest command for a mistyped one.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace cli {
+
+// The help group of the options that choose the Modeler to emulate.
+inline constexpr const char* emulationGroup = "Modeler emulation";
+
+// `brackwen help [COMMAND]`; topic receives the command named.
+CLI::App* addHelpCommand(CLI::App& app, std::string& topic);
+// Puts a worked example above each command's footer; call once every command is added.
+void addExamples(CLI::App& app);
+// The help of the command named, or of the program when topic is empty; the exit status.
+int printHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err);
+
+// A plainer message than CLI11's for a failed parse, where there is one: a
+// word where the command belongs (the nearest command, the commands there
+// are), or maps after one --choose. Nothing for the other failures.
+std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError& error);
+// The name nearest to typed, when near enough to be a slip of the keys.
+std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names);
+
+}  // namespace cli
