@@ -235,7 +235,12 @@ void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   for (const AddedUvs& map : added) {
-    out << "TXUV \"" << map.name << "\": " << count(map.pointValues, "point value", "point values") << " and "
+    out << "TXUV \"" << map.name << "\": ";
+    if (map.pointValues + map.polygonValues + map.unpaired + map.perPolygonOnly == 0) {
+      out << "no value missing on the target\n";
+      continue;
+    }
+    out << count(map.pointValues, "point value", "point values") << " and "
         << count(map.polygonValues, "per-polygon value", "per-polygon values") << " added where the target had none";
     if (map.unpaired > 0)
       out << "; " << count(map.unpaired, "point", "points") << " left without: no polygon around "

@@ -58,7 +58,7 @@ struct AddedUvs {
 std::vector<AddedUvs> takeBackUvPlaceholders(modeler::Object& object, const UvPlaceholders& placeholders);
 
 // `TXUV "UV": 12 point values and 4 per-polygon values added where the target had none`,
-// one line per map the run wrote.
+// one line per map the run wrote (`TXUV "UV": no value missing on the target`).
 void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added);
 // [{name, pointValues, polygonValues, unpaired, perPolygonOnly}]
 nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added);

@@ -150,6 +150,13 @@ TEST_F(AddMissingUvs, CopiesTheSourceLayoutWithItsSeams) {
     if (c.sameFile) {
       for (std::uint32_t p = 0; p < 6; ++p) EXPECT_EQ(uvOf(result, p), uvOf(source, p)) << "source point " << p;
     }
+
+    // Once the target holds the layout, there is nothing more to add.
+    arguments[1] = path("out.lwo").string();
+    arguments.back() = path("again.lwo").string();
+    Outcome again = this->run(arguments);
+    ASSERT_EQ(again.status, 0) << again.err << again.out;
+    EXPECT_NE(again.out.find("TXUV \"UV\": no value missing on the target\n"), std::string::npos) << again.out;
   }
 }
 
