@@ -294,10 +294,15 @@ std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScree
   listLines.resize(std::size_t(std::max(shown, int(listLines.size()))));
   lines.insert(lines.end(), listLines.begin(), listLines.end());
 
+  // Where the list is, and how many rows are ticked, shown or not.
   std::string status = state.status;
   if (status.empty() && rows > shown)
     status = "rows " + std::to_string(state.first + 1) + "-" + std::to_string(std::min(rows, state.first + shown)) +
              " of " + std::to_string(rows);
+  std::size_t ticked = 0;
+  if (!view.lists.empty())
+    for (const ListRowView& row : view.lists.front().rows) ticked += row.chosen ? 1 : 0;
+  if (state.status.empty() && ticked > 0) status += (status.empty() ? "" : ", ") + std::to_string(ticked) + " ticked";
   if (plan.status) lines.push_back(status);
   for (std::string& line : plan.keys) lines.push_back(std::move(line));
 

@@ -163,25 +163,26 @@ TEST_F(TerminalScreen, SixtyLongNamesScrollUnderAFixedFrameByPageAndEnd) {
     ScriptedTerminal::Step step;
     int first, cursor;  // of the screen drawn after it
     ScreenSize size;
+    const char* status;
   };
   const ScreenSize small{80, 20}, large{100, 30};
   const Step steps[] = {
-      {press(Key::pageDown), 14, 14, small},
-      {press(Key::end), 46, 59, small},
-      {press(Key::space), 46, 59, small},  // ticks row 59
-      {press(Key::pageDown), 46, 59, small},
-      {press(Key::home), 0, 0, small},
-      {press(Key::space), 0, 0, small},  // ticks row 0
-      {press(Key::up), 0, 0, small},
-      {press(Key::pageDown), 14, 14, small},
-      {press(Key::pageDown), 28, 28, small},
-      {press(Key::pageUp), 14, 14, small},
-      {press(Key::space), 14, 14, small},  // ticks row 14
-      {press(Key::down), 14, 15, small},
-      {resize(100, 30), 14, 15, large},  // 24 rows shown now
-      {press(Key::end), 36, 59, large},
-      {press(Key::pageUp), 12, 35, large},
-      {press(Key::pageUp), 0, 11, large},
+      {press(Key::pageDown), 14, 14, small, "rows 15-28 of 60"},
+      {press(Key::end), 46, 59, small, "rows 47-60 of 60"},
+      {press(Key::space), 46, 59, small, "rows 47-60 of 60, 1 ticked"},  // row 59
+      {press(Key::pageDown), 46, 59, small, "rows 47-60 of 60, 1 ticked"},
+      {press(Key::home), 0, 0, small, "rows 1-14 of 60, 1 ticked"},
+      {press(Key::space), 0, 0, small, "rows 1-14 of 60, 2 ticked"},  // row 0
+      {press(Key::up), 0, 0, small, "rows 1-14 of 60, 2 ticked"},
+      {press(Key::pageDown), 14, 14, small, "rows 15-28 of 60, 2 ticked"},
+      {press(Key::pageDown), 28, 28, small, "rows 29-42 of 60, 2 ticked"},
+      {press(Key::pageUp), 14, 14, small, "rows 15-28 of 60, 2 ticked"},
+      {press(Key::space), 14, 14, small, "rows 15-28 of 60, 3 ticked"},  // row 14
+      {press(Key::down), 14, 15, small, "rows 15-28 of 60, 3 ticked"},
+      {resize(100, 30), 14, 15, large, "rows 15-38 of 60, 3 ticked"},  // 24 rows shown now
+      {press(Key::end), 36, 59, large, "rows 37-60 of 60, 3 ticked"},
+      {press(Key::pageUp), 12, 35, large, "rows 13-36 of 60, 3 ticked"},
+      {press(Key::pageUp), 0, 11, large, "rows 1-24 of 60, 3 ticked"},
   };
   std::vector<ScriptedTerminal::Step> script;
   for (const Step& step : steps) script.push_back(step.step);
@@ -212,6 +213,7 @@ TEST_F(TerminalScreen, SixtyLongNamesScrollUnderAFixedFrameByPageAndEnd) {
     EXPECT_EQ(shown.rows.front(), steps[s].first) << when;
     EXPECT_EQ(shown.rows.back(), steps[s].first + rowsShown - 1) << when;
     EXPECT_EQ(shown.cursor, steps[s].cursor) << when;
+    EXPECT_EQ(screen[std::size_t(steps[s].size.rows - 3)], steps[s].status) << when;
     for (int row : shown.rows) {
       std::string line = lineWith(screen, longName(row));
       EXPECT_NE(line, "") << when << ": the full name of row " << row;
@@ -219,7 +221,6 @@ TEST_F(TerminalScreen, SixtyLongNamesScrollUnderAFixedFrameByPageAndEnd) {
       EXPECT_EQ(line.substr(line.size() - count.size()), count) << when << ": the points of row " << row << "\n" << line;
     }
   }
-  EXPECT_EQ(screens[2][20 - 3], "rows 47-60 of 60");
   EXPECT_EQ(sample.choice()[0] + sample.choice()[14] + sample.choice()[59], 3);
   EXPECT_EQ(sample.context.chosenCount, 3) << "rows 0, 14 and 59 and no other";
 }
