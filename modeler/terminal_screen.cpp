@@ -266,7 +266,10 @@ int firstRowShown(int first, int cursor, int rowCount, int shownRows) {
 }
 
 std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScreenState& state, ScreenSize size) {
-  const int width = std::max(1, size.columns);
+  // The last column stays empty: a line that fills it would leave the
+  // terminal waiting to wrap, where clearing to the end of the line takes
+  // the line's last character with it on some terminals.
+  const int width = std::max(1, size.columns - 1);
   std::vector<std::string> lines;
   lines.push_back(view.title.shown);
   lines.push_back(tabLine(view));
@@ -307,7 +310,7 @@ std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScree
   for (std::string& line : plan.keys) lines.push_back(std::move(line));
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines[i] = fitted(lines[i], i + 1 == lines.size() ? width - 1 : width);
+    lines[i] = fitted(lines[i], width);
     trimEnd(lines[i]);
   }
   return lines;

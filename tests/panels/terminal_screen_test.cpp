@@ -135,8 +135,7 @@ class TerminalScreen : public PanelTest {
 void expectFrame(const std::vector<std::string>& screen, ScreenSize size, const std::string& when) {
   ASSERT_EQ(int(screen.size()), size.rows) << when;
   for (std::size_t i = 0; i < screen.size(); ++i) {
-    int limit = i + 1 == screen.size() ? size.columns - 1 : size.columns;
-    EXPECT_LE(modeler::displayWidth(screen[i]), limit) << when << ", line " << i << ": " << screen[i];
+    EXPECT_LT(modeler::displayWidth(screen[i]), size.columns) << when << ", line " << i << ": " << screen[i];
   }
   EXPECT_EQ(screen[0], "Normalize Weight Maps") << when;
   EXPECT_NE(screen[1].find("[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E]"), std::string::npos) << when;
@@ -265,7 +264,7 @@ TEST_F(TerminalScreen, NamesTooLongForTheTerminalKeepBothEnds) {
     int columns;
     bool whole;  // the names fit
   };
-  for (Width width : {Width{24, false}, Width{33, false}, Width{34, true}, Width{120, true}}) {
+  for (Width width : {Width{24, false}, Width{34, false}, Width{35, true}, Width{120, true}}) {
     ContextSample sample({left, right});
     ScriptedTerminal terminal({width.columns, 16}, {});
     runNormalizeOn(terminal, sample);
@@ -283,7 +282,7 @@ TEST_F(TerminalScreen, NamesTooLongForTheTerminalKeepBothEnds) {
     EXPECT_EQ(other.substr(other.size() - 2), "_R") << when << "\n" << other;
     EXPECT_EQ(one.find(left) != std::string::npos, width.whole) << when << "\n" << one;
     EXPECT_EQ(one.find("\xE2\x80\xA6") != std::string::npos, !width.whole) << when << ": an ellipsis where cut";
-    for (const std::string& line : screen) EXPECT_LE(modeler::displayWidth(line), width.columns) << when;
+    for (const std::string& line : screen) EXPECT_LT(modeler::displayWidth(line), width.columns) << when;
   }
 }
 
