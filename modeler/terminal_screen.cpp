@@ -266,7 +266,10 @@ int firstRowShown(int first, int cursor, int rowCount, int shownRows) {
 }
 
 std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScreenState& state, ScreenSize size) {
-  const int width = std::max(1, size.columns);
+  // The last column stays empty: a line that fills it would leave the
+  // terminal waiting to wrap, where clearing to the end of the line takes
+  // the line's last character with it on some terminals.
+  const int width = std::max(1, size.columns - 1);
   std::vector<std::string> lines;
   lines.push_back(view.title.shown);
   lines.push_back(tabLine(view));
@@ -294,15 +297,20 @@ std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScree
   listLines.resize(std::size_t(std::max(shown, int(listLines.size()))));
   lines.insert(lines.end(), listLines.begin(), listLines.end());
 
+  // Where the list is, and how many rows are ticked, shown or not.
   std::string status = state.status;
   if (status.empty() && rows > shown)
     status = "rows " + std::to_string(state.first + 1) + "-" + std::to_string(std::min(rows, state.first + shown)) +
              " of " + std::to_string(rows);
+  std::size_t ticked = 0;
+  if (!view.lists.empty())
+    for (const ListRowView& row : view.lists.front().rows) ticked += row.chosen ? 1 : 0;
+  if (state.status.empty() && ticked > 0) status += (status.empty() ? "" : ", ") + std::to_string(ticked) + " ticked";
   if (plan.status) lines.push_back(status);
   for (std::string& line : plan.keys) lines.push_back(std::move(line));
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines[i] = fitted(lines[i], i + 1 == lines.size() ? width - 1 : width);
+    lines[i] = fitted(lines[i], width);
     trimEnd(lines[i]);
   }
   return lines;

@@ -34,10 +34,10 @@ int listRowsShown(const PanelView& view, ScreenSize size);
 // and the list filling the room it has.
 int firstRowShown(int first, int cursor, int rowCount, int shownRows);
 
-// One screen: UTF-8 lines without line ends or escape sequences, none wider
-// than size.columns (the last one narrower, so that drawing it never
-// scrolls the terminal), size.rows of them; a screen of fewer than 5 rows
-// gets 5 all the same: title, tabs, headings, one row and the key line.
+// One screen: UTF-8 lines without line ends or escape sequences, none
+// reaching the terminal's last column (so that none leaves the terminal
+// waiting to wrap or scrolls it), size.rows of them; a screen of fewer than
+// 5 rows gets 5 all the same: title, tabs, headings, one row and the key line.
 std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScreenState& state, ScreenSize size);
 
 // The mark after a name that is not UTF-8, naming the code page it was read as.

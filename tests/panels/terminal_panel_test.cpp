@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ class PseudoTerminal {
   int slave() const { return slave_; }
 
   void type(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void resize(unsigned short rows, unsigned short columns) {
+    winsize size{rows, columns, 0, 0};
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
 
   // The screen drawn last, once it shows every text asked for.
   std::string screenShowing(std::initializer_list<std::string_view> texts) {
@@ -174,6 +179,26 @@ TEST_F(TerminalPanel, EscCancelsAndTheClicksStay) {
   EXPECT_EQ(sample.choice(), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(sample.context.chosenCount, -7);
   EXPECT_FALSE(terminal.rawMode());
+}
+
+// A terminal made smaller while the panel waits for a key: the panel draws
+// itself again to the new size at once, the keys then page by the new height.
+TEST_F(TerminalPanel, TheScreenFollowsTheTerminalsSize) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("map " + std::to_string(i));
+  ContextSample sample(names);
+  std::future<int> result = show([&](GlobalFunc* global) { return runNormalizePanel(global, &sample.context, 2600); });
+  terminal.screenShowing({"rows 1-34 of 40"});  // 40 rows, 6 of them the frame
+  terminal.resize(12, 60);
+  terminal.screenShowing({"rows 1-6 of 40"});
+  terminal.type("\x1b[6~");  // PageDown
+  std::string screen = terminal.screenShowing({"rows 7-12 of 40"});
+  EXPECT_EQ(lineWith(screen, "map 6").substr(0, 2), "> ") << screen;
+  terminal.type(" \r");
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(result.get(), 1);
+  EXPECT_EQ(sample.context.chosenCount, 1);
+  EXPECT_EQ(sample.choice()[6], 1);
 }
 
 TEST_F(TerminalPanel, TheEndOfInputCancels) {

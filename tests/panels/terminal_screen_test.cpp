@@ -135,8 +135,7 @@ class TerminalScreen : public PanelTest {
 void expectFrame(const std::vector<std::string>& screen, ScreenSize size, const std::string& when) {
   ASSERT_EQ(int(screen.size()), size.rows) << when;
   for (std::size_t i = 0; i < screen.size(); ++i) {
-    int limit = i + 1 == screen.size() ? size.columns - 1 : size.columns;
-    EXPECT_LE(modeler::displayWidth(screen[i]), limit) << when << ", line " << i << ": " << screen[i];
+    EXPECT_LT(modeler::displayWidth(screen[i]), size.columns) << when << ", line " << i << ": " << screen[i];
   }
   EXPECT_EQ(screen[0], "Normalize Weight Maps") << when;
   EXPECT_NE(screen[1].find("[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E]"), std::string::npos) << when;
@@ -163,25 +162,26 @@ TEST_F(TerminalScreen, SixtyLongNamesScrollUnderAFixedFrameByPageAndEnd) {
     ScriptedTerminal::Step step;
     int first, cursor;  // of the screen drawn after it
     ScreenSize size;
+    const char* status;
   };
   const ScreenSize small{80, 20}, large{100, 30};
   const Step steps[] = {
-      {press(Key::pageDown), 14, 14, small},
-      {press(Key::end), 46, 59, small},
-      {press(Key::space), 46, 59, small},  // ticks row 59
-      {press(Key::pageDown), 46, 59, small},
-      {press(Key::home), 0, 0, small},
-      {press(Key::space), 0, 0, small},  // ticks row 0
-      {press(Key::up), 0, 0, small},
-      {press(Key::pageDown), 14, 14, small},
-      {press(Key::pageDown), 28, 28, small},
-      {press(Key::pageUp), 14, 14, small},
-      {press(Key::space), 14, 14, small},  // ticks row 14
-      {press(Key::down), 14, 15, small},
-      {resize(100, 30), 14, 15, large},  // 24 rows shown now
-      {press(Key::end), 36, 59, large},
-      {press(Key::pageUp), 12, 35, large},
-      {press(Key::pageUp), 0, 11, large},
+      {press(Key::pageDown), 14, 14, small, "rows 15-28 of 60"},
+      {press(Key::end), 46, 59, small, "rows 47-60 of 60"},
+      {press(Key::space), 46, 59, small, "rows 47-60 of 60, 1 ticked"},  // row 59
+      {press(Key::pageDown), 46, 59, small, "rows 47-60 of 60, 1 ticked"},
+      {press(Key::home), 0, 0, small, "rows 1-14 of 60, 1 ticked"},
+      {press(Key::space), 0, 0, small, "rows 1-14 of 60, 2 ticked"},  // row 0
+      {press(Key::up), 0, 0, small, "rows 1-14 of 60, 2 ticked"},
+      {press(Key::pageDown), 14, 14, small, "rows 15-28 of 60, 2 ticked"},
+      {press(Key::pageDown), 28, 28, small, "rows 29-42 of 60, 2 ticked"},
+      {press(Key::pageUp), 14, 14, small, "rows 15-28 of 60, 2 ticked"},
+      {press(Key::space), 14, 14, small, "rows 15-28 of 60, 3 ticked"},  // row 14
+      {press(Key::down), 14, 15, small, "rows 15-28 of 60, 3 ticked"},
+      {resize(100, 30), 14, 15, large, "rows 15-38 of 60, 3 ticked"},  // 24 rows shown now
+      {press(Key::end), 36, 59, large, "rows 37-60 of 60, 3 ticked"},
+      {press(Key::pageUp), 12, 35, large, "rows 13-36 of 60, 3 ticked"},
+      {press(Key::pageUp), 0, 11, large, "rows 1-24 of 60, 3 ticked"},
   };
   std::vector<ScriptedTerminal::Step> script;
   for (const Step& step : steps) script.push_back(step.step);
@@ -212,6 +212,7 @@ TEST_F(TerminalScreen, SixtyLongNamesScrollUnderAFixedFrameByPageAndEnd) {
     EXPECT_EQ(shown.rows.front(), steps[s].first) << when;
     EXPECT_EQ(shown.rows.back(), steps[s].first + rowsShown - 1) << when;
     EXPECT_EQ(shown.cursor, steps[s].cursor) << when;
+    EXPECT_EQ(screen[std::size_t(steps[s].size.rows - 3)], steps[s].status) << when;
     for (int row : shown.rows) {
       std::string line = lineWith(screen, longName(row));
       EXPECT_NE(line, "") << when << ": the full name of row " << row;
@@ -219,7 +220,6 @@ TEST_F(TerminalScreen, SixtyLongNamesScrollUnderAFixedFrameByPageAndEnd) {
       EXPECT_EQ(line.substr(line.size() - count.size()), count) << when << ": the points of row " << row << "\n" << line;
     }
   }
-  EXPECT_EQ(screens[2][20 - 3], "rows 47-60 of 60");
   EXPECT_EQ(sample.choice()[0] + sample.choice()[14] + sample.choice()[59], 3);
   EXPECT_EQ(sample.context.chosenCount, 3) << "rows 0, 14 and 59 and no other";
 }
@@ -264,7 +264,7 @@ TEST_F(TerminalScreen, NamesTooLongForTheTerminalKeepBothEnds) {
     int columns;
     bool whole;  // the names fit
   };
-  for (Width width : {Width{24, false}, Width{33, false}, Width{34, true}, Width{120, true}}) {
+  for (Width width : {Width{24, false}, Width{34, false}, Width{35, true}, Width{120, true}}) {
     ContextSample sample({left, right});
     ScriptedTerminal terminal({width.columns, 16}, {});
     runNormalizeOn(terminal, sample);
@@ -282,7 +282,7 @@ TEST_F(TerminalScreen, NamesTooLongForTheTerminalKeepBothEnds) {
     EXPECT_EQ(other.substr(other.size() - 2), "_R") << when << "\n" << other;
     EXPECT_EQ(one.find(left) != std::string::npos, width.whole) << when << "\n" << one;
     EXPECT_EQ(one.find("\xE2\x80\xA6") != std::string::npos, !width.whole) << when << ": an ellipsis where cut";
-    for (const std::string& line : screen) EXPECT_LE(modeler::displayWidth(line), width.columns) << when;
+    for (const std::string& line : screen) EXPECT_LT(modeler::displayWidth(line), width.columns) << when;
   }
 }
 
