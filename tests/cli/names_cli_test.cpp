@@ -172,6 +172,16 @@ TEST_F(NamesCommandLine, FalloffWritesTheMapAndSelectsTheSetNamedInBytes) {
   EXPECT_TRUE(written->get(3, &value) && value == 0.25f) << "point 3 is not in the set";
 }
 
+TEST_F(NamesCommandLine, TheTextReportTellsAChangedMapByItsBytes) {
+  Outcome run = this->run({"transfer", newFile().string(), "--from", oldFile().string(), "--choose",
+                           "weight:" + cli::nameArgument(latin1), "--choose", "weight:" + utf8});
+  ASSERT_EQ(run.status, success) << run.err;
+  EXPECT_NE(run.out.find("WGHT \"Schulter_\xef\xbf\xbd\" (hex:536368756c746572" "5fe4): 4 points set"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("WGHT \"" + utf8 + "\": 4 points set"), std::string::npos) << run.out;
+}
+
 TEST_F(NamesCommandLine, TheCurrentMapTypedAsShownIsTheShiftJisMap) {
   auto source = oldFile();
   Outcome run = this->run({"falloff", source.string(), "--weight-map", softInUtf8,
