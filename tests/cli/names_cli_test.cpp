@@ -205,6 +205,20 @@ TEST_F(NamesCommandLine, ShowDrawsAMapNamedInAnyForm) {
   }
 }
 
+TEST_F(NamesCommandLine, TheUnmatchedSetIsNamedInBytes) {
+  modeler::Object target = quad("Ziel");
+  target.points.push_back({{9, 9, 9}, 0, false});  // no partner in the old model
+  auto targetFile = save("target.lwo", target);
+  Outcome run = this->run({"transfer", targetFile.string(), "--from", oldFile().string(), "--choose", "all",
+                           "--unmatched-set", "hex:4c6f7374e4", "-o", path("out.lwo").string()});
+  ASSERT_EQ(run.status, success) << run.err;
+  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const modeler::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost\xe4");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->pointValueCount(), 1u);
+  EXPECT_TRUE(lost->has(4));
+}
+
 TEST_F(NamesCommandLine, AReportOfAPathThatIsNotUtf8IsWrittenWithItsBytes) {
   const std::string out = (dir_ / "Ergebnis_\xe4.lwo").string();
   Outcome run = this->run({"transfer", newFile().string(), "--from", oldFile().string(), "--choose", "all", "-o", out,
