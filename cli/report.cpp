@@ -26,7 +26,7 @@ void printChanges(std::ostream& out, const modeler::Journal& journal) {
     return;
   }
   for (const auto& change : journal.changes) {
-    out << modeler::typeText(change.type) << " " << quotedName(change.name) << (change.created ? " (new)" : "") << ": "
+    out << modeler::typeText(change.type) << " " << describedName(change.name) << (change.created ? " (new)" : "") << ": "
         << plural(change.pointsSet, "point set", "points set") << ", " << change.pointsRemoved << " removed";
     if (change.polygonValuesSet + change.polygonValuesRemoved > 0)
       out << "; " << plural(change.polygonValuesSet, "per-polygon value set", "per-polygon values set") << ", "

@@ -59,7 +59,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   const bool json = options.report == "json";
   Progress progress(streams.progress);
   auto complain = [&](const std::string& what) { streams.err << "brackwen: " << what << "\n"; };
-  // A run that ends before the command has run: the message, and in JSON the reason.
+  // A run that ends with no outcome of the command to tell: the message, and in JSON the reason.
   auto reportFailure = [&](const std::string& what, int status) {
     progress.hold();
     complain(what);

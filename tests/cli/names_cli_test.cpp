@@ -172,6 +172,16 @@ TEST_F(NamesCommandLine, FalloffWritesTheMapAndSelectsTheSetNamedInBytes) {
   EXPECT_TRUE(written->get(3, &value) && value == 0.25f) << "point 3 is not in the set";
 }
 
+TEST_F(NamesCommandLine, TheTextReportTellsAChangedMapByItsBytes) {
+  Outcome run = this->run({"transfer", newFile().string(), "--from", oldFile().string(), "--choose",
+                           "weight:" + cli::nameArgument(latin1), "--choose", "weight:" + utf8});
+  ASSERT_EQ(run.status, success) << run.err;
+  EXPECT_NE(run.out.find("WGHT \"Schulter_\xef\xbf\xbd\" (hex:536368756c746572" "5fe4): 4 points set"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("WGHT \"" + utf8 + "\": 4 points set"), std::string::npos) << run.out;
+}
+
 TEST_F(NamesCommandLine, TheCurrentMapTypedAsShownIsTheShiftJisMap) {
   auto source = oldFile();
   Outcome run = this->run({"falloff", source.string(), "--weight-map", softInUtf8,
@@ -193,6 +203,20 @@ TEST_F(NamesCommandLine, ShowDrawsAMapNamedInAnyForm) {
     EXPECT_EQ(run.status, success) << argument << ": " << run.err;
     EXPECT_TRUE(std::filesystem::exists(path("out.png"))) << argument;
   }
+}
+
+TEST_F(NamesCommandLine, TheUnmatchedSetIsNamedInBytes) {
+  modeler::Object target = quad("Ziel");
+  target.points.push_back({{9, 9, 9}, 0, false});  // no partner in the old model
+  auto targetFile = save("target.lwo", target);
+  Outcome run = this->run({"transfer", targetFile.string(), "--from", oldFile().string(), "--choose", "all",
+                           "--unmatched-set", "hex:4c6f7374e4", "-o", path("out.lwo").string()});
+  ASSERT_EQ(run.status, success) << run.err;
+  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const modeler::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost\xe4");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->pointValueCount(), 1u);
+  EXPECT_TRUE(lost->has(4));
 }
 
 TEST_F(NamesCommandLine, AReportOfAPathThatIsNotUtf8IsWrittenWithItsBytes) {

@@ -1,0 +1,53 @@
+// The JSON report's own rules: which command lines ask for it before they are
+// parsed, and that writing one never fails on what its texts hold.
+#include <gtest/gtest.h>
+
+#include "cli/json_report.h"
+#include "cli/names.h"
+
+namespace {
+
+const std::vector<std::string> commands = {"info", "servers", "transfer", "normalize", "falloff", "run", "show"};
+
+TEST(JsonReportRequest, ReadFromTheWordsBeforeParsing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    bool json;
+    std::string command;
+  } cases[] = {
+      {"--report json", {"transfer", "a.lwo", "--report", "json"}, true, "transfer"},
+      {"--report=json", {"falloff", "a.lwo", "--report=json"}, true, "falloff"},
+      {"--json", {"info", "a.lwo", "--json"}, true, "info"},
+      {"--report text", {"info", "a.lwo", "--report", "text"}, false, "info"},
+      {"the module's path is no command", {"--module", "info", "normalize", "a.lwo", "--json"}, true, "normalize"},
+      {"an object named like a command", {"transfer", "info", "--report", "json"}, true, "transfer"},
+      {"operands after --", {"info", "--", "--json"}, false, "info"},
+      {"--report at the end", {"run", "X", "a.lwo", "--report"}, false, "run"},
+      {"no command", {"transfr", "a.lwo", "--report", "json"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    const cli::RequestedReport requested = cli::requestedReport(c.words, commands);
+    EXPECT_EQ(requested.json, c.json) << c.what;
+    EXPECT_EQ(requested.command, c.command) << c.what;
+  }
+}
+
+TEST(JsonReportText, BytesThatAreNotUtf8NeverFailTheReport) {
+  nlohmann::json report = cli::reportHeader("transfer", 0);
+  report["\xff key"] = "\xc0\xaf value";  // left in by a careless field, key and value
+  cli::putText(report, "object", "out_\xe4.lwo");
+  cli::putName(report, "name", "\x83\x5c\x83\x74\x83\x67");
+  std::string text;
+  ASSERT_NO_THROW(text = cli::reportText(report));
+  EXPECT_TRUE(cli::isUtf8(text)) << text;
+  EXPECT_EQ(text.back(), '\n');
+  const nlohmann::json back = nlohmann::json::parse(text);
+  EXPECT_EQ(back["objectBytes"], "6f75745f" "e42e6c776f");
+  EXPECT_EQ(back["nameBytes"], "835c83748367");
+  EXPECT_EQ(back["status"], 0);
+  EXPECT_EQ(back["outcome"], "done");
+  EXPECT_TRUE(back.contains("\xef\xbf\xbd key"));
+}
+
+}  // namespace
