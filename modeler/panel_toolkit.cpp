@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "host/callbacks.h"
@@ -45,6 +46,26 @@ void reportTrappedCall(HostRecord record, std::size_t slot);
 // misuse instead of trusting the module.
 struct ToolkitAccess {
   static PanelToolkit* toolkit() { return currentToolkit; }
+
+  // An entry as the module calls it: an exception (memory running out) must
+  // not reach the module's C code, so it is kept for rethrowDriverFailure and
+  // the entry answers nothing.
+  template <typename Function, Function Entry>
+  struct Guard;
+  template <typename Result, typename... Arguments, Result (*Entry)(Arguments...)>
+  struct Guard<Result (*)(Arguments...), Entry> {
+    static Result call(Arguments... arguments) {
+      try {
+        return Entry(arguments...);
+      } catch (...) {
+        PanelToolkit* toolkit = currentToolkit;
+        if (toolkit != nullptr && !toolkit->driverFailure_) toolkit->driverFailure_ = std::current_exception();
+        if constexpr (!std::is_void_v<Result>) return Result{};
+      }
+    }
+  };
+  template <auto Entry>
+  static constexpr auto guarded = &Guard<decltype(Entry), Entry>::call;
   static void report(PanelToolkit& toolkit, std::string operation, std::string what) {
     toolkit.reportMisuse(std::move(operation), std::move(what));
   }
@@ -288,9 +309,9 @@ struct ToolkitAccess {
     auto state = std::make_unique<ControlState>();
     state->owner = panel;
     state->index = panel->record.controls.size();
-    state->host.draw = &controlDraw;
-    state->host.get = &controlGet;
-    state->host.set = &controlSet;
+    state->host.draw = guarded<&controlDraw>;
+    state->host.get = guarded<&controlGet>;
+    state->host.set = guarded<&controlSet>;
     state->host.priv_data = state.get();
     panel->record.controls.push_back(std::move(control));
     panel->controls.push_back(std::move(state));
@@ -407,13 +428,13 @@ void reportTrappedCall(HostRecord record, std::size_t slot) {
 PanelToolkit::PanelToolkit() : PanelToolkit(Hooks{}) {}
 
 PanelToolkit::PanelToolkit(Hooks hooks) : hooks_(std::move(hooks)) {
-  record_.create = &ToolkitAccess::create;
-  record_.destroy = &ToolkitAccess::destroy;
-  record_.open = &ToolkitAccess::open;
-  record_.close = &ToolkitAccess::close;
-  record_.get = &ToolkitAccess::get;
-  record_.set = &ToolkitAccess::set;
-  record_.addControl = &ToolkitAccess::addControl;
+  record_.create = ToolkitAccess::guarded<&ToolkitAccess::create>;
+  record_.destroy = ToolkitAccess::guarded<&ToolkitAccess::destroy>;
+  record_.open = ToolkitAccess::guarded<&ToolkitAccess::open>;
+  record_.close = ToolkitAccess::guarded<&ToolkitAccess::close>;
+  record_.get = ToolkitAccess::guarded<&ToolkitAccess::get>;
+  record_.set = ToolkitAccess::guarded<&ToolkitAccess::set>;
+  record_.addControl = ToolkitAccess::guarded<&ToolkitAccess::addControl>;
   for (std::size_t slot = 0; slot < std::size(drawTraps_); ++slot)
     drawTraps_[slot] = trapFor(HostRecord::drawFuncs, slot);
   record_.drawFuncs = drawTraps_;
@@ -433,7 +454,7 @@ LWPanelFuncs* PanelToolkit::functions() {
   return &record_;
 }
 
-GlobalFunc* PanelToolkit::global() { return &ToolkitAccess::globalLookup; }
+GlobalFunc* PanelToolkit::global() { return ToolkitAccess::guarded<&ToolkitAccess::globalLookup>; }
 
 void PanelToolkit::enqueue(PanelDriver driver) { drivers_.push_back(std::move(driver)); }
 

@@ -175,7 +175,9 @@ class PanelToolkit {
 
   const std::optional<Misuse>& misuse() const { return misuse_; }
   std::exception_ptr driverFailure() const { return driverFailure_; }
-  void rethrowDriverFailure() const;  // does nothing when the drivers all ran through
+  // Rethrows the first exception a driver or a toolkit entry threw (an entry's is kept from the
+  // module); does nothing when they all ran through.
+  void rethrowDriverFailure() const;
 
  private:
   friend class OpenPanel;
