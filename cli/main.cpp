@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/large_blocks.h"
 #include "cli/object_info.h"
 #include "cli/run_command.h"
 #include "cli/show_command.h"
@@ -64,6 +65,7 @@ int reportFailure(const std::string& what, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFreedMemory();
   CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would."};
   app.footer(exitStatusHelp);
   app.require_subcommand(1);
