@@ -24,6 +24,7 @@
 #include <CLI/CLI.hpp>
 
 #include "bench/realistic_objects.h"
+#include "cli/large_blocks.h"
 #include "cli/run_command.h"
 #include "cli/scene_setup.h"
 #include "lwo/file_io.h"
@@ -413,6 +414,7 @@ class ScratchFolder {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::keepFreedMemory();  // as the command line does
   CLI::App app{"brackwen_cli_bench: the command line's transfer, normalize and falloff on realistic objects, "
                "phase by phase, each run in a child process of its own for its peak memory."};
   std::vector<std::size_t> sizes = {10'000, 100'000, 1'000'000};

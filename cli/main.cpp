@@ -15,6 +15,7 @@
 
 #include "cli/command_help.h"
 #include "cli/json_report.h"
+#include "cli/large_blocks.h"
 #include "cli/object_info.h"
 #include "cli/progress.h"
 #include "cli/report.h"
@@ -85,6 +86,7 @@ const std::vector<std::string> reportingCommands{"info", "run", "falloff", "tran
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFreedMemory();
   CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would.",
                "brackwen"};
   app.footer(exitStatusHelp);

@@ -339,7 +339,7 @@ void Modeler::Session::pointPos(EDStateRef state, LWPntID handle, double positio
 LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name) {
   OpenEdit* e = edit(state, "pointVSet");
   if (e == nullptr) return nullptr;
-  e->selectedMap.reset();
+  e->selectedMap = nullptr;
   if (map != nullptr) {
     if (type != 0 || name != nullptr) misuse("pointVSet", "a map by handle given a type or a name as well");
     std::optional<std::size_t> index = mapHandles.index(map, object.maps.size());
@@ -347,7 +347,7 @@ LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, 
       misuse("pointVSet", "a map handle the host never handed out");
       return nullptr;
     }
-    e->selectedMap = *index;
+    e->selectedMap = &object.maps[*index];
     return map;
   }
   if (name == nullptr) {
@@ -356,7 +356,7 @@ LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, 
   }
   std::optional<std::size_t> index = object.maps.indexOf(type, name);
   if (!index) return nullptr;
-  e->selectedMap = *index;
+  e->selectedMap = &object.maps[*index];
   return mapHandles.handle<LWVMapID>(*index);
 }
 
@@ -371,7 +371,7 @@ std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float
     misuse("pointVGet", "no map selected by pointVSet");
     return 0;
   }
-  const VertexMap& map = object.maps[*e->selectedMap];
+  const VertexMap& map = *e->selectedMap;
   // One look-up of the point's slot for the test and the copy.
   const std::uint32_t slot = map.slotOf(*index);
   if (slot == VertexMap::noSlot || !map.pointPresentAt(slot)) return 0;
@@ -379,7 +379,7 @@ std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float
     misuse("pointVGet", "a null value vector");
     return 0;
   }
-  std::copy_n(map.pointSlotValues(slot), map.dimension(), values);
+  map.copyPointSlot(slot, values);
   return 1;
 }
 
@@ -394,14 +394,14 @@ std::int32_t Modeler::Session::pointVPGet(EDStateRef state, LWPntID pointHandle,
     misuse("pointVPGet", "no map selected by pointVSet");
     return 0;
   }
-  const VertexMap& map = object.maps[*e->selectedMap];
+  const VertexMap& map = *e->selectedMap;
   const std::uint32_t slot = map.slotOf(*p, *q);
   if (slot == VertexMap::noSlot || !map.polygonPresentAt(slot)) return 0;
   if (values == nullptr) {
     misuse("pointVPGet", "a null value vector");
     return 0;
   }
-  std::copy_n(map.polygonSlotValues(slot), map.dimension(), values);
+  map.copyPolygonSlot(slot, values);
   return 1;
 }
 
@@ -519,9 +519,12 @@ class SlotOutcomes {
   enum Outcome : std::uint8_t { untouched, wasSet, wasRemoved };
 
   // slots: how many the map may have when the writes are done, to size the tables once.
-  SlotOutcomes(int dimension, std::size_t slots) : dimension_(std::size_t(dimension)) {
+  SlotOutcomes(int dimension, std::size_t slots, std::size_t writes) : dimension_(std::size_t(dimension)) {
     entryOf_.assign(slots, VertexMap::noSlot);
     outcomes_.assign(slots, untouched);
+    touched_.reserve(writes);
+    hadValue_.reserve(writes);
+    originals_.reserve(writes * dimension_);
   }
 
   // Before a write: the slot the value has now (or noSlot), and what it holds.
@@ -592,7 +595,7 @@ class SlotOutcomes {
 void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   if (!target.map) return;  // only removals, from a map that does not exist
   VertexMap& map = object.maps[*target.map];
-  SlotOutcomes points(map.dimension(), map.pointSlotCount() + target.points.size());
+  SlotOutcomes points(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
   const float* values = target.pointValues.data();
   for (std::size_t w = 0; w < target.points.size(); ++w) {
     const std::uint32_t point = target.points[w];
@@ -611,7 +614,8 @@ void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   }
   points.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet, change.pointsRemoved,
                change.pointsChanged, change.pointsCleared);
-  SlotOutcomes polygonValues(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size());
+  SlotOutcomes polygonValues(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(),
+                             target.polygonPoints.size());
   values = target.polygonValues.data();
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];

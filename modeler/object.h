@@ -178,6 +178,13 @@ class VertexMap {
   }
   std::uint32_t addSlot(std::uint32_t point, const float* values) { return newPointSlot(point, values); }
   std::uint32_t slotOf(std::uint32_t point, std::uint32_t polygon) const { return polygonSlots_.find(key(point, polygon)); }
+  // A slot's dimension() floats into out, present or not.
+  void copyPointSlot(std::uint32_t slot, float* out) const {
+    copyValues(pointValues_.data() + std::size_t(slot) * std::size_t(dimension_), out);
+  }
+  void copyPolygonSlot(std::uint32_t slot, float* out) const {
+    copyValues(polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_), out);
+  }
   bool pointPresentAt(std::uint32_t slot) const { return pointPresent_[slot] != 0; }
   bool polygonPresentAt(std::uint32_t slot) const { return polygonPresent_[slot] != 0; }
   // What a slot holds now: nothing, or dimension() floats (null also for a value of no components).

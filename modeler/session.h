@@ -42,7 +42,7 @@ struct WriteTarget {
 struct OpenEdit {
   std::size_t record;  // index into Journal::edits
   std::size_t slot;    // index into Session::editOps
-  std::optional<std::size_t> selectedMap;  // index into Object::maps, for pointVGet and pointVPGet
+  const VertexMap* selectedMap = nullptr;  // for pointVGet and pointVPGet; maps stay put while an edit is open
   std::vector<WriteTarget> targets;        // in the order of their first write
   std::unordered_map<std::string, std::uint32_t> targetByKey;  // type letters + name
   std::uint32_t lastTarget = UINT32_MAX;  // a run of writes to one map resolves it once

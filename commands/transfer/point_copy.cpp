@@ -31,11 +31,13 @@ bool prepareCopyScratch(CopyJob* job, const int32_t* partners, int32_t bgCount) 
   const size_t places = bgCount > 0 ? static_cast<size_t>(bgCount) : 0;
   int32_t* order = heapArray<int32_t>(points + 1);
   job->partnerOrder = order;
+  LWPntID* orderedPartners = heapArray<LWPntID>(points + 1);
+  job->orderedPartners = orderedPartners;
   job->matchedCount = 0;
   job->partnerValues = heapArray<PartnerValue>(points + 1);
   // A counting sort by partner: its starts per background place, then the points in.
   int32_t* starts = heapZeroedArray<int32_t>(places + 1);
-  const bool ready = order != nullptr && job->partnerValues != nullptr && starts != nullptr;
+  const bool ready = order != nullptr && orderedPartners != nullptr && job->partnerValues != nullptr && starts != nullptr;
   if (ready) {
     for (size_t i = 0; i < points; ++i)
       if (partners[i] >= 0) ++starts[partners[i] + 1];
@@ -43,6 +45,7 @@ bool prepareCopyScratch(CopyJob* job, const int32_t* partners, int32_t bgCount) 
     for (size_t i = 0; i < points; ++i)
       if (partners[i] >= 0) order[starts[partners[i]]++] = static_cast<int32_t>(i);
     job->matchedCount = places > 0 ? starts[places - 1] : 0;
+    for (int32_t k = 0; k < job->matchedCount; ++k) orderedPartners[k] = job->matches[order[k]];
   }
   heapRelease(starts);
   return ready;
@@ -50,9 +53,11 @@ bool prepareCopyScratch(CopyJob* job, const int32_t* partners, int32_t bgCount) 
 
 void releaseCopyScratch(CopyJob* job) {
   heapRelease(job->partnerValues);
+  heapRelease(const_cast<LWPntID*>(job->orderedPartners));
   heapRelease(const_cast<int32_t*>(job->partnerOrder));
   job->partnerValues = nullptr;
   job->partnerOrder = nullptr;
+  job->orderedPartners = nullptr;
   job->matchedCount = 0;
 }
 
@@ -64,7 +69,7 @@ void readPartnerValues(const CopyJob* job) {
     if (k + lookAhead < job->matchedCount) prefetchForWrite(&job->partnerValues[job->partnerOrder[k + lookAhead]]);
     const int32_t i = job->partnerOrder[k];
     PartnerValue* value = &job->partnerValues[i];
-    value->has = edit->pointVGet(edit->state, job->matches[i], value->values) != 0 ? 1 : 0;
+    value->has = edit->pointVGet(edit->state, job->orderedPartners[k], value->values) != 0 ? 1 : 0;
   }
 }
 

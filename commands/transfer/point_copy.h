@@ -20,6 +20,7 @@ struct CopyJob {
   // scan, matchedCount of them: the partners' values are read in the host's
   // own order, a walk forward through its storage rather than a jump per point.
   const int32_t* partnerOrder;
+  const LWPntID* orderedPartners;  // the partner of each point of partnerOrder, beside it
   int32_t matchedCount;
   // One map's partner values, read ahead of the writes, per selected point.
   struct PartnerValue* partnerValues;

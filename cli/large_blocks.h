@@ -1,0 +1,13 @@
+// How the programs that run commands on whole objects hold their memory.
+#pragma once
+
+namespace cli {
+
+// Large blocks come from the program's own heap and stay there when freed,
+// for the next phase to reuse: a million-point run frees and obtains
+// hundreds of megabytes between reading, the command and writing, and
+// memory handed back to the system comes back as fresh pages to fault in
+// and clear. Called first thing in main.
+void keepFreedMemory();
+
+}  // namespace cli
