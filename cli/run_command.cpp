@@ -1,11 +1,18 @@
 #include "cli/run_command.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cli/hints.h"
+#include "cli/layer_choice.h"
+#include "cli/map_choice.h"
+#include "cli/partner_report.h"
 #include "cli/partners.h"
+#include "cli/preflight.h"
 #include "cli/report.h"
 #include "cli/scene_setup.h"
+#include "cli/unmatched_points.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
 #include "modeler/panel_choice.h"
@@ -32,18 +39,18 @@ class PhaseClock {
   Clock::time_point last_ = Clock::now();
 };
 
-// The selection set name holds exactly points, replacing what a set of that name held.
-void markPoints(modeler::Object& object, const std::string& name, const std::vector<std::uint32_t>& points) {
-  modeler::VertexMap* set = object.findMap(modeler::typeCode("PICK"), name);
-  if (set == nullptr) set = &object.addMap(modeler::typeCode("PICK"), name, 0);
-  std::vector<std::uint32_t> held;
-  set->forEachPointValue([&](std::uint32_t p, const float*) { held.push_back(p); });
-  for (std::uint32_t p : held) set->remove(p);
-  for (std::uint32_t p : points) set->set(p, nullptr);
-  set->modified = true;
-}
-
 bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
+
+// The maps of the object that a command could read, as the hints name them.
+std::vector<std::string> usableMaps(const modeler::Object& object, bool weightsOnly) {
+  std::vector<std::string> maps;
+  for (const modeler::VertexMap& map : object.maps) {
+    const std::string type = modeler::typeText(map.type());
+    if (weightsOnly ? type == "WGHT" : type != "PICK" || map.pointValueCount() > 0)
+      maps.push_back(type + " \"" + map.name() + "\"");
+  }
+  return maps;
+}
 
 }  // namespace
 
@@ -54,6 +61,13 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return status;
   };
   PhaseClock clock(phases);
+  const bool isTransfer = server == "Brackwen";
+  try {
+    if (isTransfer) checkLayerOptions(options);
+    if (options.tolerance) checkNearTolerance(*options.tolerance);
+  } catch (const UsageError& failure) {
+    return reportFailure(failure.what(), exitUsage);
+  }
   std::optional<modeler::LoadedModule> module;
   try {
     module.emplace(modeler::LoadedModule::open(modulePath));
@@ -70,6 +84,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
 
   lwo::LoadedObject loaded;
   std::optional<TargetExtent> extent;
+  std::vector<NamedLayer> sourceBackground;  // the --from object's layers taken, in its own numbering
   std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
   try {
     if (options.output || options.inPlace) {
@@ -79,35 +94,64 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     loaded = lwo::readObject(options.object);
     if (options.from) {
       lwo::LoadedObject source = lwo::readObject(*options.from);
+      sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from);
       extent = appendAsBackground(loaded.object, source.object);
     }
   } catch (const lwo::Error& failure) {
     return reportFailure(failure.what(), exitFile);
+  } catch (const UsageError& failure) {
+    return reportFailure(failure.what(), exitUsage);
   }
   clock.lap(&RunPhases::read);
 
   modeler::Modeler host(std::move(loaded.object));
   host.settings().recordCalls = options.recordCalls;
   SceneChoice scene;
+  // What the transfer works out before the run: the pairing, what it does to each map, the layers.
+  std::optional<SelectedPairing> pairing;
+  PartnerReport partners;
+  std::vector<PointPlacement> placements;
+  PanelRecord panel;
+  LayerUse layers;
+  ChoiceWords words;
+  const bool json = options.report == "json";
   try {
     if (!options.fg.empty()) scene.foreground = parseLayerNumbers(options.fg);
     if (!options.bg.empty()) scene.background = parseLayerNumbers(options.bg);
     if (extent) {
-      for (std::size_t i = extent->layers; i < host.object().layers.size(); ++i)
-        scene.background.push_back(host.object().layers[i].number + 1);
+      for (const NamedLayer& layer : sourceBackground)
+        scene.background.push_back(host.object().layers[extent->layers + layer.index].number + 1);
     }
     scene.selection = parseSelection(options.select);
     scene.weightMap = options.weightMap;
     scene.uvMap = options.uvMap;
     scene.morphMap = options.morphMap;
     applyScene(host.object(), host.settings(), scene);
-    if (!options.choices.empty() || options.cancel) {
-      host.panels().enqueue(modeler::choiceDriver(modeler::parsePanelChoice(options.choices, options.cancel)));
-    } else if (usesPanel(server)) {
-      if (streams.terminalInput < 0)
-        throw UsageError("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
-                         "KIND:*, all) or --cancel, or run in a terminal to choose on the panel itself");
-      host.panels().enqueue(modeler::terminalDriver(streams.terminalInput, streams.terminalOutput));
+    words = parseChoiceWords(options.choices, options.cancel, isTransfer);
+    const bool chosen = !options.choices.empty() || options.cancel;
+    if (!chosen && usesPanel(server) && streams.terminalInput < 0)
+      throw UsageError(std::string("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
+                                   "KIND:*, ") +
+                       (isTransfer ? "all: the maps the source holds on the matched points, every: every map listed"
+                                   : "all") +
+                       ") or --cancel, or run in a terminal to choose on the panel itself");
+    modeler::PanelDriver terminal;
+    if (!chosen && usesPanel(server))
+      terminal = modeler::terminalDriver(streams.terminalInput, streams.terminalOutput);
+    if (isTransfer) {
+      pairing = pairSelectedPoints(host.object(), options.tolerance);
+      partners = reportPartners(*pairing);
+      placements = placeOnNearPartners(host.object(), partners);
+      layers = layersInUse(host.object(), scene.foreground.empty(), options.from, sourceBackground);
+      auto warn = [&streams, json](const std::string& line) {
+        if (!json) streams.err << "brackwen: warning: " << line << "\n";
+      };
+      host.panels().enqueue(
+          transferPanelDriver(words, terminal, forecastMaps(host.object(), *pairing), panel, warn));
+    } else if (chosen) {
+      host.panels().enqueue(modeler::choiceDriver(words.rest));
+    } else if (terminal) {
+      host.panels().enqueue(terminal);
     }
   } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
@@ -116,15 +160,60 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   }
   host.settings().version = {options.hostBuild, options.hostMajor};
 
-  // The transfer's report tells how many selected points have a partner to copy from.
-  const bool isTransfer = server == "Brackwen";
-  std::vector<std::uint32_t> withoutPartner;
-  std::size_t selectedCount = 0;
-  if (isTransfer) {
-    withoutPartner = pointsWithoutPartner(host.object());
-    selectedCount = selectedForegroundCount(host.object());
-  }
   clock.lap(&RunPhases::setup);
+
+  RunSummary summary;
+  summary.server = server;
+  if (isTransfer) summary.extra["layers"] = layersJson(layers);
+  const std::vector<std::uint32_t>& withoutPartner = partners.withoutPartner;
+  // Whether the unmatched set is to be written, once the run has paired its points.
+  const bool markUnmatched = isTransfer && options.unmatchedSet && !withoutPartner.empty();
+  auto unmatchedJson = [&](bool written) {
+    if (options.unmatchedSet)
+      summary.extra["unmatchedSet"] = {{"name", *options.unmatchedSet}, {"points", withoutPartner.size()},
+                                       {"written", written}};
+  };
+  // The object as the file keeps it: positions as they were, the source's layers gone.
+  auto writeResult = [&](bool withSet) -> int {
+    loaded.object = std::move(host.object());
+    putBack(loaded.object, placements);
+    if (extent) cutBackTo(loaded.object, *extent);
+    if (withSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
+    try {
+      lwo::writeObjectFile(loaded, *output);
+      summary.written = options.output.value_or(options.object);
+      return exitSuccess;
+    } catch (const lwo::Error& failure) {
+      summary.note = "nothing written";
+      return reportFailure(failure.what(), exitFile);
+    }
+  };
+
+  if (isTransfer && noPointPaired(host.object(), partners)) {
+    // Nothing can be copied: say so before the panel, and keep the points if asked to.
+    streams.err << "brackwen: " << noPartnerText(host.object(), *pairing, partners, layers);
+    summary.extra.update(partnersJson(partners));
+    int status = exitStopped;
+    summary.note = "no selected point has a partner; ";
+    if (!options.unmatchedSet) {
+      summary.note += "nothing written";
+    } else if (!output) {
+      summary.note += "nothing written: give -o OUT.lwo or --in-place to keep the set";
+    } else {
+      summary.note.clear();
+      if (writeResult(true) != exitSuccess) status = exitFile;
+    }
+    unmatchedJson(summary.written.has_value());
+    if (json) {
+      streams.out << summaryJson(summary).dump(2) << "\n";
+    } else {
+      printLayers(streams.out, layers);
+      printPartners(streams.out, partners);
+      if (summary.written) streams.out << "wrote " << *summary.written << "\n";
+      else streams.out << summary.note << "\n";
+    }
+    return status;
+  }
 
   std::string argument = options.squared ? "SQRT" : options.argument.value_or("");
   std::int32_t result = 0;
@@ -141,20 +230,38 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     return reportFailure(failure.what(), exitUsage);
   }
 
-  RunSummary summary;
-  summary.server = server;
   summary.result = result;
   summary.journal = &journal;
-  if (isTransfer)
-    summary.extra = {{"selectedPoints", selectedCount},
-                     {"matched", selectedCount - withoutPartner.size()},
-                     {"unmatched", withoutPartner.size()}};
-  bool json = options.report == "json";
+  HintContext hints{server, isTransfer ? &layers : nullptr, 0, options.from.has_value(), words.sourceMaps,
+                    usableMaps(host.object(), server == "NormalizeWghtMap")};
+  hints.selected = isTransfer ? partners.selected : selectedForegroundCount(host.object());
   bool stopped = false;
   for (const auto& message : journal.messages) {
     if (message.channel != modeler::Channel::info) stopped = true;
-    if (!json) (message.channel == modeler::Channel::info ? streams.out : streams.err) << messageLine(message) << "\n";
+    const std::string hint = hintFor(message.text, hints).value_or("");
+    summary.hints.push_back(hint);
+    if (json) continue;
+    std::ostream& stream = message.channel == modeler::Channel::info ? streams.out : streams.err;
+    stream << messageLine(message) << "\n";
+    if (!hint.empty()) stream << "hint: " << hint << "\n";
   }
+  // The module pairs only on a confirmed choice; a message means it stopped before.
+  const bool paired = isTransfer && !stopped && result == 0 && !host.misuse();
+  const bool transferred = paired && std::any_of(journal.edits.begin(), journal.edits.end(),
+                                                 [](const modeler::EditRecord& edit) { return edit.doneCode == 0; });
+  if (paired) summary.extra.update(partnersJson(partners));
+  if (isTransfer) {
+    nlohmann::json forecasts = nlohmann::json::array();
+    for (const MapForecast& forecast : panel.forecasts) forecasts.push_back(forecastJson(forecast));
+    summary.extra["preflight"] = forecasts;
+    if (words.sourceMaps && panel.shown) {
+      nlohmann::json unticked = nlohmann::json::array();
+      for (const ListedMap& map : panel.leftUnticked)
+        unticked.push_back({{"type", modeler::typeText(map.type)}, {"name", map.name}});
+      summary.extra["leftUnticked"] = unticked;
+    }
+  }
+  const bool writeSet = transferred && markUnmatched;
 
   int status = exitSuccess;
   if (host.misuse()) {
@@ -167,32 +274,37 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   } else if (stopped) {
     status = exitStopped;
     summary.note = "the command stopped with a message; nothing written";
-  } else if (journal.changes.empty()) {
+  } else if (!anyValueChanged(journal) && !writeSet) {
     summary.note = "nothing changed; nothing written";
   } else if (!options.output && !options.inPlace) {
     summary.note = "nothing written: give -o OUT.lwo or --in-place to keep the result";
   } else {
-    loaded.object = std::move(host.object());
-    if (extent) cutBackTo(loaded.object, *extent);
-    if (options.unmatchedSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
-    std::string target = options.output.value_or(options.object);
-    try {
-      lwo::writeObjectFile(loaded, *output);
-      summary.written = target;
-    } catch (const lwo::Error& failure) {
-      status = reportFailure(failure.what(), exitFile);
-      summary.note = "nothing written";
-    }
+    status = writeResult(writeSet);
     clock.lap(&RunPhases::write);
   }
+  if (isTransfer) unmatchedJson(writeSet && summary.written.has_value());
 
   if (json) {
     streams.out << summaryJson(summary).dump(2) << "\n";
   } else {
-    if (isTransfer)
-      streams.out << selectedCount - withoutPartner.size() << " of " << selectedCount
-                  << " selected points found a partner; " << withoutPartner.size() << " did not\n";
+    if (isTransfer) printLayers(streams.out, layers);
+    if (paired) printPartners(streams.out, partners);
+    if (!panel.leftUnticked.empty() && words.sourceMaps) {
+      streams.out << "left unticked, as the source holds no value on the matched points:";
+      for (std::size_t i = 0; i < panel.leftUnticked.size(); ++i)
+        streams.out << (i == 0 ? " " : ", ") << modeler::typeText(panel.leftUnticked[i].type) << " \""
+                    << panel.leftUnticked[i].name << "\"";
+      streams.out << " (--choose every ticks them)\n";
+    }
     printChanges(streams.out, journal);
+    if (transferred && options.unmatchedSet) {
+      if (withoutPartner.empty())
+        streams.out << "every selected point found a partner; no set \"" << *options.unmatchedSet << "\" written\n";
+      else
+        streams.out << "PICK \"" << *options.unmatchedSet << "\": " << withoutPartner.size()
+                    << (withoutPartner.size() == 1 ? " point" : " points") << " without a partner"
+                    << (summary.written ? "" : ", not written") << "\n";
+    }
     if (summary.written) streams.out << "wrote " << *summary.written << "\n";
     else if (!summary.note.empty()) streams.out << summary.note << "\n";
   }
