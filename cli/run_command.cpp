@@ -191,7 +191,8 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
 
   if (isTransfer && noPointPaired(host.object(), partners)) {
     // Nothing can be copied: say so before the panel, and keep the points if asked to.
-    streams.err << "brackwen: " << noPartnerText(host.object(), *pairing, partners, layers);
+    streams.err << "brackwen: " << noPartnerText(host.object(), *pairing, partners, layers,
+                                            extent ? std::uint32_t(extent->points) : 0);
     summary.extra.update(partnersJson(partners));
     int status = exitStopped;
     summary.note = "no selected point has a partner; ";

@@ -19,7 +19,7 @@ bool noPointPaired(const modeler::Object& object, const PartnerReport& report) {
 }
 
 std::string noPartnerText(const modeler::Object& object, const SelectedPairing& pairing, const PartnerReport& report,
-                          const LayerUse& layers) {
+                          const LayerUse& layers, std::uint32_t sourcePointBase) {
   std::ostringstream text;
   text.precision(6);
   text << "none of the " << report.selected << (report.selected == 1 ? " selected point has" : " selected points have")
@@ -37,7 +37,7 @@ std::string noPartnerText(const modeler::Object& object, const SelectedPairing& 
       text << "no background point at a finite distance\n";
       continue;
     }
-    text << "the nearest background point, " << pairing.points.background[nearest.background] << ", is "
+    text << "the nearest background point, " << pairing.points.background[nearest.background] - sourcePointBase << ", is "
          << nearest.distance << " away\n";
   }
   if (pairing.partners.size() > named) text << "  and " << pairing.partners.size() - named << " more\n";

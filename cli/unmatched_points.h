@@ -20,8 +20,10 @@ bool noPointPaired(const modeler::Object& object, const PartnerReport& report);
 // "none of the 3 selected points has a partner in layer 1 "Old" of old.lwo", then
 // for the first few of them how far their nearest background point is, then the
 // distances over all of them and a tolerance that would pair them.
+// Background points are named by their number in the source: the object's
+// point number less sourcePointBase.
 std::string noPartnerText(const modeler::Object& object, const SelectedPairing& pairing, const PartnerReport& report,
-                          const LayerUse& layers);
+                          const LayerUse& layers, std::uint32_t sourcePointBase);
 
 // The selection set name holds exactly points, replacing what a set of that name held.
 void markPoints(modeler::Object& object, const std::string& name, const std::vector<std::uint32_t>& points);
