@@ -543,10 +543,13 @@ class SlotOutcomes {
       removed += outcomes_[slot] == wasRemoved;
       const float* after = now(slot);
       const std::size_t entry = entryOf_[slot];
-      const float* before = hadValue_[entry] ? originals_.data() + entry * dimension_ : nullptr;
-      if (after != nullptr && (before == nullptr || std::memcmp(after, before, dimension_ * sizeof(float)) != 0))
+      const bool had = hadValue_[entry] != 0;  // a value of no dimension has no floats to point at
+      const bool differs =
+          !had || (dimension_ > 0 &&
+                   std::memcmp(after, originals_.data() + entry * dimension_, dimension_ * sizeof(float)) != 0);
+      if (after != nullptr && differs)
         ++changed;
-      else if (after == nullptr && before != nullptr)
+      else if (after == nullptr && had)
         ++cleared;
     }
   }
