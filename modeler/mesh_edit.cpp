@@ -544,13 +544,12 @@ class SlotOutcomes {
       const float* after = now(slot);
       const std::size_t entry = entryOf_[slot];
       const bool had = hadValue_[entry] != 0;  // a value of no dimension has no floats to point at
-      const bool differs =
-          !had || (dimension_ > 0 &&
-                   std::memcmp(after, originals_.data() + entry * dimension_, dimension_ * sizeof(float)) != 0);
-      if (after != nullptr && differs)
+      if (after == nullptr) {
+        cleared += had;
+      } else if (!had || (dimension_ > 0 && std::memcmp(after, originals_.data() + entry * dimension_,
+                                                        dimension_ * sizeof(float)) != 0)) {
         ++changed;
-      else if (after == nullptr && had)
-        ++cleared;
+      }
     }
   }
 

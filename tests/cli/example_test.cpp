@@ -1,6 +1,5 @@
 // Every command has work to do on the example object. The counts are of values
-// that changed: the target layer already holds the selection set, and three of
-// its UVs, as the source does.
+// that changed: three of the target layer's UVs are the source's already.
 #include "tests/cli/cli_runner.h"
 
 namespace {
@@ -13,7 +12,7 @@ TEST_F(ExampleOnTheCommandLine, TransferCopiesEveryKindOfMapOntoTheNewLayer) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("12 of 12 selected points found a partner; 0 did not"), std::string::npos) << run.out;
   for (const char* line : {"MNVW \"base\": 12 points set", "WGHT \"Shoulder\": 12 points set",
-                           "WGHT \"Elbow\": 8 points set", "PICK \"Top Ring\": unchanged (4 values written as they were)",
+                           "WGHT \"Elbow\": 8 points set", "PICK \"Top Ring\": 4 points set",
                            "MORF \"Bulge\": 4 points set", "TXUV \"UV\": 9 points set, 0 removed; 4 per-polygon values set"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 }
