@@ -36,7 +36,7 @@ std::string besideExecutable(const char* name) {
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
   command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
-  command->add_option("--bg", options.bg, "background layers, e.g. 2");
+  command->add_option("--bg", options.bg, "background layers of this object, e.g. 2");
   command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:I,J,... (point numbers as in the file, from 0)")
       ->capture_default_str();
   command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing)");
