@@ -45,6 +45,15 @@ const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, modeler
   return nullptr;
 }
 
+// An entry's map name as the module copied it, behind the icon markup: the
+// bytes of the object's map, which the shown text need not be (Shift-JIS
+// names are shown as UTF-8).
+std::string mapName(const std::string& entry, const std::string& shown) {
+  const std::string_view markup = " \x03(i:17,5) ";
+  if (entry.size() >= markup.size() && entry.compare(0, markup.size(), markup) == 0) return entry.substr(markup.size());
+  return shown;
+}
+
 std::vector<ListedMap> survey(modeler::OpenPanel& panel, const std::vector<MapForecast>& forecasts) {
   std::vector<ListedMap> listed;
   const modeler::PanelView first = panel.view();
@@ -59,7 +68,7 @@ std::vector<ListedMap> survey(modeler::OpenPanel& panel, const std::vector<MapFo
       if (row.cells.size() < 2) continue;
       ListedMap map{rowType(*kind, row.cells.size() > 2 ? row.cells[2].afterIcons() : ""), "",
                     std::string(row.cells[1].afterIcons()), tab, row.row};
-      map.name = map.shownName;
+      map.name = mapName(row.cells[1].bytes, map.shownName);
       if (map.type == typeCode("MNVW"))
         if (const MapForecast* base = forecastOf(forecasts, map.type, "")) map.name = base->name;
       listed.push_back(std::move(map));
@@ -71,7 +80,7 @@ std::vector<ListedMap> survey(modeler::OpenPanel& panel, const std::vector<MapFo
 
 bool requested(const modeler::MapRequest& request, const ListedMap& map) {
   if (request.kind && *request.kind != kindOf(map.type)) return false;
-  return request.everyMap || request.name == map.shownName;
+  return request.everyMap || request.name == map.shownName || request.name == map.name;
 }
 
 void tick(modeler::OpenPanel& panel, const std::vector<ListedMap>& maps) {

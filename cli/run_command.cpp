@@ -46,8 +46,10 @@ std::vector<std::string> usableMaps(const modeler::Object& object, bool weightsO
   std::vector<std::string> maps;
   for (const modeler::VertexMap& map : object.maps) {
     const std::string type = modeler::typeText(map.type());
-    if (weightsOnly ? type == "WGHT" : type != "PICK" || map.pointValueCount() > 0)
-      maps.push_back(type + " \"" + map.name() + "\"");
+    const bool usable = weightsOnly ? type == "WGHT"
+                                    : type == "WGHT" || type == "PICK" || type == "MNVW" || type == "MORF" ||
+                                          type == "SPOT" || type == "TXUV";
+    if (usable) maps.push_back(type + " \"" + map.name() + "\"");
   }
   return maps;
 }

@@ -148,6 +148,10 @@ TEST_F(Tolerance, ZeroIsTheSameAsNoTolerance) {
   const modeler::Object target = clitest::quadPair("New", offsets);
   Outcome without = transfer(target, clitest::oldQuads(), {"--unmatched-set", "Lost", "-o", out()});
   ASSERT_EQ(without.status, success) << without.err;
+  EXPECT_NE(without.out.find("5 of 6 selected points found a partner; 1 did not\n  nearest background point of those "
+                             "without: 0.00012207 away at most, median 0.00012207; --tolerance 0.00013 pairs them all"),
+            std::string::npos)
+      << without.out;
   const std::string bytes = clitest::readText(out());
   std::filesystem::remove(out());
   Outcome zero = transfer(target, clitest::oldQuads(), {"--tolerance", "0", "--unmatched-set", "Lost", "-o", out()});

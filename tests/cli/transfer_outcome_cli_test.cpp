@@ -122,6 +122,17 @@ TEST_F(TransferOutcome, ChooseAllCopiesWhatTheSourceHoldsAndChooseEveryTicksEver
   EXPECT_TRUE(emptied == nullptr || emptied->pointValueCount() == 0);
 }
 
+// The panel shows a Shift-JIS name as UTF-8; --choose all goes by the map's own bytes.
+TEST_F(TransferOutcome, ChooseAllTicksAMapWhoseNameIsNotUtf8) {
+  const std::string name = "\x82\xa0";  // a hiragana letter in Shift-JIS
+  modeler::Object source = clitest::quadPair("Old");
+  clitest::addWeights(source, name, 0);
+  Outcome run = transfer(clitest::quadPair("New"), source, {"--choose", "all", "-o", out()});
+  ASSERT_EQ(run.status, success) << run.err;
+  EXPECT_FALSE(contains(run.out, "left unticked")) << run.out;
+  EXPECT_EQ(mapValue(lwo::readObject(out()).object, "WGHT", name, 4), (std::vector<float>{0.4f}));
+}
+
 TEST_F(TransferOutcome, CountsValuesThatChangedAndLeavesAFileThatWouldNotChange) {
   modeler::Object target = newQuads(false, true);
   clitest::addWeights(target, "Arm", 0);
