@@ -118,7 +118,8 @@ TEST_F(TransferOutcome, ChooseAllCopiesWhatTheSourceHoldsAndChooseEveryTicksEver
   Outcome every = transfer(target, clitest::oldQuads(), {"--choose", "every", "-o", out()});
   ASSERT_EQ(every.status, success) << every.err;
   EXPECT_TRUE(contains(every.out, "WGHT \"NewPaint\": 0 points set, 6 removed")) << every.out;
-  const modeler::VertexMap* emptied = lwo::readObject(out()).object.findMap(typeCode("WGHT"), "NewPaint");
+  const modeler::Object result = lwo::readObject(out()).object;
+  const modeler::VertexMap* emptied = result.findMap(typeCode("WGHT"), "NewPaint");
   EXPECT_TRUE(emptied == nullptr || emptied->pointValueCount() == 0);
 }
 
