@@ -43,11 +43,7 @@ const modeler::LoadedModule& module() {
   return loaded;
 }
 
-std::size_t cornerCount(const modeler::Object& object) {
-  std::size_t corners = 0;
-  for (const modeler::Polygon& polygon : object.polygons) corners += polygon.corners.size();
-  return corners;
-}
+std::size_t cornerCount(const modeler::Object& object) { return object.polygons.cornerCount(); }
 
 // None, a name the object lacks, or the name of one of its maps of those types.
 std::optional<std::string> mapNameOf(const modeler::Object& object, std::initializer_list<modeler::TypeCode> types,

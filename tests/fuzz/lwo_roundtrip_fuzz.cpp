@@ -78,7 +78,7 @@ std::pair<std::uint32_t, std::uint32_t> choosePolygonCorner(const modeler::Objec
   const auto count = std::uint32_t(object.polygons.size());
   if (count == 0 || choices.oneIn(16)) return {choosePoint(object, choices), count + choices.below(2)};
   const std::uint32_t polygon = choices.below(count);
-  const std::vector<std::uint32_t>& corners = object.polygons[polygon].corners;
+  const std::span<const std::uint32_t> corners = object.polygons.corners(polygon);
   if (corners.empty() || choices.oneIn(8)) return {choosePoint(object, choices), polygon};
   return {corners[choices.below(std::uint32_t(corners.size()))], polygon};
 }

@@ -1,5 +1,6 @@
 #include "tests/fuzz/object_comparison.h"
 
+#include <algorithm>
 #include <bit>
 #include <map>
 #include <utility>
@@ -97,8 +98,9 @@ std::optional<std::string> firstDifference(const Object& written, const Object& 
     return std::to_string(written.polygons.size()) + " polygons written, " + std::to_string(readBack.polygons.size()) +
            " read back";
   for (std::size_t q = 0; q < written.polygons.size(); ++q) {
-    const modeler::Polygon &a = written.polygons[q], &b = readBack.polygons[q];
-    if (a.type != b.type || a.flags != b.flags || a.layer != b.layer || a.corners != b.corners)
+    const modeler::PolygonTable::View a = written.polygons[q], b = readBack.polygons[q];
+    if (a.type != b.type || a.flags != b.flags || a.layer != b.layer ||
+        !std::equal(a.corners.begin(), a.corners.end(), b.corners.begin(), b.corners.end()))
       return "polygon " + std::to_string(q) + " reads back otherwise";
   }
 
