@@ -81,4 +81,15 @@ TEST_F(PanelOnTheTerminal, EscapeCancelsAndNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
 }
 
+// What choosing a map would do is said before the panel asks: here the
+// target layer holds no values where the source layer has its weights.
+TEST_F(PanelOnTheTerminal, WarningsOfTheListedMapsComeBeforeThePanel) {
+  std::string object = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
+  auto [shown, status] = runOnTerminal({"transfer", object, "--fg", "1", "--bg", "2"}, "\x1b");
+  EXPECT_EQ(status, 0) << shown;
+  const std::size_t warning = shown.find("warning: WGHT \"Elbow\": the source has no values on the 12 matched points");
+  ASSERT_NE(warning, std::string::npos) << shown;
+  EXPECT_LT(warning, shown.find("Brackwen(BGtoFG)")) << shown;
+}
+
 }  // namespace
