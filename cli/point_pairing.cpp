@@ -35,7 +35,8 @@ std::vector<PointPartner> findPartners(std::span<const Position> foreground, std
   const std::vector<Nearest> found = NearestPoints(background).nearestOfEach(queries);
   const double within = nearWithin.value_or(0);
   for (std::size_t k = 0; k < alone.size(); ++k) {
-    const bool near = within > 0 && found[k].distance <= within;
+    // Only a point at a measurable distance pairs, also with no bound at all.
+    const bool near = within > 0 && std::isfinite(found[k].distance) && found[k].distance <= within;
     partners[alone[k]] = {near ? PartnerKind::near : PartnerKind::none, found[k].index, found[k].distance};
   }
   return partners;
