@@ -7,11 +7,10 @@
 #include "cli/hints.h"
 #include "cli/layer_choice.h"
 #include "cli/map_choice.h"
-#include "cli/partner_report.h"
 #include "cli/partners.h"
-#include "cli/preflight.h"
 #include "cli/report.h"
 #include "cli/scene_setup.h"
+#include "cli/transfer_run.h"
 #include "cli/unmatched_points.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
@@ -109,12 +108,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   modeler::Modeler host(std::move(loaded.object));
   host.settings().recordCalls = options.recordCalls;
   SceneChoice scene;
-  // What the transfer works out before the run: the pairing, what it does to each map, the layers.
-  std::optional<SelectedPairing> pairing;
-  PartnerReport partners;
-  std::vector<PointPlacement> placements;
-  PanelRecord panel;
-  LayerUse layers;
+  TransferRun transfer;  // what the command line works out around the transfer
   ChoiceWords words;
   const bool json = options.report == "json";
   try {
@@ -141,15 +135,11 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (!chosen && usesPanel(server))
       terminal = modeler::terminalDriver(streams.terminalInput, streams.terminalOutput);
     if (isTransfer) {
-      pairing = pairSelectedPoints(host.object(), options.tolerance);
-      partners = reportPartners(*pairing);
-      placements = placeOnNearPartners(host.object(), partners);
-      layers = layersInUse(host.object(), scene.foreground.empty(), options.from, sourceBackground);
       auto warn = [&streams, json](const std::string& line) {
         if (!json) streams.err << "brackwen: warning: " << line << "\n";
       };
-      host.panels().enqueue(
-          transferPanelDriver(words, terminal, forecastMaps(host.object(), *pairing), panel, warn));
+      prepareTransfer(transfer, host, options.tolerance, scene.foreground.empty(), options.from, sourceBackground,
+                      words, terminal, warn);
     } else if (chosen) {
       host.panels().enqueue(modeler::choiceDriver(words.rest));
     } else if (terminal) {
@@ -166,7 +156,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
 
   RunSummary summary;
   summary.server = server;
-  if (isTransfer) summary.extra["layers"] = layersJson(layers);
+  const PartnerReport& partners = transfer.partners;
   const std::vector<std::uint32_t>& withoutPartner = partners.withoutPartner;
   // Whether the unmatched set is to be written, once the run has paired its points.
   const bool markUnmatched = isTransfer && options.unmatchedSet && !withoutPartner.empty();
@@ -178,7 +168,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   // The object as the file keeps it: positions as they were, the source's layers gone.
   auto writeResult = [&](bool withSet) -> int {
     loaded.object = std::move(host.object());
-    putBack(loaded.object, placements);
+    putBack(loaded.object, transfer.placements);
     if (extent) cutBackTo(loaded.object, *extent);
     if (withSet) markPoints(loaded.object, *options.unmatchedSet, withoutPartner);
     try {
@@ -193,9 +183,10 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
 
   if (isTransfer && noPointPaired(host.object(), partners)) {
     // Nothing can be copied: say so before the panel, and keep the points if asked to.
-    streams.err << "brackwen: " << noPartnerText(host.object(), *pairing, partners, layers,
-                                            extent ? std::uint32_t(extent->points) : 0);
-    summary.extra.update(partnersJson(partners));
+    streams.err << "brackwen: "
+                << noPartnerText(host.object(), *transfer.pairing, partners, transfer.layers,
+                                 extent ? std::uint32_t(extent->points) : 0);
+    addTransferJson(summary.extra, transfer, true);
     int status = exitStopped;
     summary.note = "no selected point has a partner; ";
     if (!options.unmatchedSet) {
@@ -210,8 +201,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (json) {
       streams.out << summaryJson(summary).dump(2) << "\n";
     } else {
-      printLayers(streams.out, layers);
-      printPartners(streams.out, partners);
+      printTransferReport(streams.out, transfer, true);
       if (summary.written) streams.out << "wrote " << *summary.written << "\n";
       else streams.out << summary.note << "\n";
     }
@@ -235,7 +225,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
 
   summary.result = result;
   summary.journal = &journal;
-  HintContext hints{server, isTransfer ? &layers : nullptr, 0, options.from.has_value(), words.sourceMaps,
+  HintContext hints{server, isTransfer ? &transfer.layers : nullptr, 0, options.from.has_value(), words.sourceMaps,
                     usableMaps(host.object(), server == "NormalizeWghtMap")};
   hints.selected = isTransfer ? partners.selected : selectedForegroundCount(host.object());
   bool stopped = false;
@@ -252,18 +242,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   const bool paired = isTransfer && !stopped && result == 0 && !host.misuse();
   const bool transferred = paired && std::any_of(journal.edits.begin(), journal.edits.end(),
                                                  [](const modeler::EditRecord& edit) { return edit.doneCode == 0; });
-  if (paired) summary.extra.update(partnersJson(partners));
-  if (isTransfer) {
-    nlohmann::json forecasts = nlohmann::json::array();
-    for (const MapForecast& forecast : panel.forecasts) forecasts.push_back(forecastJson(forecast));
-    summary.extra["preflight"] = forecasts;
-    if (words.sourceMaps && panel.shown) {
-      nlohmann::json unticked = nlohmann::json::array();
-      for (const ListedMap& map : panel.leftUnticked)
-        unticked.push_back({{"type", modeler::typeText(map.type)}, {"name", map.name}});
-      summary.extra["leftUnticked"] = unticked;
-    }
-  }
+  if (isTransfer) addTransferJson(summary.extra, transfer, paired);
   const bool writeSet = transferred && markUnmatched;
 
   int status = exitSuccess;
@@ -290,15 +269,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   if (json) {
     streams.out << summaryJson(summary).dump(2) << "\n";
   } else {
-    if (isTransfer) printLayers(streams.out, layers);
-    if (paired) printPartners(streams.out, partners);
-    if (!panel.leftUnticked.empty() && words.sourceMaps) {
-      streams.out << "left unticked, as the source holds no value on the matched points:";
-      for (std::size_t i = 0; i < panel.leftUnticked.size(); ++i)
-        streams.out << (i == 0 ? " " : ", ") << modeler::typeText(panel.leftUnticked[i].type) << " \""
-                    << panel.leftUnticked[i].name << "\"";
-      streams.out << " (--choose every ticks them)\n";
-    }
+    if (isTransfer) printTransferReport(streams.out, transfer, paired);
     printChanges(streams.out, journal);
     if (transferred && options.unmatchedSet) {
       if (withoutPartner.empty())
