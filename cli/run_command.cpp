@@ -96,6 +96,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (options.from) {
       lwo::LoadedObject source = lwo::readObject(*options.from);
       sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from);
+      if (!options.fg.empty()) findLayers(loaded.object, parseLayerNumbers(options.fg));  // the target's, not the source's
       extent = appendAsBackground(loaded.object, source.object);
     }
   } catch (const lwo::Error& failure) {

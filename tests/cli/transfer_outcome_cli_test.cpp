@@ -258,6 +258,7 @@ TEST_F(TransferOutcome, LayerOptionsThatCannotGoTogetherAreUsageErrors) {
       {{"--from", "OLD", "--bg", "1"}, "with --from the background is"},
       {{"--from-layers", "1"}, "--from-layers picks layers of the object given with --from"},
       {{"--from", "OLD", "--from-layers", "3"}, "has no layer 3; its layers are 1 (Old), 2 (Other)"},
+      {{"--from", "OLD", "--from-layers", "1", "--fg", "2"}, "the object has no layer 2; its layers are 1 (New)"},
   };
   auto target = save("new.lwo", newQuads(false, std::nullopt));
   auto source = save("old.lwo", twoLayerSource());
