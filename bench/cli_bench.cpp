@@ -127,8 +127,23 @@ auto inChild(Work work) -> ChildOutcome<decltype(work())> {
 // ---- the objects ----------------------------------------------------------
 
 struct ObjectFiles {
-  fs::path source, target;
+  fs::path source, target, jittered;
 };
+
+constexpr double jitter = 1e-4;          // a hundredth of the grid's spacing
+constexpr double nearTolerance = 1e-3;   // what the user would give for it
+
+// target with every point moved by the jitter along one axis, a different one
+// from point to point: a re-export that rounded the positions its own way.
+modeler::Object jitteredTarget(modeler::Object target) {
+  for (std::size_t p = 0; p < target.points.size(); ++p) {
+    modeler::Vec3& at = target.points[p].position;
+    const std::size_t direction = (p * 2654435761u) % 6;
+    const double by = direction % 2 == 0 ? jitter : -jitter;
+    (direction / 2 == 0 ? at.x : direction / 2 == 1 ? at.y : at.z) += by;
+  }
+  return target;
+}
 
 struct GeneratedFigures {
   std::uint64_t points = 0, polygons = 0, polygonValues = 0;
@@ -142,6 +157,7 @@ GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
   const lwo::Surfaces surfaces{{std::string(bench::surfaceName)}, {}};
   lwo::replaceFile(files.source.string(), lwo::writeNewObject(source, surfaces));
   lwo::replaceFile(files.target.string(), lwo::writeNewObject(target, surfaces));
+  lwo::replaceFile(files.jittered.string(), lwo::writeNewObject(jitteredTarget(target), surfaces));
   GeneratedFigures figures;
   figures.points = source.points.size();
   figures.polygons = source.polygons.size();
@@ -153,7 +169,7 @@ GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
 // ---- the command line's runs ----------------------------------------------
 
 struct CommandCase {
-  enum class Kind { transfer, normalize, falloff } kind;
+  enum class Kind { transfer, nearTransfer, normalize, falloff } kind;
   const char* name;
   const char* server;
   const char* commandLine;  // what the user types
@@ -161,13 +177,16 @@ struct CommandCase {
 };
 
 constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all -o OUT"};
+constexpr CommandCase nearTransferCase{CommandCase::Kind::nearTransfer, "transfer-near", "Brackwen",
+                                       "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 -o OUT "
+                                       "(JITTERED: TARGET with every point moved by 1e-4)"};
 constexpr CommandCase normalizeCase{CommandCase::Kind::normalize, "normalize", "NormalizeWghtMap",
                                     "brackwen normalize SOURCE --choose weight:NAME (x4) -o OUT"};
 constexpr CommandCase falloffCase{CommandCase::Kind::falloff, "falloff", "SetWgtByDist", "brackwen falloff SOURCE --weight-map Falloff -o OUT"};
 // The target's UV map is flat: the seams come across as per-polygon values gained.
 constexpr CommandCase addingUvsCase{CommandCase::Kind::transfer, "add-uvs", "Brackwen",
                                     "brackwen transfer TARGET --from SOURCE --choose all --add-missing-uvs -o OUT", true};
-constexpr CommandCase commandCases[] = {transferCase, addingUvsCase, normalizeCase, falloffCase};
+constexpr CommandCase commandCases[] = {transferCase, nearTransferCase, addingUvsCase, normalizeCase, falloffCase};
 constexpr const char* falloffMapName = "Falloff";
 
 std::vector<std::string> normalizeChoices() {
@@ -180,11 +199,12 @@ std::vector<std::string> normalizeChoices() {
 cli::RunOptions runOptions(const CommandCase& command, const ObjectFiles& files, const fs::path& output) {
   cli::RunOptions options;
   options.output = output.string();
-  if (command.kind == CommandCase::Kind::transfer) {
-    options.object = files.target.string();
+  if (command.kind == CommandCase::Kind::transfer || command.kind == CommandCase::Kind::nearTransfer) {
+    options.object = (command.kind == CommandCase::Kind::transfer ? files.target : files.jittered).string();
     options.from = files.source.string();
     options.choices = {"all"};
     options.addMissingUvs = command.addMissingUvs;
+    if (command.kind == CommandCase::Kind::nearTransfer) options.tolerance = nearTolerance;
   } else if (command.kind == CommandCase::Kind::normalize) {
     options.object = files.source.string();
     options.choices = normalizeChoices();
@@ -206,7 +226,9 @@ struct RunFigures {
 std::string tellingLine(const std::string& out, const std::string& err, int status) {
   std::istringstream lines(status == cli::exitSuccess ? out : err + out);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("wrote ", 0) != 0 && line.rfind("info: ", 0) != 0) return line;
+    if (line.rfind("wrote ", 0) != 0 && line.rfind("info: ", 0) != 0 && line.rfind("foreground: ", 0) != 0 &&
+        line.rfind("background: ", 0) != 0)
+      return line;
   return "";
 }
 
@@ -382,6 +404,23 @@ void printFileTable(const std::vector<FileSizes>& files) {
   }
 }
 
+// What pairing by the nearest point within the tolerance adds to the transfer.
+void printNearCost(const std::vector<SizeResult>& exact, const std::vector<SizeResult>& near) {
+  std::cout << "\nwhat --tolerance adds: transfer-near less transfer, in total (goal <= 1 s at 1M points)\n";
+  for (std::size_t i = 0; i < exact.size() && i < near.size(); ++i) {
+    std::cout << cell(std::to_string(exact[i].points), 11) << "  ";
+    const bool ran = exact[i].run && near[i].run && exact[i].run->status == cli::exitSuccess &&
+                     near[i].run->status == cli::exitSuccess;
+    if (!ran) {
+      std::cout << "-\n";
+      continue;
+    }
+    const std::int64_t added = near[i].run->total - exact[i].run->total;
+    std::cout << (added < 0 ? "-" : "") << timeText(added < 0 ? -added : added) << " (setup "
+              << timeText(near[i].run->setup) << " against " << timeText(exact[i].run->setup) << ")\n";
+  }
+}
+
 struct Goal {
   const CommandCase* command;
   double seconds;
@@ -441,7 +480,8 @@ int main(int argc, char** argv) {
 
     for (std::size_t size : sizes) {
       const std::string tag = std::to_string(size);
-      const ObjectFiles objects{scratch.path() / ("source-" + tag + ".lwo"), scratch.path() / ("target-" + tag + ".lwo")};
+      const ObjectFiles objects{scratch.path() / ("source-" + tag + ".lwo"), scratch.path() / ("target-" + tag + ".lwo"),
+                                scratch.path() / ("jittered-" + tag + ".lwo")};
       std::cerr << "[" << size << "] generating the objects\n";
       const ChildOutcome<GeneratedFigures> generated = inChild([&] { return writeObjects(size, objects); });
       if (!generated.figures) {
@@ -488,6 +528,7 @@ int main(int argc, char** argv) {
     }
 
     for (std::size_t c = 0; c < std::size(commandCases); ++c) printCommandTable(commandCases[c], tables[c], repeat);
+    printNearCost(tables[0], tables[1]);
     printFileTable(files);
     if (!alone.empty()) {
       std::cout << "\nthe command phase alone (host.run on the object read once), " << files.back().points

@@ -32,11 +32,12 @@ namespace {
 using namespace cli;
 
 constexpr const char* exitStatusHelp =
-    "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written,\n"
-    "2 usage error, 3 an object file could not be read or written, or memory ran out, 4 the module could not\n"
-    "be loaded, could not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself\n"
-    "failed. --report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not\n"
-    "UTF-8 is given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
+    "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written\n"
+    "(or, for a transfer in which no selected point has a partner, only the --unmatched-set), 2 usage error,\n"
+    "3 an object file could not be read or written, or memory ran out, 4 the module could not be loaded, could\n"
+    "not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself failed.\n"
+    "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not UTF-8 is\n"
+    "given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
 
 std::string besideExecutable(const char* name) {
   std::error_code error;
@@ -48,7 +49,7 @@ std::string besideExecutable(const char* name) {
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
   command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
-  command->add_option("--bg", options.bg, "background layers, e.g. 2");
+  command->add_option("--bg", options.bg, "background layers of this object, e.g. 2");
   command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:12-15,20 (point numbers as in the file, from 0)")
       ->capture_default_str();
   command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing); a name or hex:BYTES");
@@ -62,10 +63,13 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--report", options.report, "text or json (docs/report.md)")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
 }
 
-void addChoiceOptions(CLI::App* command, RunOptions& options) {
+void addChoiceOptions(CLI::App* command, RunOptions& options, const char* all) {
   command->add_option("--choose", options.choices,
-                      "what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* or all; repeat as needed; "
-                      "a NAME that is not UTF-8 as hex:BYTES (without it, and in a terminal, the panel is shown there)")
+                      std::string("what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* (every map of "
+                                  "a kind), ") +
+                          all +
+                          "; repeat as needed; a NAME that is not UTF-8 as hex:BYTES (without it, and in a terminal, "
+                          "the panel is shown there)")
       ->allow_extra_args(false);  // one map per --choose, so that the object may follow it
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
   auto* run = app.add_subcommand("run", "run any of the module's servers on an object");
   run->add_option("server", server, "the server's name, e.g. SetWgtByDist")->required();
   addRunOptions(run, runOptions, true);
-  addChoiceOptions(run, runOptions);
+  addChoiceOptions(run, runOptions, "all or every (every map the panel lists)");
 
   auto* falloff = app.add_subcommand("falloff", "SetWgtByDist: a linear falloff from the first selected point into the current weight map");
   addRunOptions(falloff, runOptions, true);
@@ -129,16 +133,20 @@ int main(int argc, char** argv) {
 
   auto* transfer = app.add_subcommand("transfer", "Brackwen: copy maps from background layers onto coincident selected points");
   addRunOptions(transfer, runOptions, false);
-  transfer->add_option("--from", runOptions.from, "take the background layers from this second object; only the target is written");
-  addChoiceOptions(transfer, runOptions);
-  transfer->add_option("--unmatched-set", runOptions.unmatchedSet, "write the selected points without a partner into this selection set of the output");
+  transfer->add_option("--from", runOptions.from, "take the background layers from this second object (not with --bg); only the target is written");
+  transfer->add_option("--from-layers", runOptions.fromLayers, "the --from object's layers to take, in its own numbering, e.g. 1,3-4 (default: all)");
+  addChoiceOptions(transfer, runOptions,
+                   "all (the maps the source holds values in on the matched points: copy everything) or every "
+                   "(every map the panel lists, maps only on the target too, which the copy empties)");
+  transfer->add_option("--unmatched-set", runOptions.unmatchedSet, "write the selected points without a partner into this selection set of the output (whenever there are some)");
+  transfer->add_option("--tolerance", runOptions.tolerance, "pair a selected point without a partner at its place with its nearest background point within this distance (object units); positions in the output stay as they were");
   transfer->add_flag("--add-missing-uvs", runOptions.addMissingUvs,
                      "let chosen UV maps reach points and polygons that have no value of them yet, seams included; "
                      "values the copy cannot carry are not added");
 
   auto* normalize = app.add_subcommand("normalize", "NormalizeWghtMap: make chosen weight maps add up to 1 on each selected point");
   addRunOptions(normalize, runOptions, false);
-  addChoiceOptions(normalize, runOptions);
+  addChoiceOptions(normalize, runOptions, "all or every (every map the panel lists)");
 
   ShowOptions showOptions;
   auto* show = addShowCommand(app, showOptions);

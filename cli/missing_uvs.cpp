@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "cli/exact_partners.h"
+#include "cli/json_report.h"
 #include "cli/partners.h"
 
 namespace cli {
@@ -255,12 +256,14 @@ void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
 
 nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added) {
   nlohmann::json list = nlohmann::json::array();
-  for (const AddedUvs& map : added)
-    list.push_back({{"name", map.name},
-                    {"pointValues", map.pointValues},
-                    {"polygonValues", map.polygonValues},
-                    {"unpaired", map.unpaired},
-                    {"perPolygonOnly", map.perPolygonOnly}});
+  for (const AddedUvs& map : added) {
+    nlohmann::json entry = {{"pointValues", map.pointValues},
+                            {"polygonValues", map.polygonValues},
+                            {"unpaired", map.unpaired},
+                            {"perPolygonOnly", map.perPolygonOnly}};
+    putName(entry, "name", map.name);
+    list.push_back(std::move(entry));
+  }
   return list;
 }
 

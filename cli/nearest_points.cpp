@@ -158,12 +158,15 @@ void NearestPoints::build(std::uint32_t node, std::uint32_t begin, std::uint32_t
   nodes_[node] = {box.low, box.high, begin, end, firstChild, std::min(a.lowestIndex, b.lowestIndex)};
 }
 
-void NearestPoints::search(const Node& node, const Position& query, Best& best) const {
+void NearestPoints::search(const Node& node, const Position& query, Best& best, const Entry*& bestEntry) const {
   if (node.firstChild == 0) {
     for (std::uint32_t k = node.begin; k < node.end; ++k) {
       const Entry& e = entries_[k];
       const double squared = squaredLength(query.x - e.position.x, query.y - e.position.y, query.z - e.position.z);
-      if (squared < best.squared || (squared == best.squared && e.index < best.index)) best = {squared, e.index};
+      if (squared < best.squared || (squared == best.squared && e.index < best.index)) {
+        best = {squared, e.index};
+        bestEntry = &e;
+      }
     }
     return;
   }
@@ -179,15 +182,39 @@ void NearestPoints::search(const Node& node, const Position& query, Best& best) 
   auto worthVisiting = [&best](const Node& child, double bound) {
     return bound < best.squared || (bound == best.squared && child.lowestIndex < best.index);
   };
-  if (worthVisiting(*first, firstBound)) search(*first, query, best);
-  if (worthVisiting(*second, secondBound)) search(*second, query, best);
+  if (worthVisiting(*first, firstBound)) search(*first, query, best, bestEntry);
+  if (worthVisiting(*second, secondBound)) search(*second, query, best, bestEntry);
 }
 
 Nearest NearestPoints::nearest(const Position& query) const {
   if (nodes_.empty() || !isFinite(query)) return {};
   Best best = {std::numeric_limits<double>::infinity(), noPoint};
-  search(nodes_[0], query, best);
+  const Entry* entry = nullptr;
+  search(nodes_[0], query, best, entry);
   return {best.index, std::sqrt(best.squared)};
+}
+
+std::vector<Nearest> NearestPoints::nearestOfEach(std::span<const Position> queries) const {
+  std::vector<Nearest> answers(queries.size());
+  if (nodes_.empty()) return answers;
+  const Box box{nodes_[0].low, nodes_[0].high};
+  std::vector<Coded> order;
+  order.reserve(queries.size());
+  for (std::uint32_t q = 0; q < queries.size(); ++q)
+    if (isFinite(queries[q])) order.push_back({curveCode(queries[q], box), q});
+  sortByCode(order);
+  const Entry* last = nullptr;
+  for (const Coded& item : order) {
+    const Position& query = queries[item.slot];
+    Best best = {std::numeric_limits<double>::infinity(), noPoint};
+    // A true candidate: the search still finds any point nearer, or as near and earlier.
+    if (last != nullptr)
+      best = {squaredLength(query.x - last->position.x, query.y - last->position.y, query.z - last->position.z),
+              last->index};
+    search(nodes_[0], query, best, last);
+    answers[item.slot] = {best.index, std::sqrt(best.squared)};
+  }
+  return answers;
 }
 
 }  // namespace cli

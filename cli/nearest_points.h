@@ -26,6 +26,10 @@ class NearestPoints {
  public:
   explicit NearestPoints(std::span<const Position> points);
   Nearest nearest(const Position& query) const;
+  // nearest() of each query, the same answers: the queries taken along the
+  // tree's curve, each search starting from the answer of the one before, so
+  // that a query far from the last costs no more and one near it far less.
+  std::vector<Nearest> nearestOfEach(std::span<const Position> queries) const;
 
  private:
   struct Entry {
@@ -45,7 +49,8 @@ class NearestPoints {
 
   void orderAlongCurve(std::uint32_t begin, std::uint32_t end, std::vector<std::uint64_t>& codes);
   void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, std::vector<std::uint64_t>& codes);
-  void search(const Node& node, const Position& query, Best& best) const;
+  // bestEntry follows best to the entry it names.
+  void search(const Node& node, const Position& query, Best& best, const Entry*& bestEntry) const;
 
   std::vector<Entry> entries_;  // the points along a space-filling curve
   std::vector<Node> nodes_;

@@ -30,14 +30,23 @@ void checkNearTolerance(double tolerance) {
 }
 
 PartnerReport reportPartners(const modeler::Object& object, std::optional<double> tolerance) {
+  return reportPartners(pairSelectedPoints(object, tolerance));
+}
+
+SelectedPairing pairSelectedPoints(const modeler::Object& object, std::optional<double> tolerance) {
   if (tolerance && !(*tolerance >= 0)) throw std::invalid_argument("the near-partner distance must be 0 or more");
   if (tolerance == 0.0) tolerance.reset();  // nothing lies nearer than 0 without being a partner already
-  const PairingPoints points = pairingPoints(object);
-  const std::vector<PointPartner> partners =
-      findPartners(points.foregroundPositions, points.backgroundPositions, tolerance);
+  SelectedPairing pairing{tolerance, pairingPoints(object), {}};
+  pairing.partners =
+      findPartners(pairing.points.foregroundPositions, pairing.points.backgroundPositions, tolerance);
+  return pairing;
+}
 
+PartnerReport reportPartners(const SelectedPairing& pairing) {
+  const PairingPoints& points = pairing.points;
+  const std::vector<PointPartner>& partners = pairing.partners;
   PartnerReport report;
-  report.tolerance = tolerance;
+  report.tolerance = pairing.tolerance;
   report.selected = points.foreground.size();
   std::vector<double> nearDistances, nearestDistances;
   for (std::size_t i = 0; i < partners.size(); ++i) {

@@ -59,6 +59,17 @@ void checkNearTolerance(double tolerance);
 // std::invalid_argument where checkNearTolerance fails.
 PartnerReport reportPartners(const modeler::Object& object, std::optional<double> tolerance);
 
+// The pairing itself, for what the command line works out from it besides the
+// report: partners[i] is the partner (or the nearest point) of
+// points.foreground[i], as an index into points.background.
+struct SelectedPairing {
+  std::optional<double> tolerance;  // none when not given or 0
+  PairingPoints points;
+  std::vector<PointPartner> partners;
+};
+SelectedPairing pairSelectedPoints(const modeler::Object& object, std::optional<double> tolerance);
+PartnerReport reportPartners(const SelectedPairing& pairing);
+
 // Moves each near-paired point onto its partner's position, so that the
 // transfer pairs it there (with the first background point within 2^-23 of
 // that position, which is the partner unless an earlier one lies that close).

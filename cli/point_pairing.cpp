@@ -25,13 +25,19 @@ std::vector<PointPartner> findPartners(std::span<const Position> foreground, std
   }
   if (!anyAlone) return partners;
 
-  const NearestPoints nearest(background);
-  const double within = nearWithin.value_or(0);
+  std::vector<std::size_t> alone;
+  std::vector<Position> queries;
   for (std::size_t i = 0; i < foreground.size(); ++i) {
     if (partners[i].kind == PartnerKind::exact) continue;
-    const Nearest found = nearest.nearest(foreground[i]);
-    const bool near = within > 0 && found.distance <= within;
-    partners[i] = {near ? PartnerKind::near : PartnerKind::none, found.index, found.distance};
+    alone.push_back(i);
+    queries.push_back(foreground[i]);
+  }
+  const std::vector<Nearest> found = NearestPoints(background).nearestOfEach(queries);
+  const double within = nearWithin.value_or(0);
+  for (std::size_t k = 0; k < alone.size(); ++k) {
+    // Only a point at a measurable distance pairs, also with no bound at all.
+    const bool near = within > 0 && std::isfinite(found[k].distance) && found[k].distance <= within;
+    partners[alone[k]] = {near ? PartnerKind::near : PartnerKind::none, found[k].index, found[k].distance};
   }
   return partners;
 }

@@ -27,8 +27,9 @@ struct PointPartner {
 
 // Per foreground point: its exact partner if it has one, even when another
 // point is nearer; else, when nearWithin is given and above 0, its nearest
-// background point if that lies within nearWithin (of points at equal
-// distance, the first in scan order); else none, with its nearest point.
+// background point if that lies within nearWithin at a finite distance (of
+// points at equal distance, the first in scan order); else none, with its
+// nearest point.
 // std::invalid_argument for a negative or NaN nearWithin.
 std::vector<PointPartner> findPartners(std::span<const Position> foreground, std::span<const Position> background,
                                        std::optional<double> nearWithin);

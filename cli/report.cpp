@@ -26,13 +26,26 @@ void printChanges(std::ostream& out, const modeler::Journal& journal) {
     return;
   }
   for (const auto& change : journal.changes) {
-    out << modeler::typeText(change.type) << " " << describedName(change.name) << (change.created ? " (new)" : "") << ": "
-        << plural(change.pointsSet, "point set", "points set") << ", " << change.pointsRemoved << " removed";
-    if (change.polygonValuesSet + change.polygonValuesRemoved > 0)
-      out << "; " << plural(change.polygonValuesSet, "per-polygon value set", "per-polygon values set") << ", "
-          << change.polygonValuesRemoved << " removed";
+    out << modeler::typeText(change.type) << " " << describedName(change.name) << (change.created ? " (new)" : "") << ": ";
+    if (!change.changedAnything()) {
+      const std::size_t written = change.pointsSet + change.pointsRemoved + change.polygonValuesSet +
+                                  change.polygonValuesRemoved;
+      out << "unchanged (" << plural(written, "value", "values") << " written as " << (written == 1 ? "it was" : "they were")
+          << ")\n";
+      continue;
+    }
+    out << plural(change.pointsChanged, "point set", "points set") << ", " << change.pointsCleared << " removed";
+    if (change.polygonValuesChanged + change.polygonValuesCleared > 0)
+      out << "; " << plural(change.polygonValuesChanged, "per-polygon value set", "per-polygon values set") << ", "
+          << change.polygonValuesCleared << " removed";
     out << "\n";
   }
+}
+
+bool anyValueChanged(const modeler::Journal& journal) {
+  for (const auto& change : journal.changes)
+    if (change.changedAnything()) return true;
+  return false;
 }
 
 nlohmann::json summaryJson(const RunSummary& summary) {
@@ -45,15 +58,22 @@ nlohmann::json summaryJson(const RunSummary& summary) {
                                                                          : "warning";
       nlohmann::json entry = {{"channel", channel}};
       putText(entry, "text", message.text);
+      const std::size_t index = messages.size();
+      if (index < summary.hints.size() && !summary.hints[index].empty()) entry["hint"] = summary.hints[index];
       messages.push_back(std::move(entry));
     }
     for (const auto& change : summary.journal->changes) {
       nlohmann::json changed = {{"type", modeler::typeText(change.type)},
                                 {"created", change.created},
-                                {"pointsSet", change.pointsSet},
-                                {"pointsRemoved", change.pointsRemoved},
-                                {"polygonValuesSet", change.polygonValuesSet},
-                                {"polygonValuesRemoved", change.polygonValuesRemoved}};
+                                {"pointsSet", change.pointsChanged},
+                                {"pointsRemoved", change.pointsCleared},
+                                {"polygonValuesSet", change.polygonValuesChanged},
+                                {"polygonValuesRemoved", change.polygonValuesCleared},
+                                {"writes",
+                                 {{"pointsSet", change.pointsSet},
+                                  {"pointsRemoved", change.pointsRemoved},
+                                  {"polygonValuesSet", change.polygonValuesSet},
+                                  {"polygonValuesRemoved", change.polygonValuesRemoved}}}};
       putName(changed, "name", change.name);
       changes.push_back(std::move(changed));
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,9 +25,14 @@ struct RunSummary {
   std::optional<std::string> written;  // the file written, if any
   std::string note;                    // why nothing was written, when nothing was
   nlohmann::json extra = nlohmann::json::object();  // command-specific figures
+  std::vector<std::string> hints;  // per message, what the user can do about it; "" for none
 };
 
+// What each map's values became: values given and taken away, bit for bit;
+// a map written with the values it held is "unchanged".
 void printChanges(std::ostream& out, const modeler::Journal& journal);
+bool anyValueChanged(const modeler::Journal& journal);
+
 // The run's JSON report (cli/json_report.h), fields as docs/report.md tells.
 nlohmann::json summaryJson(const RunSummary& summary);
 // Indented JSON text. A file's names may hold any bytes: each that is not

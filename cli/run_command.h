@@ -32,6 +32,8 @@ struct RunOptions {
   std::string object;
   std::string fg, bg, select = "all";
   std::optional<std::string> weightMap, uvMap, morphMap, argument, output, from, unmatchedSet;
+  std::optional<std::string> fromLayers;  // layers of the --from object, in its own numbering; none: all
+  std::optional<double> tolerance;        // the transfer pairs a point without a partner with its nearest within this
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, squared = false, cancel = false;
   bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (cli/missing_uvs.h)

@@ -547,11 +547,12 @@ class SlotOutcomes {
       removed += outcomes_[slot] == wasRemoved;
       const float* after = now(slot);
       const std::size_t entry = entryOf_[slot];
-      const float* before = hadValue_[entry] ? originals_.data() + entry * dimension_ : nullptr;
-      if (after != nullptr && (before == nullptr || !sameBits(after, before)))
+      const bool had = hadValue_[entry] != 0;  // a value of no dimension has no floats to point at
+      if (after == nullptr) {
+        cleared += had;
+      } else if (!had || !sameBits(after, originals_.data() + entry * dimension_)) {
         ++changed;
-      else if (after == nullptr && before != nullptr)
-        ++cleared;
+      }
     }
   }
 

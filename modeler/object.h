@@ -187,12 +187,15 @@ class VertexMap {
   }
   bool pointPresentAt(std::uint32_t slot) const { return pointPresent_[slot] != 0; }
   bool polygonPresentAt(std::uint32_t slot) const { return polygonPresent_[slot] != 0; }
-  // What a slot holds now: nothing, or dimension() floats (null also for a value of no components).
+  // What a slot holds now: nothing (null), or dimension() floats; a value of
+  // no dimension, as a selection set holds, is not null either.
   const float* pointSlotValues(std::uint32_t slot) const {
-    return pointPresent_[slot] ? pointValues_.data() + std::size_t(slot) * std::size_t(dimension_) : nullptr;
+    if (!pointPresent_[slot]) return nullptr;
+    return dimension_ == 0 ? &noFloats : pointValues_.data() + std::size_t(slot) * std::size_t(dimension_);
   }
   const float* polygonSlotValues(std::uint32_t slot) const {
-    return polygonPresent_[slot] ? polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_) : nullptr;
+    if (!polygonPresent_[slot]) return nullptr;
+    return dimension_ == 0 ? &noFloats : polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_);
   }
 
   // Points in ascending order.
@@ -234,6 +237,7 @@ class VertexMap {
   static std::uint64_t key(std::uint32_t point, std::uint32_t polygon) {
     return (std::uint64_t(point) << 32) | polygon;
   }
+  static constexpr float noFloats = 0;  // where a present value of no dimension points
   static bool presentSlot(std::uint32_t slot, const std::vector<std::uint8_t>& present) {
     return slot != noSlot && present[slot] != 0;
   }

@@ -167,11 +167,16 @@ TEST_F(JsonReport, TransferTellsItsPartnersChangesAndMessagesInTheReport) {
   ASSERT_EQ(report["changes"].size(), 6u) << report.dump(2);
   EXPECT_EQ(report["changes"][1], (nlohmann::json{{"type", "WGHT"}, {"name", "Shoulder"}, {"created", false},
                                                   {"pointsSet", 12}, {"pointsRemoved", 0},
-                                                  {"polygonValuesSet", 0}, {"polygonValuesRemoved", 0}}));
+                                                  {"polygonValuesSet", 0}, {"polygonValuesRemoved", 0},
+                                                  {"writes", {{"pointsSet", 12}, {"pointsRemoved", 0},
+                                                              {"polygonValuesSet", 0}, {"polygonValuesRemoved", 0}}}}));
 
   const nlohmann::json stopped = reportOf({"transfer", example, "--fg", "2", "--choose", "all", "--report", "json"}, 1);
   ASSERT_EQ(stopped["messages"].size(), 1u);
-  EXPECT_EQ(stopped["messages"][0], (nlohmann::json{{"channel", "warning"}, {"text", "not select BG Layer"}}));
+  EXPECT_EQ(stopped["messages"][0], (nlohmann::json{{"channel", "warning"},
+                                                    {"text", "not select BG Layer"},
+                                                    {"hint", "give the source layers with --bg N, or another object "
+                                                             "with --from FILE"}}));
   EXPECT_EQ(stopped["note"], "the command stopped with a message; nothing written");
   EXPECT_EQ(text.status, 1);
   EXPECT_NE(text.err.find("warning: not select BG Layer"), std::string::npos) << "the same message in text";

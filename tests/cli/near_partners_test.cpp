@@ -144,6 +144,18 @@ TEST(NearPartners, ADistanceBelowZeroOrNotANumberIsRefused) {
   EXPECT_NO_THROW(cli::findPartners(points, points, std::numeric_limits<double>::infinity()));
 }
 
+// With no bound at all, a point still pairs only with a point at a finite distance.
+TEST(NearPartners, AnInfiniteDistancePairsNoPointWithoutAFiniteNearest) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Position> foreground = {{0, nan, 0}, {1e300, 0, 0}, {5, 0, 0}};
+  const std::vector<Position> background = {{-1e300, 0, 0}, {inf, 0, 0}, {4, 0, 0}};
+  const std::vector<cli::PointPartner> partners = cli::findPartners(foreground, background, inf);
+  ASSERT_EQ(partners.size(), 3u);
+  EXPECT_EQ(partners[0], (cli::PointPartner{cli::PartnerKind::none, cli::noPoint, inf})) << "a query not finite";
+  EXPECT_EQ(partners[1], (cli::PointPartner{cli::PartnerKind::none, 0, inf})) << "too far to measure";
+  EXPECT_EQ(partners[2], (cli::PointPartner{cli::PartnerKind::near, 2, 1}));
+}
+
 TEST(DistanceFigures, LargestAndMedianOfOddAndEvenCounts) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {

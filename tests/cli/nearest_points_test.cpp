@@ -79,11 +79,15 @@ TEST(NearestPoints, AgreeWithTheLiteralSearch) {
       queries.push_back({around(random), around(random), around(random)});
     }
     for (const Position& q : pairingtest::awkwardMesh(random, 200).foreground) queries.push_back(q);
-    for (const Position& q : queries) {
+    const std::vector<cli::Nearest> ofEach = search.nearestOfEach(queries);
+    ASSERT_EQ(ofEach.size(), queries.size());
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+      const Position& q = queries[k];
       const cli::Nearest expected = pairingtest::literalNearest(q, points);
       const cli::Nearest found = search.nearest(q);
       ASSERT_EQ(found.index, expected.index) << cloud.name << " at " << q.x << ", " << q.y << ", " << q.z;
       ASSERT_EQ(found.distance, expected.distance) << cloud.name;
+      ASSERT_EQ(ofEach[k], expected) << cloud.name << ", searched along the curve, at " << q.x << ", " << q.y << ", " << q.z;
     }
   }
 }
@@ -97,6 +101,10 @@ TEST(NearestPoints, NoneAmongPointsThatAreNotFiniteOrForAQueryThatIsNot) {
   EXPECT_EQ(cli::NearestPoints(plain).nearest({0, nan, 0}), cli::Nearest{});
   EXPECT_EQ(cli::NearestPoints(plain).nearest({-inf, 0, 0}), cli::Nearest{});
   EXPECT_EQ(cli::NearestPoints(plain).nearest({0, 0, 0}), (cli::Nearest{0, 1.0}));
+  const std::vector<Position> queries = {{0, nan, 0}, {0, 0, 0}, {inf, 0, 0}, {2, 0, 0}};
+  EXPECT_EQ(cli::NearestPoints(plain).nearestOfEach(queries),
+            (std::vector<cli::Nearest>{{}, {0, 1.0}, {}, {0, 1.0}}));
+  EXPECT_EQ(cli::NearestPoints(odd).nearestOfEach(queries), std::vector<cli::Nearest>(4));
 }
 
 }  // namespace

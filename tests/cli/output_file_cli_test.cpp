@@ -55,7 +55,6 @@ class OutputFile : public clitest::Workspace {
 
 TEST_F(OutputFile, ASymlinkStaysAndTheFileItNamesIsWritten) {
   fs::create_directories(path("assets"));
-  save("assets/line.lwo", lineObject());
   fs::create_symlink("assets/line.lwo", path("scene.lwo"));
   fs::create_symlink("assets/new.lwo", path("out.lwo"));  // names a file not there yet
   struct Case {
@@ -64,6 +63,7 @@ TEST_F(OutputFile, ASymlinkStaysAndTheFileItNamesIsWritten) {
   };
   for (const Case& c : {Case{{"--in-place"}, "assets/line.lwo"}, Case{{"-o", path("out.lwo").string()}, "assets/new.lwo"}}) {
     SCOPED_TRACE(c.output[0]);
+    save("assets/line.lwo", lineObject());  // without the falloff, so that each run changes the file
     Outcome run = falloff(path("scene.lwo"), c.output);
     ASSERT_EQ(run.status, success) << run.err;
     EXPECT_TRUE(ran(run) && wrote(run.out)) << run.out;

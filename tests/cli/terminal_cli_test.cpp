@@ -87,6 +87,17 @@ TEST_F(PanelOnTheTerminal, EscapeCancelsAndNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
 }
 
+// What choosing a map would do is said before the panel asks: here the
+// target layer holds no values where the source layer has its weights.
+TEST_F(PanelOnTheTerminal, WarningsOfTheListedMapsComeBeforeThePanel) {
+  std::string object = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
+  auto [shown, status] = runOnTerminal({"transfer", object, "--fg", "1", "--bg", "2"}, "\x1b");
+  EXPECT_EQ(status, 0) << shown;
+  const std::size_t warning = shown.find("warning: WGHT \"Elbow\": the source has no values on the 12 matched points");
+  ASSERT_NE(warning, std::string::npos) << shown;
+  EXPECT_LT(warning, shown.find("Brackwen(BGtoFG)")) << shown;
+}
+
 }  // namespace
 
 namespace {
@@ -151,7 +162,8 @@ TEST_F(PanelOnASmallTerminal, ManyLongNamesScrollAndRedirectedOutputNeverTakesTh
     std::string err = clitest::readText(path("err"));
     EXPECT_EQ(err, "") << "nothing of the panel in the redirected standard error";
     std::string results = redirection.stdoutToFile ? clitest::readText(path("out")) : run.shown();
-    EXPECT_NE(results.find("WGHT \"" + longMapName(39) + "\": 4 points set"), std::string::npos) << results;
+    // Its fourth point holds 1 already, which the normalization writes as it was.
+    EXPECT_NE(results.find("WGHT \"" + longMapName(39) + "\": 3 points set"), std::string::npos) << results;
     if (redirection.stdoutToFile) {
       EXPECT_EQ(results.find('\x1b'), std::string::npos) << results;
       EXPECT_EQ(run.shown().find("points set"), std::string::npos) << "the results are not on the terminal";

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "cli/missing_uvs.h"
 #include "cli/partners.h"
+#include "cli/preflight.h"
 #include "cli/scene_setup.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
@@ -213,6 +215,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::vector<std::string> arguments = {"", "SQRT", "sqrt", "SQRT ", "x"};
   const std::string argument = choices.pick(arguments);
+  // The command line's near partners, placed for the run and put back after it.
+  std::vector<cli::PointPlacement> placements;
+  if (server == "Brackwen") {
+    static const double tolerances[] = {0, 1e-6, 1e-3, 1, std::numeric_limits<double>::infinity()};
+    const cli::SelectedPairing pairing = cli::pairSelectedPoints(host.object(), tolerances[choices.below(5)]);
+    cli::forecastMaps(host.object(), pairing);
+    placements = cli::placeOnNearPartners(host.object(), cli::reportPartners(pairing));
+  }
   // Drawn last, so that the inputs kept from before this choice still run as they did.
   const cli::UvPlaceholders placeholders = server == "Brackwen" && choices.oneIn(2)
                                                ? cli::addUvPlaceholders(host.object())
@@ -243,6 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail(server + " misused the panels: " + host.panels().misuse()->operation + ": " + host.panels().misuse()->what);
 
   loaded.object = std::move(host.object());
+  cli::putBack(loaded.object, placements);
   if (extent) cli::cutBackTo(loaded.object, *extent);
   if (auto unwritable = fuzzing::whyUnwritable(loaded))
     fail(server + " left what its file cannot hold: " + *unwritable);

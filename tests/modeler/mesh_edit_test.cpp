@@ -151,6 +151,31 @@ TEST(MeshEdit, ChangesCountValuesThatDifferFromWhatTheMapHeldBefore) {
   EXPECT_TRUE(changes[1].changedAnything());
 }
 
+// A selection set's values have no floats: being there is the whole value.
+TEST(MeshEdit, ChangesOfASelectionSetCountPointsThatJoinOrLeaveIt) {
+  Object object = testing::smallObject();
+  VertexMap& set = object.addMap(typeCode("PICK"), "Set", 0);
+  set.set(0, nullptr);
+  set.set(2, nullptr);
+  Modeler modeler(std::move(object));
+  runAsActivation(modeler, [](const Host& host) {
+    MeshEditOp* edit = host.begin();
+    std::vector<LWPntID> points = scanPoints(edit, OPLYR_FG, false);
+    float none = 0;
+    edit->pntVMap(edit->state, points[0], LWVMAP_PICK, "Set", 0, &none);    // in it already
+    edit->pntVMap(edit->state, points[1], LWVMAP_PICK, "Set", 0, &none);    // joins
+    edit->pntVMap(edit->state, points[2], LWVMAP_PICK, "Set", 0, nullptr);  // leaves
+    edit->done(edit->state, EDERR_NONE, 0);
+  });
+  ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
+  ASSERT_EQ(modeler.journal().changes.size(), 1u);
+  const MapChange& change = modeler.journal().changes[0];
+  EXPECT_EQ(change.pointsSet, 2u);
+  EXPECT_EQ(change.pointsRemoved, 1u);
+  EXPECT_EQ(change.pointsChanged, 1u) << "point 1";
+  EXPECT_EQ(change.pointsCleared, 1u) << "point 2";
+}
+
 TEST(MeshEdit, FirstWriteMakesTheMapWithItsDimensionAndOthersFitIt) {
   Modeler modeler(testing::smallObject());
   runAsActivation(modeler, [](const Host& host) {

@@ -1,0 +1,81 @@
+// Small objects for transfers through the command line: two quads that share
+// an edge, in an old version that carries the maps and a new one to copy
+// them onto.
+//
+//   0 ---- 1 ---- 2
+//   |  A   |  B   |
+//   3 ---- 4 ---- 5
+//
+// The UV map has a seam along edge 1-4: points 1 and 4 hold a separate value
+// on quad B (polygon 1).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modeler/object.h"
+
+namespace clitest {
+
+inline constexpr std::array<modeler::Vec3, 6> quadPoints = {
+    {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}};
+
+// offsets[p] moves point p; every point stays where quadPoints has it without.
+inline modeler::Object quadPair(const std::string& layerName, const std::vector<modeler::Vec3>& offsets = {},
+                                std::int32_t layerNumber = 0) {
+  modeler::Object object;
+  object.layers.push_back({layerNumber, 0, {}, layerName, std::nullopt});
+  for (std::size_t p = 0; p < quadPoints.size(); ++p) {
+    modeler::Vec3 at = quadPoints[p];
+    if (p < offsets.size()) at = {at.x + offsets[p].x, at.y + offsets[p].y, at.z + offsets[p].z};
+    object.points.push_back({at, 0, false});
+  }
+  object.polygons.add({modeler::typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
+  object.polygons.add({modeler::typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
+  return object;
+}
+
+// A weight of base + p / 10 on every point p.
+inline void addWeights(modeler::Object& object, const std::string& name, float base) {
+  modeler::VertexMap& weight = object.addMap(modeler::typeCode("WGHT"), name, 1);
+  for (std::uint32_t p = 0; p < quadPoints.size(); ++p) {
+    const float value = base + float(p) / 10;
+    weight.set(p, &value);
+  }
+}
+
+// UVs from the positions plus offset; with seams, points 1 and 4 also hold a value of their own on quad B.
+inline void addUvs(modeler::Object& object, float offset, bool seams) {
+  modeler::VertexMap& uv = object.addMap(modeler::typeCode("TXUV"), "UV", 2);
+  for (std::uint32_t p = 0; p < quadPoints.size(); ++p) {
+    const float value[2] = {float(quadPoints[p].x) / 2 + offset, float(quadPoints[p].y) + offset};
+    uv.set(p, value);
+  }
+  if (!seams) return;
+  const float top[2] = {0.9f + offset, 1.0f}, bottom[2] = {0.9f + offset, 0.0f};
+  uv.setOnPolygon(1, 1, top);
+  uv.setOnPolygon(4, 1, bottom);
+}
+
+// The old model: weights "Arm" and UVs with the seam.
+inline modeler::Object oldQuads() {
+  modeler::Object object = quadPair("Old");
+  addWeights(object, "Arm", 0);
+  addUvs(object, 0, true);
+  return object;
+}
+
+inline std::optional<std::vector<float>> mapValue(const modeler::Object& object, const char (&type)[5],
+                                                  const std::string& name, std::uint32_t point,
+                                                  std::optional<std::uint32_t> polygon = {}) {
+  const modeler::VertexMap* map = object.findMap(modeler::typeCode(type), name);
+  if (map == nullptr) return std::nullopt;
+  std::vector<float> values(std::size_t(map->dimension()));
+  bool found = polygon ? map->getOnPolygon(point, *polygon, values.data()) : map->get(point, values.data());
+  return found ? std::optional(values) : std::nullopt;
+}
+
+}  // namespace clitest
