@@ -1,8 +1,5 @@
 // brackwen: a headless Modeler that runs the module's commands on LWO2 objects.
-#include <unistd.h>
-
 #include <climits>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -11,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/object_info.h"
+#include "cli/platform.h"
 #include "cli/run_command.h"
 #include "cli/show_command.h"
 #include "lwo/reader.h"
@@ -24,13 +22,6 @@ constexpr const char* exitStatusHelp =
     "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written,\n"
     "2 usage error, 3 an object file could not be read or written, 4 the module could not be loaded, could\n"
     "not start (a host service or mesh edit was missing) or misused the host.";
-
-std::string besideExecutable(const char* name) {
-  std::error_code error;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return name;
-  return (self.parent_path() / name).string();
-}
 
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
@@ -64,11 +55,15 @@ int reportFailure(const std::string& what, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StandardStreams standardStreams;
+  const std::vector<std::string> arguments = commandArguments(argc, argv);
+  std::vector<const char*> argumentTexts;
+  for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
   CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would."};
   app.footer(exitStatusHelp);
   app.require_subcommand(1);
   app.fallthrough();  // --module may also follow the subcommand
-  std::string modulePath = besideExecutable("Brackwen.p");
+  std::string modulePath = besideProgram("Brackwen.p");
   app.add_option("--module", modulePath, "the module file (default: Brackwen.p beside this program)");
 
   std::string infoObject;
@@ -106,7 +101,7 @@ int main(int argc, char** argv) {
   auto* show = addShowCommand(app, showOptions);
 
   try {
-    app.parse(argc, argv);
+    app.parse(int(argumentTexts.size()), argumentTexts.data());
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
     return status == 0 ? exitSuccess : exitUsage;
@@ -133,9 +128,9 @@ int main(int argc, char** argv) {
     if (*falloff) server = "SetWgtByDist";
     if (*transfer) server = "Brackwen";
     if (*normalize) server = "NormalizeWghtMap";
-    bool terminal = isatty(STDIN_FILENO) != 0;
+    PanelTerminal terminal = panelTerminal();
     return runCommand(modulePath, server, runOptions,
-                      {std::cout, std::cerr, terminal ? STDIN_FILENO : -1, terminal ? STDERR_FILENO : -1});
+                      {std::cout, std::cerr, terminal.input, terminal.output, terminal.unavailable});
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
   } catch (const lwo::Error& failure) {

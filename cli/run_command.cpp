@@ -104,6 +104,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (!options.choices.empty() || options.cancel) {
       host.panels().enqueue(modeler::choiceDriver(modeler::parsePanelChoice(options.choices, options.cancel)));
     } else if (usesPanel(server)) {
+      if (!streams.panelUnavailable.empty()) throw UsageError(streams.panelUnavailable);
       if (streams.terminalInput < 0)
         throw UsageError("say what to choose on the panel with --choose (weight:NAME, morph:NAME, uv:NAME, "
                          "KIND:*, all) or --cancel, or run in a terminal to choose on the panel itself");

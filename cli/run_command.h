@@ -45,6 +45,7 @@ struct RunStreams {
   std::ostream& err;
   int terminalInput = -1;  // a terminal to show the panel on when nothing is chosen; -1: none
   int terminalOutput = -1;
+  std::string panelUnavailable{};  // in a terminal that cannot show the panel: why
 };
 
 // The exit status; messages and the report go to the streams.

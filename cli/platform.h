@@ -1,0 +1,38 @@
+// What the command line needs from the system it runs on (platform_posix.cpp,
+// platform_win32.cpp): its arguments and paths as UTF-8, its own folder, and
+// whether it runs in a terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The arguments as UTF-8, the program first: on Windows from the wide command line, not the code page's.
+std::vector<std::string> commandArguments(int argc, char** argv);
+
+// The path of a file in the running program's folder (falling back to the bare name).
+std::string besideProgram(const std::string& name);
+
+// Standard output and error carry UTF-8 bytes as written, "\n" as "\n" on every system;
+// on Windows a console shows them as UTF-8 while this lives.
+class StandardStreams {
+ public:
+  StandardStreams();
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+ private:
+  unsigned consoleCodePage_ = 0;  // the console's own, to give back; 0: left alone
+};
+
+// Where a command's panel can be shown when nothing is chosen on the command line.
+struct PanelTerminal {
+  int input = -1;  // -1: not in a terminal
+  int output = -1;
+  std::string unavailable;  // in a terminal that cannot show the panel: why, and what to do instead
+};
+PanelTerminal panelTerminal();
+
+}  // namespace cli

@@ -1,0 +1,26 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cli/platform.h"
+
+namespace cli {
+
+std::vector<std::string> commandArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+std::string besideProgram(const std::string& name) {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return name;
+  return (self.parent_path() / name).string();
+}
+
+StandardStreams::StandardStreams() = default;
+StandardStreams::~StandardStreams() = default;
+
+PanelTerminal panelTerminal() {
+  if (isatty(STDIN_FILENO) == 0) return {};
+  return {STDIN_FILENO, STDERR_FILENO, ""};
+}
+
+}  // namespace cli
