@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,42 @@ void appendChunk(std::vector<std::uint8_t>& out, std::string_view type, const st
   appendBigEndian(out, std::uint32_t(crc));
 }
 
+int paethPredictor(int left, int up, int upLeft) {
+  const int estimate = left + up - upLeft;
+  const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up), toUpLeft = std::abs(estimate - upLeft);
+  if (toLeft <= toUp && toLeft <= toUpLeft) return left;
+  return toUp <= toUpLeft ? up : upLeft;
+}
+
+// One row as its filter type and filtered bytes, with the filter whose bytes, taken as signed,
+// add up to the least: the usual heuristic, which suits flat areas and ramps alike.
+void appendFilteredRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, const std::uint8_t* above,
+                       std::size_t length) {
+  constexpr std::size_t pixel = 3;
+  std::vector<std::uint8_t> best, candidate(length);
+  long bestCost = 0;
+  for (std::uint8_t type = 0; type <= 4; ++type) {
+    long cost = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      const int left = i >= pixel ? row[i - pixel] : 0, up = above ? above[i] : 0;
+      const int upLeft = above && i >= pixel ? above[i - pixel] : 0;
+      const int predicted = type == 0   ? 0
+                            : type == 1 ? left
+                            : type == 2 ? up
+                            : type == 3 ? (left + up) / 2
+                                        : paethPredictor(left, up, upLeft);
+      candidate[i] = std::uint8_t(row[i] - predicted);
+      cost += std::abs(int(std::int8_t(candidate[i])));
+    }
+    if (best.empty() || cost < bestCost) {
+      best.assign(1, type);
+      best.insert(best.end(), candidate.begin(), candidate.end());
+      bestCost = cost;
+    }
+  }
+  out.insert(out.end(), best.begin(), best.end());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodePngWithZlib(const Image& image) {
@@ -32,9 +69,8 @@ std::vector<std::uint8_t> encodePngWithZlib(const Image& image) {
   std::vector<std::uint8_t> rows;
   rows.reserve((rowBytes + 1) * std::size_t(image.height()));
   for (int y = 0; y < image.height(); ++y) {
-    rows.push_back(0);  // filter type None
-    const auto start = image.bytes().begin() + std::ptrdiff_t(rowBytes * std::size_t(y));
-    rows.insert(rows.end(), start, start + std::ptrdiff_t(rowBytes));
+    const std::uint8_t* row = image.bytes().data() + rowBytes * std::size_t(y);
+    appendFilteredRow(rows, row, y > 0 ? row - rowBytes : nullptr, rowBytes);
   }
   uLongf packedSize = compressBound(uLong(rows.size()));
   std::vector<std::uint8_t> packed(packedSize);

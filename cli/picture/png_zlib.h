@@ -1,5 +1,6 @@
-// PNG bytes through zlib alone, for builds without the PNG library: rows
-// unfiltered, one IDAT chunk, no time or text chunks.
+// PNG bytes through zlib alone, for builds without the PNG library: each
+// row's filter chosen by the least sum of its bytes, one IDAT chunk, no time or
+// text chunks.
 #pragma once
 
 #include <cstdint>
