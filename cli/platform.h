@@ -3,6 +3,7 @@
 // whether it runs in a terminal.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@ std::vector<std::string> commandArguments(int argc, char** argv);
 // The path of a file in the running program's folder (falling back to the bare name).
 std::string besideProgram(const std::string& name);
 
-// Standard output and error carry UTF-8 bytes as written, "\n" as "\n" on every system;
-// on Windows a console shows them as UTF-8 while this lives.
+// While this lives, std::cout and std::cerr carry UTF-8 bytes as written, "\n" as "\n", on every
+// system; on Windows a console shows them as the characters they are, whatever its code page.
 class StandardStreams {
  public:
   StandardStreams();
@@ -23,8 +24,10 @@ class StandardStreams {
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 
+  struct Consoles;  // the system's own, where it needs any
+
  private:
-  unsigned consoleCodePage_ = 0;  // the console's own, to give back; 0: left alone
+  std::unique_ptr<Consoles> consoles_;
 };
 
 // Where a command's panel can be shown when nothing is chosen on the command line.

@@ -15,6 +15,7 @@ std::string besideProgram(const std::string& name) {
   return (self.parent_path() / name).string();
 }
 
+struct StandardStreams::Consoles {};
 StandardStreams::StandardStreams() = default;
 StandardStreams::~StandardStreams() = default;
 

@@ -3,8 +3,12 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <streambuf>
+#include <string_view>
 
 #include "cli/platform.h"
 #include "modeler/wide_text_win32.h"
@@ -16,6 +20,66 @@ bool isConsole(DWORD standardHandle) {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(standardHandle), &mode) != 0;
 }
+
+// A console takes text as UTF-16 through WriteConsoleW: the bytes of a code page, even UTF-8's,
+// are not shown right by every console. Sends whole lines, and whatever is there on a flush,
+// keeping back a character cut short.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+  ConsoleBuffer(const ConsoleBuffer&) = delete;
+  ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
+  ~ConsoleBuffer() override { send(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    pending_ += traits_type::to_char_type(c);
+    if (c == '\n' || pending_.size() >= chunk) send();
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    pending_.append(text, std::size_t(count));
+    if (pending_.size() >= chunk || pending_.find('\n', pending_.size() - std::size_t(count)) != std::string::npos) send();
+    return count;
+  }
+  int sync() override {
+    send();
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t chunk = 4096;
+
+  // The length of pending_ less a UTF-8 sequence begun at its end and not finished.
+  std::size_t completeLength() const {
+    std::size_t start = pending_.size();
+    for (int back = 0; back < 4 && start > 0; ++back) {
+      const auto byte = static_cast<unsigned char>(pending_[start - 1]);
+      if ((byte & 0xC0) != 0x80) {  // a lead byte or ASCII: is its sequence whole?
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return std::size_t(back) + 1 >= length ? pending_.size() : start - 1;
+      }
+      --start;
+    }
+    return pending_.size();
+  }
+
+  void send() {
+    const std::size_t length = completeLength();
+    const std::wstring wide = modeler::wideText(std::string_view(pending_).substr(0, length));
+    for (std::size_t done = 0; done < wide.size();) {
+      DWORD written = 0;
+      const DWORD count = DWORD(std::min<std::size_t>(wide.size() - done, chunk));
+      if (!::WriteConsoleW(console_, wide.data() + done, count, &written, nullptr) || written == 0) break;
+      done += written;
+    }
+    pending_.erase(0, length);
+  }
+
+  HANDLE console_;
+  std::string pending_;
+};
 
 }  // namespace
 
@@ -45,22 +109,32 @@ std::string besideProgram(const std::string& name) {
   return modeler::utf8Text(self.substr(0, slash + 1)) + name;
 }
 
-StandardStreams::StandardStreams() {
+struct StandardStreams::Consoles {
+  struct Redirected {
+    std::ostream& stream;
+    ConsoleBuffer buffer;
+    std::streambuf* original;
+    Redirected(std::ostream& redirected, HANDLE console)
+        : stream(redirected), buffer(console), original(redirected.rdbuf(&buffer)) {}
+    Redirected(const Redirected&) = delete;
+    Redirected& operator=(const Redirected&) = delete;
+    ~Redirected() {
+      stream.flush();
+      stream.rdbuf(original);
+    }
+  };
+  std::optional<Redirected> out, err;
+};
+
+StandardStreams::StandardStreams() : consoles_(std::make_unique<Consoles>()) {
+  // Files and pipes get the bytes as written: no "\r\n" for "\n".
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (isConsole(STD_OUTPUT_HANDLE) || isConsole(STD_ERROR_HANDLE)) {
-    consoleCodePage_ = ::GetConsoleOutputCP();
-    ::SetConsoleOutputCP(CP_UTF8);
-  }
+  if (isConsole(STD_OUTPUT_HANDLE)) consoles_->out.emplace(std::cout, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  if (isConsole(STD_ERROR_HANDLE)) consoles_->err.emplace(std::cerr, ::GetStdHandle(STD_ERROR_HANDLE));
 }
 
-StandardStreams::~StandardStreams() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (consoleCodePage_ != 0) ::SetConsoleOutputCP(consoleCodePage_);
-}
+StandardStreams::~StandardStreams() = default;
 
 PanelTerminal panelTerminal() {
   if (!isConsole(STD_INPUT_HANDLE)) return {};
