@@ -18,9 +18,10 @@ std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
   return value;
 }
 
-// What the loader cannot tell: a module built for the other system. Each loader stops at the
-// first bytes of the other's format ("invalid ELF header", error 193).
-std::string otherSystemOf(std::string_view start) {
+// The system a module file was built for, by its first bytes: what a loader cannot tell of a
+// module of the other system, as it stops at the first bytes of the other format
+// ("invalid ELF header", error 193). Empty for neither.
+std::string systemOfModule(std::string_view start) {
   if (start.starts_with("\x7f" "ELF")) return "Linux";
   if (start.starts_with("MZ") && start.size() >= 0x40) {
     const std::uint32_t header = littleEndian32(start, 0x3C);
@@ -36,7 +37,7 @@ std::string fileName(const std::string& path) {
 
 std::string loadFailure(const std::string& path) {
   const std::string loaderError = library::lastError();
-  const std::string format = otherSystemOf(library::fileStart(path, 4096));
+  const std::string format = systemOfModule(library::fileStart(path, 4096));
   const std::string why = !format.empty() && format != library::systemName
                               ? fileName(path) + " is a " + format + " module; this brackwen runs on " +
                                     library::systemName + " and needs the " + library::systemName + " build"
