@@ -51,22 +51,8 @@ class ConsoleBuffer : public std::streambuf {
  private:
   static constexpr std::size_t chunk = 4096;
 
-  // The length of pending_ less a UTF-8 sequence begun at its end and not finished.
-  std::size_t completeLength() const {
-    std::size_t start = pending_.size();
-    for (int back = 0; back < 4 && start > 0; ++back) {
-      const auto byte = static_cast<unsigned char>(pending_[start - 1]);
-      if ((byte & 0xC0) != 0x80) {  // a lead byte or ASCII: is its sequence whole?
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return std::size_t(back) + 1 >= length ? pending_.size() : start - 1;
-      }
-      --start;
-    }
-    return pending_.size();
-  }
-
   void send() {
-    const std::size_t length = completeLength();
+    const std::size_t length = modeler::wholeCharactersLength(pending_);
     const std::wstring wide = modeler::wideText(std::string_view(pending_).substr(0, length));
     for (std::size_t done = 0; done < wide.size();) {
       DWORD written = 0;

@@ -22,4 +22,15 @@ std::string utf8Text(std::wstring_view wide) {
   return out;
 }
 
+std::size_t wholeCharactersLength(std::string_view utf8) {
+  std::size_t start = utf8.size();
+  for (std::size_t following = 0; following < 4 && start > 0; ++following, --start) {
+    const auto byte = static_cast<unsigned char>(utf8[start - 1]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: its lead comes before
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return following + 1 >= length ? utf8.size() : start - 1;
+  }
+  return utf8.size();  // no lead within a character's length: not UTF-8 to wait for
+}
+
 }  // namespace modeler
