@@ -1,9 +1,6 @@
 // brackwen: a headless Modeler that runs the module's commands on LWO2 objects.
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -17,6 +14,7 @@
 #include "cli/json_report.h"
 #include "cli/large_blocks.h"
 #include "cli/object_info.h"
+#include "cli/platform.h"
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/run_command.h"
@@ -38,13 +36,6 @@ constexpr const char* exitStatusHelp =
     "not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself failed.\n"
     "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not UTF-8 is\n"
     "given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
-
-std::string besideExecutable(const char* name) {
-  std::error_code error;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return name;
-  return (self.parent_path() / name).string();
-}
 
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
@@ -91,13 +82,17 @@ const std::vector<std::string> reportingCommands{"info", "run", "falloff", "tran
 
 int main(int argc, char** argv) {
   keepFreedMemory();
+  StandardStreams standardStreams;
+  const std::vector<std::string> arguments = commandArguments(argc, argv);
+  std::vector<const char*> argumentTexts;
+  for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
   CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would.",
                "brackwen"};
   app.footer(exitStatusHelp);
   app.set_version_flag("--version", std::string("brackwen ") + BRACKWEN_VERSION);
   app.require_subcommand(1);
   app.fallthrough();  // --module may also follow the subcommand
-  std::string modulePath = besideExecutable("Brackwen.p");
+  std::string modulePath = besideProgram("Brackwen.p");
   app.add_option("--module", modulePath, "the module file (default: Brackwen.p beside this program)");
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "no progress line on the terminal during a long run");
@@ -158,7 +153,9 @@ int main(int argc, char** argv) {
   for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
     commandNames.push_back(command->get_name());
   const RequestedReport requested =
-      requestedReport(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), commandNames);
+      requestedReport(std::vector<std::string>(arguments.begin() + std::min<std::ptrdiff_t>(std::ssize(arguments), 1),
+                                               arguments.end()),
+                      commandNames);
   // The commands that report in JSON answer so even when their command line is wrong, as does one naming no command.
   const bool failuresInJson =
       requested.json && (requested.command.empty() || std::find(reportingCommands.begin(), reportingCommands.end(),
@@ -169,7 +166,7 @@ int main(int argc, char** argv) {
     return status;
   };
   try {
-    app.parse(argc, argv);
+    app.parse(int(argumentTexts.size()), argumentTexts.data());
   } catch (const CLI::ParseError& error) {
     if (std::optional<std::string> text = parseFailureText(app, error)) return reportFailure(*text, exitUsage);
     int status = app.exit(error);

@@ -33,7 +33,11 @@ std::string quotedNames(const std::vector<std::string>& names) {
   return modeler::cappedList(names.size(), [&](std::size_t i) { return describedName(names[i]); });
 }
 
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+// Through char8_t: on Windows a plain string would be taken in the system's code page, not as UTF-8.
+std::string fileName(const std::string& path) {
+  const std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
+  return {name.begin(), name.end()};
+}
 
 std::string caption(const std::string& path, const picture::Scene& scene) {
   return fileName(path) + (scene.layers.find(',') == std::string::npos ? "  layer " : "  layers ") + scene.layers;

@@ -209,6 +209,10 @@ struct FileReplacement::State {
     if (!::GetFileInformationByHandle(locked.get(), &info)) fail("cannot look at the target: " + lastError());
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       fail("is a folder; only a regular file is replaced by a written object");
+    // ReplaceFileW refuses it only after the work; a file kept read-only (as version control
+    // keeps one not checked out) is not to be written over anyway.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+      fail("is read-only; clear its read-only attribute to have it replaced");
     if (isLink) {
       std::wstring final(MAX_PATH, L'\0');
       DWORD length = 0;

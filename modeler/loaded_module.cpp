@@ -1,35 +1,49 @@
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "modeler/modeler.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "modeler/module_library.h"
 
 namespace modeler {
 
 namespace {
 
-#if defined(_WIN32)
-void* loadLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
-void* findSymbol(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
 }
-void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
-std::string lastLoaderError() { return "Windows error " + std::to_string(GetLastError()); }
-#else
-void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
-void closeLibrary(void* library) { dlclose(library); }
-std::string lastLoaderError() {
-  const char* text = dlerror();
-  return text != nullptr ? text : "unknown error";
+
+// The system a module file was built for, by its first bytes: what a loader cannot tell of a
+// module of the other system, as it stops at the first bytes of the other format
+// ("invalid ELF header", error 193). Empty for neither.
+std::string systemOfModule(std::string_view start) {
+  if (start.starts_with("\x7f" "ELF")) return "Linux";
+  if (start.starts_with("MZ") && start.size() >= 0x40) {
+    const std::uint32_t header = littleEndian32(start, 0x3C);
+    if (header <= start.size() - 4 && start.substr(header, 4) == std::string_view("PE\0\0", 4)) return "Windows";
+  }
+  return "";
 }
-#endif
+
+std::string fileName(const std::string& path) {
+  const auto name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+std::string loadFailure(const std::string& path) {
+  const std::string loaderError = library::lastError();
+  const std::string format = systemOfModule(library::fileStart(path, 4096));
+  const std::string why = !format.empty() && format != library::systemName
+                              ? fileName(path) + " is a " + format + " module; this brackwen runs on " +
+                                    library::systemName + " and needs the " + library::systemName + " build"
+                              : loaderError;
+  return "cannot load the module file " + path + ": " + why;
+}
 
 // A name without a folder is a file in the current folder, as a user means it,
 // not a library for the system's loader to look for along its search path.
@@ -46,10 +60,9 @@ std::string inCurrentFolder(const std::string& path) {
 LoadedModule LoadedModule::open(const std::string& path) {
   LoadedModule module;
   module.path_ = path;
-  module.handle_ = loadLibrary(inCurrentFolder(path));
-  if (module.handle_ == nullptr)
-    throw std::runtime_error("cannot load the module file " + path + ": " + lastLoaderError());
-  void* symbol = findSymbol(module.handle_, MODULE_DESCRIPTOR_SYMBOL);
+  module.handle_ = library::load(inCurrentFolder(path));
+  if (module.handle_ == nullptr) throw std::runtime_error(loadFailure(path));
+  void* symbol = library::symbol(module.handle_, MODULE_DESCRIPTOR_SYMBOL);
   if (symbol == nullptr)
     throw std::runtime_error("the module file " + path + " exports no " MODULE_DESCRIPTOR_SYMBOL);
   module.descriptor_ = static_cast<const ModuleDescriptor*>(symbol);
@@ -92,7 +105,7 @@ LoadedModule::~LoadedModule() { close(); }
 void LoadedModule::close() noexcept {
   if (started_ && descriptor_->shutdown != nullptr) descriptor_->shutdown(startupValue_);
   started_ = false;
-  if (handle_ != nullptr) closeLibrary(handle_);
+  if (handle_ != nullptr) library::close(handle_);
   handle_ = nullptr;
   descriptor_ = nullptr;
 }

@@ -218,6 +218,24 @@ TEST_F(FileReplacement, RefusesAFolderADeviceOrAMissingFolderBeforeAnyWork) {
   EXPECT_TRUE(fs::is_empty(fromUtf8(path("sub"))));
 }
 
+#ifdef _WIN32
+// A read-only file stays as it is: refused when prepared, before the work, not when committed.
+TEST_F(FileReplacement, RefusesAReadOnlyFileBeforeAnyWork) {
+  const std::string target = put("kept.lwo", Bytes{1, 2});
+  fs::permissions(fromUtf8(target), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  try {
+    lwo::FileReplacement{target};
+    ADD_FAILURE() << "a read-only target was prepared";
+  } catch (const lwo::IoError& error) {
+    EXPECT_NE(std::string(error.what()).find("read-only"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"kept.lwo"});
+  EXPECT_EQ(lwo::readFileBytes(target), (Bytes{1, 2}));
+  fs::permissions(fromUtf8(target), fs::perms::owner_write, fs::perm_options::add);
+}
+#endif
+
 // Temporaries of ended runs go with the next preparation in their folder; a live run's stay.
 TEST_F(FileReplacement, RemovesTheTemporariesOfEndedRuns) {
   const std::string live = ".brackwen-" + std::to_string(thisProcess()) + "-abc123.tmp";

@@ -1,7 +1,10 @@
 // Opening module files as the Modeler does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "modeler/modeler.h"
 
@@ -41,6 +44,74 @@ TEST(LoadedModule, ErrorsNameTheFile) {
     EXPECT_NE(error.find(c.path), std::string::npos) << error;
     EXPECT_NE(error.find(c.what), std::string::npos) << error;
   }
+}
+
+std::string utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+// The first bytes of a module file of each system: a 64-bit PE file's DOS stub pointing at its
+// "PE" signature and machine, an x86-64 ELF shared object's identification.
+std::string madeUpWindowsModule() {
+  std::string bytes(0x40, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x40;  // the PE header's offset
+  bytes += std::string_view("PE\0\0\x64\x86", 6);
+  bytes.resize(512, '\0');
+  return bytes;
+}
+
+std::string madeUpLinuxModule() {
+  std::string bytes("\x7f" "ELF\x02\x01\x01", 7);
+  bytes.resize(16, '\0');
+  bytes += std::string_view("\x03\0\x3e\0", 4);  // a shared object for x86-64
+  bytes.resize(512, '\0');
+  return bytes;
+}
+
+// The loader's own message ("invalid ELF header", "Windows error 193") does not say that the file
+// is a good module for the other system; the Modeler does, by the file's first bytes.
+TEST(LoadedModule, AModuleOfTheOtherSystemIsNamedAsSuch) {
+#ifdef _WIN32
+  const std::string thisSystem = "Windows", otherSystem = "Linux";
+  const std::string otherModule = madeUpLinuxModule(), ownButBroken = madeUpWindowsModule();
+#else
+  const std::string thisSystem = "Linux", otherSystem = "Windows";
+  const std::string otherModule = madeUpWindowsModule(), ownButBroken = madeUpLinuxModule();
+#endif
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / std::filesystem::path(u8"brackwen-loader-\u30e2\u30c7\u30eb-M\u00fcller");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool namedAsOtherSystem;
+  };
+  const Case cases[] = {
+      {"Brackwen.p", otherModule, true},
+      {"Other name.p", otherModule, true},
+      {"Own.p", ownButBroken, false},
+      {"DosProgram.p", "MZ" + std::string(510, '\0'), false},  // a PE header's offset of 0: no "PE" there
+      {"Short.p", "MZ", false},
+      {"Empty.p", "", false},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path file = folder / c.name;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    const std::string error = openError(utf8(file));
+    const std::string named = std::string(c.name) + " is a " + otherSystem + " module; this brackwen runs on " +
+                              thisSystem + " and needs the " + thisSystem + " build";
+    if (c.namedAsOtherSystem) {
+      EXPECT_EQ(error, "cannot load the module file " + utf8(file) + ": " + named);
+    } else {
+      EXPECT_NE(error.find("cannot load the module file " + utf8(file) + ": "), std::string::npos) << error;
+      EXPECT_EQ(error.find(" module; this brackwen runs on "), std::string::npos) << error;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LoadedModule, RunningAnAbsentServerNamesIt) {

@@ -1,0 +1,33 @@
+// What the command line needs from the system it runs on (platform_posix.cpp,
+// platform_win32.cpp): its arguments and paths as UTF-8, its own folder, and
+// its standard streams.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The arguments as UTF-8, the program first: on Windows from the wide command line, not the code page's.
+std::vector<std::string> commandArguments(int argc, char** argv);
+
+// The path of a file in the running program's folder (falling back to the bare name).
+std::string besideProgram(const std::string& name);
+
+// While this lives, std::cout and std::cerr carry UTF-8 bytes as written, "\n" as "\n", on every
+// system; on Windows a console shows them as the characters they are, whatever its code page.
+class StandardStreams {
+ public:
+  StandardStreams();
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+  struct Consoles;  // the system's own, where it needs any
+
+ private:
+  std::unique_ptr<Consoles> consoles_;
+};
+
+}  // namespace cli
