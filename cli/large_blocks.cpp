@@ -25,12 +25,31 @@ void keepFreedMemory() {
 
 }  // namespace cli
 
-void* operator new(std::size_t bytes) {
+namespace {
+
+void* obtainBlock(std::size_t bytes) noexcept {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block == nullptr) throw std::bad_alloc();
-  modeler::adviseHugePages(block, bytes);
+  if (block != nullptr) modeler::adviseHugePages(block, bytes);
   return block;
 }
 
+}  // namespace
+
+// Every unaligned form is replaced: the library's temporary buffers take the
+// nothrow form and give back through the sized one, so a partial set would
+// pair one allocator's block with another's release.
+void* operator new(std::size_t bytes) {
+  void* block = obtainBlock(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return obtainBlock(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return obtainBlock(bytes); }
+
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
