@@ -198,48 +198,6 @@ TEST(PosixFileReplacement, AKilledRunLeavesNoTemporaryOrTheNextRunRemovesIt) {
   }
 }
 
-// A pipe that gives count bytes, read through its /dev/fd name as a user's shell would pass it.
-Bytes readPipe(std::size_t count, std::uint64_t limit) {
-  int ends[2];
-  if (::pipe(ends) != 0) throw std::runtime_error("pipe");
-  std::thread writer([&] {
-    Bytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t(i * 7);
-    for (std::size_t done = 0; done < count;) {
-      ssize_t wrote = ::write(ends[1], bytes.data() + done, count - done);
-      if (wrote <= 0) break;
-      done += std::size_t(wrote);
-    }
-    ::close(ends[1]);
-  });
-  struct Joined {
-    std::thread& thread;
-    int readEnd;
-    ~Joined() {
-      ::close(readEnd);  // a writer still blocked gets EPIPE, not a hang
-      thread.join();
-    }
-  } joined{writer, ends[0]};
-  return lwo::readFileBytes("/dev/fd/" + std::to_string(ends[0]), limit);
-}
-
-TEST(PosixReadFileBytes, ReadsAStreamToItsEndAndRefusesOneOverTheLimit) {
-  ::signal(SIGPIPE, SIG_IGN);
-  const std::size_t limit = 3 << 20;  // over a few of the reader's blocks
-  Bytes whole = readPipe(limit, limit);
-  ASSERT_EQ(whole.size(), limit);
-  for (std::size_t i : {std::size_t(0), std::size_t(1) << 20, limit - 1}) EXPECT_EQ(whole[i], std::uint8_t(i * 7)) << i;
-  EXPECT_EQ(readPipe(0, limit), Bytes{});
-
-  for (const std::string& stream : {std::string("a pipe"), std::string("/dev/zero")}) {
-    SCOPED_TRACE(stream);
-    std::string error =
-        errorOf([&] { stream == "a pipe" ? readPipe(limit + 1, limit) : lwo::readFileBytes("/dev/zero", limit); });
-    EXPECT_NE(error.find("is not a regular file and gives more than the 3 MiB"), std::string::npos) << error;
-  }
-  EXPECT_NE(errorOf([] { lwo::readFileBytes("/tmp"); }).find("is a folder"), std::string::npos);
-}
-
 // The write end of a pipe in a thread of its own: the bytes, then, when
 // endless, zeros until the reader closes its end. read gets the read end's path.
 template <typename Read>
@@ -270,6 +228,31 @@ void withPipe(const Bytes& bytes, bool endless, Read read) {
     }
   } joined{writer, ends[0]};
   read("/dev/fd/" + std::to_string(ends[0]));
+}
+
+// A pipe that gives count bytes, read through its /dev/fd name as a user's shell would pass it.
+Bytes readPipe(std::size_t count, std::uint64_t limit) {
+  Bytes bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t(i * 7);
+  Bytes read;
+  withPipe(bytes, false, [&](const std::string& path) { read = lwo::readFileBytes(path, limit); });
+  return read;
+}
+
+TEST(PosixReadFileBytes, ReadsAStreamToItsEndAndRefusesOneOverTheLimit) {
+  const std::size_t limit = 3 << 20;  // over a few of the reader's blocks
+  Bytes whole = readPipe(limit, limit);
+  ASSERT_EQ(whole.size(), limit);
+  for (std::size_t i : {std::size_t(0), std::size_t(1) << 20, limit - 1}) EXPECT_EQ(whole[i], std::uint8_t(i * 7)) << i;
+  EXPECT_EQ(readPipe(0, limit), Bytes{});
+
+  for (const std::string& stream : {std::string("a pipe"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(stream);
+    std::string error =
+        errorOf([&] { stream == "a pipe" ? readPipe(limit + 1, limit) : lwo::readFileBytes("/dev/zero", limit); });
+    EXPECT_NE(error.find("is not a regular file and gives more than the 3 MiB"), std::string::npos) << error;
+  }
+  EXPECT_NE(errorOf([] { lwo::readFileBytes("/tmp"); }).find("is a folder"), std::string::npos);
 }
 
 std::string readObjectError(const std::string& path) {
