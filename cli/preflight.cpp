@@ -24,29 +24,35 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 std::vector<MapForecast> forecastMaps(const modeler::Object& object, const SelectedPairing& pairing) {
   std::vector<MapForecast> forecasts;
   bool firstSubpatch = true;
-  std::vector<std::uint8_t> perPolygon;
+  // Which points hold a value, marked once per map in point order: the
+  // partners' points come in no order, and the map's own index costs two
+  // scattered reads per question.
+  constexpr std::uint8_t ownValue = 1, polygonValue = 2;
+  std::vector<std::uint8_t> held;
+  const auto pointCount = std::uint32_t(object.points.size());
   for (const modeler::VertexMap& map : object.maps) {
     const bool subpatch = map.type() == typeCode("MNVW");
     if (!handled(map.type()) && !(subpatch && firstSubpatch)) continue;
     if (subpatch) firstSubpatch = false;
     const bool uv = map.type() == typeCode("TXUV");
+    held.assign(pointCount, 0);
+    map.forEachPointValueIn(0, pointCount, [&](std::uint32_t point, const float*) { held[point] |= ownValue; });
     if (uv) {
       // The transfer reads a UV per polygon where one is set: a point holds a
       // value in the map also through its per-polygon values alone.
-      perPolygon.assign(object.points.size(), 0);
       map.forEachPolygonValue([&](std::uint32_t point, std::uint32_t, const float*) {
-        if (point < perPolygon.size()) perPolygon[point] = 1;
+        if (point < pointCount) held[point] |= polygonValue;
       });
     }
     MapForecast forecast{map.type(), map.name()};
     for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
       const PointPartner& partner = pairing.partners[i];
       if (partner.kind == PartnerKind::none) continue;
-      const std::uint32_t point = pairing.points.foreground[i];
-      const std::uint32_t source = pairing.points.background[partner.background];
-      const bool pointOwn = map.has(point), sourceOwn = map.has(source);
-      const bool pointSeams = uv && perPolygon[point] != 0, sourceSeams = uv && perPolygon[source] != 0;
-      const bool pointHolds = pointOwn || pointSeams, sourceHolds = sourceOwn || sourceSeams;
+      const std::uint8_t point = held[pairing.points.foreground[i]];
+      const std::uint8_t source = held[pairing.points.background[partner.background]];
+      const bool pointOwn = (point & ownValue) != 0;
+      const bool pointSeams = (point & polygonValue) != 0, sourceSeams = (source & polygonValue) != 0;
+      const bool pointHolds = point != 0, sourceHolds = source != 0;
       ++forecast.matched;
       if (sourceHolds) ++forecast.sourceHeld;
       if (pointHolds && !sourceHolds) ++forecast.removed;
