@@ -4,16 +4,16 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <vector>
 
+#include "cli/exact_partners.h"
 #include "cli/picture/camera.h"
 
 namespace picture {
 
-inline constexpr double coincidence = 1.1920928955078125e-7;  // 2^-23
-inline constexpr std::uint32_t noPartner = std::numeric_limits<std::uint32_t>::max();
+inline constexpr double coincidence = cli::partnerTolerance;
+inline constexpr std::uint32_t noPartner = cli::noPoint;
 
 // For each point of to, a point of from at its position: the one of the same
 // number when it is there (an object before and after an edit keeps its

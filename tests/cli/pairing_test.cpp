@@ -15,7 +15,7 @@ using picture::Vec3f;
 TEST(CoincidentPoints, PairsByPositionWithinTheTransfersTolerance) {
   constexpr float tolerance = 0x1p-23f;
   const float huge = 3e38f, nan = std::numeric_limits<float>::quiet_NaN();
-  // Straddles a boundary of the cells the search buckets points by (2^-19 wide).
+  // Straddles a boundary of the cells the search buckets points by (2^-18 wide, bounded at odd multiples of 2^-19).
   const float cellEdge = 0x1p-19f;
   struct Case {
     const char* what;
