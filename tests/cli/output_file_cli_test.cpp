@@ -134,29 +134,12 @@ TEST_F(OutputFile, RefusesWhatASymlinkOrTheObjectInPlaceNamesWhenNotARegularFile
   }
 }
 
-TEST_F(OutputFile, RefusesAFolderThatTakesNoNewFileBeforeTheRun) {
-  auto input = save("line.lwo", lineObject());
-  std::vector<std::string> targets = {"/proc/brackwen-out.lwo"};  // no one writes there, not even root
-  if (geteuid() != 0) {
-    fs::create_directories(path("locked"));
-    fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-    targets.push_back(path("locked/out.lwo").string());
-  }
-  for (const std::string& target : targets) {
-    SCOPED_TRACE(target);
-    Outcome run = falloff(input, {"-o", target});
-    EXPECT_EQ(run.status, fileError) << run.out << run.err;
-    EXPECT_NE(run.err.find("cannot write a new file in the folder"), std::string::npos) << run.err;
-    EXPECT_FALSE(ran(run)) << run.out;
-    EXPECT_FALSE(wrote(run.out)) << run.out;
-  }
-  if (fs::exists(path("locked"))) fs::permissions(path("locked"), fs::perms::owner_all);
-}
-
-// The folder is checked before any object is read: the object here does not
-// even exist, and the run says only what is wrong with the target.
+// The folder is checked before any object is read and before the command runs:
+// the object here either does not even exist or is one the falloff would change,
+// and the run says only what is wrong with the target.
 TEST_F(OutputFile, AFolderThatTakesNoNewFileIsRefusedBeforeAnyObjectIsRead) {
   const std::string missing = path("missing.lwo").string();
+  const std::string input = save("line.lwo", lineObject()).string();
   std::vector<std::string> folders = {"/proc"};  // no one writes there, not even root
   if (geteuid() != 0) {
     fs::create_directories(path("locked"));
@@ -165,14 +148,17 @@ TEST_F(OutputFile, AFolderThatTakesNoNewFileIsRefusedBeforeAnyObjectIsRead) {
   }
   for (const std::string& folder : folders) {
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"falloff", missing, "--weight-map", "Falloff", "-o", folder + "/out.lwo"},
+         {std::vector<std::string>{"falloff", input, "--weight-map", "Falloff", "-o", folder + "/out.lwo"},
+          std::vector<std::string>{"falloff", missing, "--weight-map", "Falloff", "-o", folder + "/out.lwo"},
           std::vector<std::string>{"transfer", missing, "--from", missing, "--choose", "all", "-o", folder + "/out.lwo"},
           std::vector<std::string>{"show", missing, "--map", "weight:W", "-o", folder + "/out.png"}}) {
-      SCOPED_TRACE(command.front() + " " + folder);
+      SCOPED_TRACE(command[0] + " " + command[1] + " " + folder);
       Outcome refused = run(command);
       EXPECT_EQ(refused.status, fileError) << refused.out << refused.err;
       EXPECT_NE(refused.err.find("cannot write a new file in the folder " + folder), std::string::npos) << refused.err;
       EXPECT_EQ(refused.err.find(missing), std::string::npos) << "the object was not opened\n" << refused.err;
+      EXPECT_FALSE(ran(refused)) << refused.out;
+      EXPECT_FALSE(wrote(refused.out)) << refused.out;
       EXPECT_EQ(refused.out, "");
     }
   }
