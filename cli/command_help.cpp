@@ -69,12 +69,6 @@ std::vector<CLI::App*> commandsOf(CLI::App& app) {
   return app.get_subcommands([](CLI::App*) { return true; });
 }
 
-std::vector<std::string> commandNames(CLI::App& app) {
-  std::vector<std::string> names;
-  for (CLI::App* command : commandsOf(app)) names.push_back(command->get_name());
-  return names;
-}
-
 // The long names of a command's options and of the program's, which may follow the command.
 std::vector<std::string> optionNames(CLI::App& command) {
   std::vector<std::string> names;
@@ -102,6 +96,12 @@ std::string notACommandText(CLI::App& app, const std::string& word) {
 }
 
 }  // namespace
+
+std::vector<std::string> commandNames(CLI::App& app) {
+  std::vector<std::string> names;
+  for (CLI::App* command : commandsOf(app)) names.push_back(command->get_name());
+  return names;
+}
 
 CLI::App* addHelpCommand(CLI::App& app, std::string& topic) {
   CLI::App* help = app.add_subcommand("help", "tell the commands, or one command's options with an example");

@@ -14,6 +14,8 @@ namespace cli {
 // The help group of the options that choose the Modeler to emulate.
 inline constexpr const char* emulationGroup = "Modeler emulation";
 
+// The names of app's commands, in the order they were added.
+std::vector<std::string> commandNames(CLI::App& app);
 // `brackwen help [COMMAND]`; topic receives the command named.
 CLI::App* addHelpCommand(CLI::App& app, std::string& topic);
 // Puts a worked example above each command's footer; call once every command is added.

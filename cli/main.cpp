@@ -65,13 +65,19 @@ void addChoiceOptions(CLI::App* command, RunOptions& options, const char* all) {
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
 
-// What failed outside the module and the object files.
-std::string runFailureText(const std::exception& failure) {
+struct RunFailure {
+  std::string text;
+  int status;
+};
+
+// What failed outside the module and the object files: exit 4 is the module's;
+// memory running out is 3, any other failure of brackwen's own 5.
+RunFailure runFailure(const std::exception& failure) {
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
-    return "out of memory: the run needed more memory than the system would give";
+    return {"out of memory: the run needed more memory than the system would give", exitFile};
   if (dynamic_cast<const std::length_error*>(&failure) != nullptr)
-    return std::string("out of memory: the object is too large to hold (") + failure.what() + ")";
-  return std::string("brackwen failed: ") + failure.what();
+    return {std::string("out of memory: the object is too large to hold (") + failure.what() + ")", exitFile};
+  return {std::string("brackwen failed: ") + failure.what(), exitInternal};
 }
 
 
@@ -149,13 +155,10 @@ int main(int argc, char** argv) {
   auto* help = addHelpCommand(app, helpTopic);
   addExamples(app);
 
-  std::vector<std::string> commandNames;
-  for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-    commandNames.push_back(command->get_name());
   const RequestedReport requested =
       requestedReport(std::vector<std::string>(arguments.begin() + std::min<std::ptrdiff_t>(std::ssize(arguments), 1),
                                                arguments.end()),
-                      commandNames);
+                      commandNames(app));
   // The commands that report in JSON answer so even when their command line is wrong, as does one naming no command.
   const bool failuresInJson =
       requested.json && (requested.command.empty() || std::find(reportingCommands.begin(), reportingCommands.end(),
@@ -215,9 +218,7 @@ int main(int argc, char** argv) {
   } catch (const UsageError& failure) {
     return reportFailure(failure.what(), exitUsage);
   } catch (const std::exception& failure) {
-    // Exit 4 is the module's; memory running out is 3, any other failure of brackwen's own 5.
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
-                        dynamic_cast<const std::length_error*>(&failure) != nullptr;
-    return reportFailure(runFailureText(failure), memory ? exitFile : exitInternal);
+    const RunFailure failed = runFailure(failure);
+    return reportFailure(failed.text, failed.status);
   }
 }
