@@ -16,8 +16,6 @@ constexpr double cellsPerUnit = 262144.0;
 // over; there a cell is one double, numbered by its bits.
 constexpr double gridLimit = 1099511627776.0;
 
-bool isFinite(const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 bool withinTolerance(const Position& a, const Position& b) {
   return std::fabs(a.x - b.x) <= partnerTolerance && std::fabs(a.y - b.y) <= partnerTolerance &&
          std::fabs(a.z - b.z) <= partnerTolerance;

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         if (serversJson) list.push_back({{"class", record->className}, {"name", record->name}});
         else std::cout << record->className << "  " << record->name << "\n";
       }
-      if (serversJson) std::cout << cli::jsonText(list) << "\n";
+      if (serversJson) std::cout << cli::reportText(list);
       return exitSuccess;
     }
     if (*show) return runShowCommand(showOptions, std::cout, std::cerr, progress);

@@ -11,8 +11,6 @@ namespace {
 constexpr std::uint32_t leafSize = 8;
 constexpr int bitsPerAxis = 21;
 
-bool isFinite(const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // How far the query lies outside [low, high] on one axis.
 inline double gapTo(double query, double low, double high) {
   if (query < low) return low - query;

@@ -1,7 +1,6 @@
 #include "cli/partners.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "cli/scene_setup.h"
 
@@ -34,7 +33,7 @@ PartnerReport reportPartners(const modeler::Object& object, std::optional<double
 }
 
 SelectedPairing pairSelectedPoints(const modeler::Object& object, std::optional<double> tolerance) {
-  if (tolerance && !(*tolerance >= 0)) throw std::invalid_argument("the near-partner distance must be 0 or more");
+  // findPartners refuses a tolerance below 0 or not a number.
   if (tolerance == 0.0) tolerance.reset();  // nothing lies nearer than 0 without being a partner already
   SelectedPairing pairing{tolerance, pairingPoints(object), {}};
   pairing.partners =

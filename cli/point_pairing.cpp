@@ -15,23 +15,18 @@ std::vector<PointPartner> findPartners(std::span<const Position> foreground, std
   if (nearWithin && !(*nearWithin >= 0)) throw std::invalid_argument("the near-partner distance must be 0 or more");
   const std::vector<std::uint32_t> exact = firstExactPartners(foreground, background);
   std::vector<PointPartner> partners(foreground.size());
-  bool anyAlone = false;
+  std::vector<std::size_t> alone;
+  std::vector<Position> queries;
   for (std::size_t i = 0; i < foreground.size(); ++i) {
     if (exact[i] == noPoint) {
-      anyAlone = true;
+      alone.push_back(i);
+      queries.push_back(foreground[i]);
       continue;
     }
     partners[i] = {PartnerKind::exact, exact[i], distanceBetween(foreground[i], background[exact[i]])};
   }
-  if (!anyAlone) return partners;
+  if (alone.empty()) return partners;
 
-  std::vector<std::size_t> alone;
-  std::vector<Position> queries;
-  for (std::size_t i = 0; i < foreground.size(); ++i) {
-    if (partners[i].kind == PartnerKind::exact) continue;
-    alone.push_back(i);
-    queries.push_back(foreground[i]);
-  }
   const std::vector<Nearest> found = NearestPoints(background).nearestOfEach(queries);
   const double within = nearWithin.value_or(0);
   for (std::size_t k = 0; k < alone.size(); ++k) {

@@ -12,6 +12,9 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
+// A position with a coordinate that is not finite pairs with nothing and is nearest to nothing.
+inline bool isFinite(const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
 // An index into a span of positions that names no point.
 inline constexpr std::uint32_t noPoint = std::numeric_limits<std::uint32_t>::max();
 

@@ -5,20 +5,21 @@
 
 namespace cli {
 
-std::string messageLine(const modeler::Message& message) {
-  const char* channel = message.channel == modeler::Channel::info    ? "info"
-                        : message.channel == modeler::Channel::error ? "error"
-                                                                     : "warning";
-  return std::string(channel) + ": " + message.text;
-}
-
 namespace {
+
+const char* channelWord(modeler::Channel channel) {
+  return channel == modeler::Channel::info ? "info" : channel == modeler::Channel::error ? "error" : "warning";
+}
 
 std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
+
+std::string messageLine(const modeler::Message& message) {
+  return std::string(channelWord(message.channel)) + ": " + message.text;
+}
 
 void printChanges(std::ostream& out, const modeler::Journal& journal) {
   if (journal.changes.empty()) {
@@ -53,10 +54,7 @@ nlohmann::json summaryJson(const RunSummary& summary) {
   nlohmann::json changes = nlohmann::json::array();
   if (summary.journal) {
     for (const auto& message : summary.journal->messages) {
-      const char* channel = message.channel == modeler::Channel::info    ? "info"
-                            : message.channel == modeler::Channel::error ? "error"
-                                                                         : "warning";
-      nlohmann::json entry = {{"channel", channel}};
+      nlohmann::json entry = {{"channel", channelWord(message.channel)}};
       putText(entry, "text", message.text);
       const std::size_t index = messages.size();
       if (index < summary.hints.size() && !summary.hints[index].empty()) entry["hint"] = summary.hints[index];
@@ -89,10 +87,6 @@ nlohmann::json summaryJson(const RunSummary& summary) {
   if (!summary.error.empty()) putText(json, "error", summary.error);
   for (auto& [key, value] : summary.extra.items()) json[key] = value;
   return json;
-}
-
-std::string jsonText(const nlohmann::json& value) {
-  return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace cli

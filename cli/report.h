@@ -35,8 +35,5 @@ bool anyValueChanged(const modeler::Journal& journal);
 
 // The run's JSON report (cli/json_report.h), fields as docs/report.md tells.
 nlohmann::json summaryJson(const RunSummary& summary);
-// Indented JSON text. A file's names may hold any bytes: each that is not
-// UTF-8 is written as U+FFFD, so that the text stays JSON.
-std::string jsonText(const nlohmann::json& value);
 
 }  // namespace cli

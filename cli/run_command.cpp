@@ -239,7 +239,7 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     }
   };
 
-  if (isTransfer && noPointPaired(host.object(), partners)) {
+  if (isTransfer && noPointPaired(*transfer.pairing, partners)) {
     // Nothing can be copied: say so before the panel, and keep the points if asked to.
     progress.hold();
     takeBackUvPlaceholders(host.object(), uvPlaceholders);

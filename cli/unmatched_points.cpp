@@ -11,11 +11,8 @@ constexpr std::size_t pointsNamed = 5;
 
 }  // namespace
 
-bool noPointPaired(const modeler::Object& object, const PartnerReport& report) {
-  if (report.selected == 0 || report.matched() > 0) return false;
-  for (const modeler::Point& point : object.points)
-    if (object.layers[point.layer].role == modeler::LayerRole::background) return true;
-  return false;
+bool noPointPaired(const SelectedPairing& pairing, const PartnerReport& report) {
+  return report.selected > 0 && report.matched() == 0 && !pairing.points.background.empty();
 }
 
 std::string noPartnerText(const modeler::Object& object, const SelectedPairing& pairing, const PartnerReport& report,

@@ -15,7 +15,7 @@ namespace cli {
 
 // True when there are selected points and none has a partner, while the
 // background holds points (without any, the module's own message says more).
-bool noPointPaired(const modeler::Object& object, const PartnerReport& report);
+bool noPointPaired(const SelectedPairing& pairing, const PartnerReport& report);
 
 // "none of the 3 selected points has a partner in layer 1 "Old" of old.lwo", then
 // for the first few of them how far their nearest background point is, then the

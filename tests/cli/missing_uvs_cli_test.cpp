@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/transfer_objects.h"
 
 namespace {
 
@@ -70,11 +71,7 @@ void addTargetLayer(modeler::Object& object, std::uint32_t layer, bool flatUvs) 
 
 using Value = std::optional<std::vector<float>>;
 Value uvOf(const modeler::Object& object, std::uint32_t point, std::optional<std::uint32_t> polygon = {}) {
-  const modeler::VertexMap* map = object.findMap(typeCode("TXUV"), "UV");
-  if (map == nullptr) return std::nullopt;
-  std::vector<float> value(2);
-  bool found = polygon ? map->getOnPolygon(point, *polygon, value.data()) : map->get(point, value.data());
-  return found ? Value(value) : std::nullopt;
+  return clitest::mapValue(object, "TXUV", "UV", point, polygon);
 }
 
 // Every value of every UV map a number: no placeholder left behind.
