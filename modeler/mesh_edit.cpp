@@ -620,12 +620,16 @@ void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   values = target.polygonValues.data();
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
-    const std::uint32_t slot = map.slotOf(point, polygon);
+    std::uint32_t slot = map.slotOf(point, polygon);
     if (slot != VertexMap::noSlot) polygonValues.before(slot, map.polygonSlotValues(slot));
     if (target.polygonRemovals[w]) {
-      polygonValues.after(map.removePolygonSlot(point, polygon), SlotOutcomes::wasRemoved);
+      if (slot != VertexMap::noSlot && map.removePolygonAt(slot)) polygonValues.after(slot, SlotOutcomes::wasRemoved);
     } else {
-      polygonValues.after(map.setPolygonSlot(point, polygon, values), SlotOutcomes::wasSet);
+      if (slot == VertexMap::noSlot)
+        slot = map.setPolygonSlot(point, polygon, values);
+      else
+        map.setPolygonAt(slot, values);
+      polygonValues.after(slot, SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }

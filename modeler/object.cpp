@@ -150,24 +150,17 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   return slot;
 }
 
-std::uint32_t VertexMap::setSlot(std::uint32_t point, const float* values) {
-  std::uint32_t slot = pointSlot(point);
-  if (slot == noSlot) return newPointSlot(point, values);
-  if (!pointPresent_[slot]) ++pointValueCount_;
-  pointPresent_[slot] = 1;
-  copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
-  return slot;
+void VertexMap::set(std::uint32_t point, const float* values) {
+  if (std::uint32_t slot = pointSlot(point); slot != noSlot)
+    setAt(slot, values);
+  else
+    newPointSlot(point, values);
 }
 
-std::uint32_t VertexMap::removeSlot(std::uint32_t point) {
+bool VertexMap::remove(std::uint32_t point) {
   std::uint32_t slot = pointSlot(point);
-  if (!presentSlot(slot, pointPresent_)) return noSlot;
-  pointPresent_[slot] = 0;
-  --pointValueCount_;
-  return slot;
+  return slot != noSlot && removeAt(slot);
 }
-
-bool VertexMap::remove(std::uint32_t point) { return removeSlot(point) != noSlot; }
 
 bool VertexMap::getOnPolygon(std::uint32_t point, std::uint32_t polygon, float* out) const {
   std::uint32_t slot = polygonSlots_.find(key(point, polygon));
@@ -187,22 +180,8 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
     ++polygonValueCount_;
     return slot;
   }
-  if (!polygonPresent_[slot]) ++polygonValueCount_;
-  polygonPresent_[slot] = 1;
-  copyValues(values, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  setPolygonAt(slot, values);
   return slot;
-}
-
-std::uint32_t VertexMap::removePolygonSlot(std::uint32_t point, std::uint32_t polygon) {
-  std::uint32_t slot = polygonSlots_.find(key(point, polygon));
-  if (!presentSlot(slot, polygonPresent_)) return noSlot;
-  polygonPresent_[slot] = 0;
-  --polygonValueCount_;
-  return slot;
-}
-
-bool VertexMap::removeOnPolygon(std::uint32_t point, std::uint32_t polygon) {
-  return removePolygonSlot(point, polygon) != noSlot;
 }
 
 std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
