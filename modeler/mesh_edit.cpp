@@ -169,13 +169,13 @@ bool Modeler::Session::validLayerSet(std::int32_t layers, const char* operation)
 
 std::int32_t Modeler::Session::layerNumber(std::uint32_t layer) const { return object.layers[layer].number + 1; }
 
-void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners,
-                                       std::uint32_t index) const {
+void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
+                                       std::uint32_t layer) const {
   std::span<const std::uint32_t> points = object.polygons.corners(index);
   corners.resize(points.size());
   for (std::size_t j = 0; j < points.size(); ++j) corners[j] = pointHandles.handle<LWPntID>(points[j]);
-  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(object.polygons.layer(index)), 0,
-          std::int32_t(corners.size()), corners.data()};
+  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(layer), 0, std::int32_t(corners.size()),
+          corners.data()};
 }
 
 void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
@@ -252,7 +252,7 @@ EDError Modeler::Session::polyScan(EDStateRef state, EDPolyScanFunc* callback, v
     if (!inLayerSet(runs[r].layer, layers)) continue;
     auto end = std::uint32_t(r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size());
     for (std::uint32_t index = runs[r].first; index < end; ++index) {
-      fillPolygonInfo(info, corners, index);
+      fillPolygonInfo(info, corners, index, runs[r].layer);
       if (std::int32_t answer = callback(data, &info); answer != 0) {
         misuse("polyScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
         return answer;
@@ -318,7 +318,8 @@ const EDPolygonInfo* Modeler::Session::polyInfo(EDStateRef state, LWPolID handle
   if (!index) return nullptr;
   poison(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord]);
   lastPolygonRecord ^= 1;
-  fillPolygonInfo(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord], *index);
+  fillPolygonInfo(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord], *index,
+                  object.polygons.layer(*index));
   return &polygonRecords[lastPolygonRecord];
 }
 
