@@ -67,12 +67,6 @@ EDError pntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, co
   return forward<&Session::pntVPMap>(refusedOperation, state, point, polygon, type, name, dimension, values);
 }
 
-std::string writeKey(LWID type, const char* name) {
-  std::string key(sizeof type, '\0');
-  std::memcpy(key.data(), &type, sizeof type);
-  return key += name;
-}
-
 }  // namespace
 
 MeshEditOp ModelerAccess::meshEditOperations() {
@@ -436,7 +430,7 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
     // A text the host handed out stays as it is for the activation: the same one names the same map.
     if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
   }
-  std::string key = writeKey(type, name);
+  std::string key = mapKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
   if (added) {
     WriteTarget& target = e.targets.emplace_back();

@@ -224,7 +224,7 @@ std::size_t VertexMap::bytes() const {
 
 // ---- the map table ----
 
-std::string MapTable::keyOf(TypeCode type, std::string_view name) {
+std::string mapKey(TypeCode type, std::string_view name) {
   std::string key(sizeof type, '\0');
   std::memcpy(key.data(), &type, sizeof type);
   return key.append(name);
@@ -232,7 +232,7 @@ std::string MapTable::keyOf(TypeCode type, std::string_view name) {
 
 VertexMap& MapTable::add(TypeCode type, std::string name, int dimension) {
   auto index = std::uint32_t(maps_.size());
-  std::string key = keyOf(type, name);
+  std::string key = mapKey(type, name);
   VertexMap& map = maps_.emplace_back(type, std::move(name), dimension);
   byKey_.try_emplace(std::move(key), index);  // a second map of one name is reached by index only
   byType_[type].push_back(index);
@@ -240,7 +240,7 @@ VertexMap& MapTable::add(TypeCode type, std::string name, int dimension) {
 }
 
 std::optional<std::size_t> MapTable::indexOf(TypeCode type, std::string_view name) const {
-  auto found = byKey_.find(keyOf(type, name));
+  auto found = byKey_.find(mapKey(type, name));
   if (found == byKey_.end()) return std::nullopt;
   return found->second;
 }
@@ -260,7 +260,7 @@ void MapTable::reindex() {
   byKey_.clear();
   byType_.clear();
   for (std::uint32_t index = 0; index < maps_.size(); ++index) {
-    byKey_.try_emplace(keyOf(maps_[index].type(), maps_[index].name()), index);
+    byKey_.try_emplace(mapKey(maps_[index].type(), maps_[index].name()), index);
     byType_[maps_[index].type()].push_back(index);
   }
 }

@@ -25,6 +25,8 @@ constexpr TypeCode typeCode(const char (&letters)[5]) {
          (TypeCode(std::uint8_t(letters[2])) << 8) | TypeCode(std::uint8_t(letters[3]));
 }
 std::string typeText(TypeCode type);  // "WGHT"; four bytes as they are
+// One text for a map's type and name together, to find a map by both in a hash table.
+std::string mapKey(TypeCode type, std::string_view name);
 
 struct Vec3 {
   double x = 0, y = 0, z = 0;
@@ -325,7 +327,6 @@ class MapTable {
   std::size_t bytes() const;
 
  private:
-  static std::string keyOf(TypeCode type, std::string_view name);
   void reindex();
   std::deque<VertexMap> maps_;
   std::unordered_map<std::string, std::uint32_t> byKey_;
