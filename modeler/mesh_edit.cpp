@@ -67,12 +67,6 @@ EDError pntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, co
   return forward<&Session::pntVPMap>(refusedOperation, state, point, polygon, type, name, dimension, values);
 }
 
-std::string writeKey(LWID type, const char* name) {
-  std::string key(sizeof type, '\0');
-  std::memcpy(key.data(), &type, sizeof type);
-  return key += name;
-}
-
 }  // namespace
 
 MeshEditOp ModelerAccess::meshEditOperations() {
@@ -169,13 +163,13 @@ bool Modeler::Session::validLayerSet(std::int32_t layers, const char* operation)
 
 std::int32_t Modeler::Session::layerNumber(std::uint32_t layer) const { return object.layers[layer].number + 1; }
 
-void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners,
-                                       std::uint32_t index) const {
+void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
+                                       std::uint32_t layer) const {
   std::span<const std::uint32_t> points = object.polygons.corners(index);
   corners.resize(points.size());
   for (std::size_t j = 0; j < points.size(); ++j) corners[j] = pointHandles.handle<LWPntID>(points[j]);
-  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(object.polygons.layer(index)), 0,
-          std::int32_t(corners.size()), corners.data()};
+  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(layer), 0, std::int32_t(corners.size()),
+          corners.data()};
 }
 
 void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
@@ -252,7 +246,7 @@ EDError Modeler::Session::polyScan(EDStateRef state, EDPolyScanFunc* callback, v
     if (!inLayerSet(runs[r].layer, layers)) continue;
     auto end = std::uint32_t(r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size());
     for (std::uint32_t index = runs[r].first; index < end; ++index) {
-      fillPolygonInfo(info, corners, index);
+      fillPolygonInfo(info, corners, index, runs[r].layer);
       if (std::int32_t answer = callback(data, &info); answer != 0) {
         misuse("polyScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
         return answer;
@@ -318,7 +312,8 @@ const EDPolygonInfo* Modeler::Session::polyInfo(EDStateRef state, LWPolID handle
   if (!index) return nullptr;
   poison(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord]);
   lastPolygonRecord ^= 1;
-  fillPolygonInfo(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord], *index);
+  fillPolygonInfo(polygonRecords[lastPolygonRecord], polygonCorners[lastPolygonRecord], *index,
+                  object.polygons.layer(*index));
   return &polygonRecords[lastPolygonRecord];
 }
 
@@ -435,7 +430,7 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
     // A text the host handed out stays as it is for the activation: the same one names the same map.
     if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
   }
-  std::string key = writeKey(type, name);
+  std::string key = mapKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
   if (added) {
     WriteTarget& target = e.targets.emplace_back();
@@ -620,12 +615,16 @@ void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   values = target.polygonValues.data();
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
-    const std::uint32_t slot = map.slotOf(point, polygon);
+    std::uint32_t slot = map.slotOf(point, polygon);
     if (slot != VertexMap::noSlot) polygonValues.before(slot, map.polygonSlotValues(slot));
     if (target.polygonRemovals[w]) {
-      polygonValues.after(map.removePolygonSlot(point, polygon), SlotOutcomes::wasRemoved);
+      if (slot != VertexMap::noSlot && map.removePolygonAt(slot)) polygonValues.after(slot, SlotOutcomes::wasRemoved);
     } else {
-      polygonValues.after(map.setPolygonSlot(point, polygon, values), SlotOutcomes::wasSet);
+      if (slot == VertexMap::noSlot)
+        slot = map.setPolygonSlot(point, polygon, values);
+      else
+        map.setPolygonAt(slot, values);
+      polygonValues.after(slot, SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }

@@ -150,24 +150,17 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   return slot;
 }
 
-std::uint32_t VertexMap::setSlot(std::uint32_t point, const float* values) {
-  std::uint32_t slot = pointSlot(point);
-  if (slot == noSlot) return newPointSlot(point, values);
-  if (!pointPresent_[slot]) ++pointValueCount_;
-  pointPresent_[slot] = 1;
-  copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
-  return slot;
+void VertexMap::set(std::uint32_t point, const float* values) {
+  if (std::uint32_t slot = pointSlot(point); slot != noSlot)
+    setAt(slot, values);
+  else
+    newPointSlot(point, values);
 }
 
-std::uint32_t VertexMap::removeSlot(std::uint32_t point) {
+bool VertexMap::remove(std::uint32_t point) {
   std::uint32_t slot = pointSlot(point);
-  if (!presentSlot(slot, pointPresent_)) return noSlot;
-  pointPresent_[slot] = 0;
-  --pointValueCount_;
-  return slot;
+  return slot != noSlot && removeAt(slot);
 }
-
-bool VertexMap::remove(std::uint32_t point) { return removeSlot(point) != noSlot; }
 
 bool VertexMap::getOnPolygon(std::uint32_t point, std::uint32_t polygon, float* out) const {
   std::uint32_t slot = polygonSlots_.find(key(point, polygon));
@@ -187,22 +180,8 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
     ++polygonValueCount_;
     return slot;
   }
-  if (!polygonPresent_[slot]) ++polygonValueCount_;
-  polygonPresent_[slot] = 1;
-  copyValues(values, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  setPolygonAt(slot, values);
   return slot;
-}
-
-std::uint32_t VertexMap::removePolygonSlot(std::uint32_t point, std::uint32_t polygon) {
-  std::uint32_t slot = polygonSlots_.find(key(point, polygon));
-  if (!presentSlot(slot, polygonPresent_)) return noSlot;
-  polygonPresent_[slot] = 0;
-  --polygonValueCount_;
-  return slot;
-}
-
-bool VertexMap::removeOnPolygon(std::uint32_t point, std::uint32_t polygon) {
-  return removePolygonSlot(point, polygon) != noSlot;
 }
 
 std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
@@ -245,7 +224,7 @@ std::size_t VertexMap::bytes() const {
 
 // ---- the map table ----
 
-std::string MapTable::keyOf(TypeCode type, std::string_view name) {
+std::string mapKey(TypeCode type, std::string_view name) {
   std::string key(sizeof type, '\0');
   std::memcpy(key.data(), &type, sizeof type);
   return key.append(name);
@@ -253,7 +232,7 @@ std::string MapTable::keyOf(TypeCode type, std::string_view name) {
 
 VertexMap& MapTable::add(TypeCode type, std::string name, int dimension) {
   auto index = std::uint32_t(maps_.size());
-  std::string key = keyOf(type, name);
+  std::string key = mapKey(type, name);
   VertexMap& map = maps_.emplace_back(type, std::move(name), dimension);
   byKey_.try_emplace(std::move(key), index);  // a second map of one name is reached by index only
   byType_[type].push_back(index);
@@ -261,7 +240,7 @@ VertexMap& MapTable::add(TypeCode type, std::string name, int dimension) {
 }
 
 std::optional<std::size_t> MapTable::indexOf(TypeCode type, std::string_view name) const {
-  auto found = byKey_.find(keyOf(type, name));
+  auto found = byKey_.find(mapKey(type, name));
   if (found == byKey_.end()) return std::nullopt;
   return found->second;
 }
@@ -281,7 +260,7 @@ void MapTable::reindex() {
   byKey_.clear();
   byType_.clear();
   for (std::uint32_t index = 0; index < maps_.size(); ++index) {
-    byKey_.try_emplace(keyOf(maps_[index].type(), maps_[index].name()), index);
+    byKey_.try_emplace(mapKey(maps_[index].type(), maps_[index].name()), index);
     byType_[maps_[index].type()].push_back(index);
   }
 }

@@ -25,6 +25,8 @@ constexpr TypeCode typeCode(const char (&letters)[5]) {
          (TypeCode(std::uint8_t(letters[2])) << 8) | TypeCode(std::uint8_t(letters[3]));
 }
 std::string typeText(TypeCode type);  // "WGHT"; four bytes as they are
+// One text for a map's type and name together, to find a map by both in a hash table.
+std::string mapKey(TypeCode type, std::string_view name);
 
 struct Vec3 {
   double x = 0, y = 0, z = 0;
@@ -140,7 +142,7 @@ class VertexMap {
   // Point values. get() copies dimension() floats into out when present.
   bool has(std::uint32_t point) const { return presentSlot(pointSlot(point), pointPresent_); }
   bool get(std::uint32_t point, float* out) const;
-  void set(std::uint32_t point, const float* values) { setSlot(point, values); }
+  void set(std::uint32_t point, const float* values);
   bool remove(std::uint32_t point);  // false when there was no value
   std::size_t pointValueCount() const { return pointValueCount_; }
 
@@ -152,15 +154,14 @@ class VertexMap {
   void setOnPolygon(std::uint32_t point, std::uint32_t polygon, const float* values) {
     setPolygonSlot(point, polygon, values);
   }
-  bool removeOnPolygon(std::uint32_t point, std::uint32_t polygon);
+  bool removeOnPolygon(std::uint32_t point, std::uint32_t polygon) {
+    std::uint32_t slot = slotOf(point, polygon);
+    return slot != noSlot && removePolygonAt(slot);
+  }
   std::size_t polygonValueCount() const { return polygonValueCount_; }
 
-  // The same, answering the value's slot: for a writer that counts what it did per value.
+  // The same by the value's slot, found once: for a writer that counts what it did per value.
   static constexpr std::uint32_t noSlot = FlatIndex<std::uint32_t>::none;
-  std::uint32_t setSlot(std::uint32_t point, const float* values);
-  std::uint32_t removeSlot(std::uint32_t point);  // noSlot when there was no value
-  std::uint32_t setPolygonSlot(std::uint32_t point, std::uint32_t polygon, const float* values);
-  std::uint32_t removePolygonSlot(std::uint32_t point, std::uint32_t polygon);
   std::size_t pointSlotCount() const { return pointOfSlot_.size(); }
   std::size_t polygonSlotCount() const { return polygonKeys_.size(); }
   std::uint32_t slotOf(std::uint32_t point) const { return pointSlot(point); }
@@ -178,6 +179,19 @@ class VertexMap {
   }
   std::uint32_t addSlot(std::uint32_t point, const float* values) { return newPointSlot(point, values); }
   std::uint32_t slotOf(std::uint32_t point, std::uint32_t polygon) const { return polygonSlots_.find(key(point, polygon)); }
+  void setPolygonAt(std::uint32_t slot, const float* values) {
+    if (!polygonPresent_[slot]) ++polygonValueCount_;
+    polygonPresent_[slot] = 1;
+    copyValues(values, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+  }
+  bool removePolygonAt(std::uint32_t slot) {
+    if (!polygonPresent_[slot]) return false;
+    polygonPresent_[slot] = 0;
+    --polygonValueCount_;
+    return true;
+  }
+  // The slot of the point's value on the polygon, made when it has none, with the values set.
+  std::uint32_t setPolygonSlot(std::uint32_t point, std::uint32_t polygon, const float* values);
   // A slot's dimension() floats into out, present or not.
   void copyPointSlot(std::uint32_t slot, float* out) const {
     copyValues(pointValues_.data() + std::size_t(slot) * std::size_t(dimension_), out);
@@ -313,7 +327,6 @@ class MapTable {
   std::size_t bytes() const;
 
  private:
-  static std::string keyOf(TypeCode type, std::string_view name);
   void reindex();
   std::deque<VertexMap> maps_;
   std::unordered_map<std::string, std::uint32_t> byKey_;

@@ -3,6 +3,7 @@
 #include <set>
 #include <string_view>
 
+#include "modeler/listed_maps.h"
 #include "modeler/listing.h"
 
 namespace modeler {
@@ -26,14 +27,6 @@ std::string_view kindMaps(MapKind kind) {
     case MapKind::uv: return "UV maps";
   }
   return "";
-}
-
-// A list says what it holds in its heading: " (icon) Weight map" and so on.
-std::optional<MapKind> kindOfHeading(std::string_view heading) {
-  if (heading == "Weight map") return MapKind::weight;
-  if (heading == "Morph map") return MapKind::morph;
-  if (heading == "UV map") return MapKind::uv;
-  return std::nullopt;
 }
 
 struct ListedRow {
@@ -69,8 +62,7 @@ std::string_view nameBytes(std::string_view bytes) {
 std::optional<ListedMaps> readShownList(const PanelView& view, int tab) {
   if (view.lists.empty()) return std::nullopt;
   const ListView& list = view.lists.front();
-  if (list.headings.size() < 2) return std::nullopt;
-  std::optional<MapKind> kind = kindOfHeading(list.headings[1].afterIcons());
+  std::optional<MapKind> kind = listedKind(list);
   if (!kind) return std::nullopt;
   ListedMaps maps{tab, *kind, {}};
   for (const ListRowView& row : list.rows) {

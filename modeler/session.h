@@ -149,7 +149,9 @@ struct Modeler::Session {
   // The layer role of every layer, looked up per run of points or polygons.
   std::vector<LayerRole> roles;
   void fillPointInfo(EDPointInfo& info, std::uint32_t index) const;
-  void fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index) const;
+  // layer: the polygon's, which a scan knows from its run without looking it up per polygon.
+  void fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
+                       std::uint32_t layer) const;
   std::int32_t layerNumber(std::uint32_t layer) const;
 };
 
