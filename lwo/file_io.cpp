@@ -14,6 +14,10 @@
 
 namespace lwo {
 
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
+  return readFileBytes(path, limit, HeadCheck{});
+}
+
 void replaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   FileReplacement(path).commit(bytes);
 }

@@ -127,10 +127,6 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
                          readSome, head);
 }
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
-  return readFileBytes(path, limit, HeadCheck{});
-}
-
 struct FileReplacement::State {
   std::string path, target, folderPath, name;
   Descriptor folder, locked, temporary;

@@ -151,10 +151,6 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
   return fileio::readAll(path, size, limit, readSome, head);
 }
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit) {
-  return readFileBytes(path, limit, HeadCheck{});
-}
-
 struct FileReplacement::State {
   std::string path, target, shownFolder;
   std::wstring systemTarget, folder, temporaryPath;

@@ -38,7 +38,7 @@ mode_t kindOf(const std::string& path) {
 std::string errorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const lwo::IoError& error) {
+  } catch (const lwo::Error& error) {
     return error.what();
   }
   return "";
@@ -255,15 +255,6 @@ TEST(PosixReadFileBytes, ReadsAStreamToItsEndAndRefusesOneOverTheLimit) {
   EXPECT_NE(errorOf([] { lwo::readFileBytes("/tmp"); }).find("is a folder"), std::string::npos);
 }
 
-std::string readObjectError(const std::string& path) {
-  try {
-    lwo::readObject(path);
-  } catch (const lwo::Error& error) {
-    return error.what();
-  }
-  return "";
-}
-
 // A stream is judged by its FORM header before more of it is read: one that
 // is no object, or whose FORM is longer than a file may be, is refused on its
 // first bytes, however much follows; one whose header promises more than it
@@ -298,7 +289,7 @@ TEST(PosixReadObject, JudgesAStreamByItsHeaderBeforeReadingOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stream);
     withPipe(c.bytes, c.endless, [&](const std::string& path) {
-      const std::string error = readObjectError(path);
+      const std::string error = errorOf([&] { lwo::readObject(path); });
       if (*c.error == '\0') {
         EXPECT_EQ(error, "");
       } else {
@@ -307,8 +298,8 @@ TEST(PosixReadObject, JudgesAStreamByItsHeaderBeforeReadingOn) {
       }
     });
   }
-  EXPECT_NE(readObjectError("/dev/zero").find("/dev/zero: not an LWO2 object: not an IFF FORM (byte 0)"),
-            std::string::npos);
+  const std::string zeros = errorOf([] { lwo::readObject("/dev/zero"); });
+  EXPECT_NE(zeros.find("/dev/zero: not an LWO2 object: not an IFF FORM (byte 0)"), std::string::npos) << zeros;
 }
 
 }  // namespace

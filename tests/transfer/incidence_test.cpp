@@ -1,6 +1,8 @@
-// The sorted incidence lists and findRun against a scan from the list's start.
+// The sorted incidence lists, and findRun and findRuns against a scan from
+// the list's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -62,24 +64,39 @@ TEST(SortIncidence, KeepsTheScanOrderWithinEveryPoint) {
   }
 }
 
+// A sorted list and the points to look up in it: keys spread over the whole
+// unsigned range, runs of every length, one-entry lists, empty lists; every
+// key (some more than once), then points mostly absent, some below and
+// above all keys, now and then null.
+struct SortedLookups {
+  std::vector<PolyIncidence> list;
+  int length;
+  std::vector<std::uint64_t> queries;
+};
+
+SortedLookups randomLookups(std::mt19937_64& random) {
+  std::vector<std::uint64_t> keys;
+  for (std::size_t k = 0, n = 1 + random() % 40; k < n; ++k) {
+    std::uint64_t key = random() % 4 == 0 ? random() : 1 + random() % 64;
+    keys.push_back(key == 0 ? 1 : key);
+  }
+  const int length = int(random() % 120);
+  SortedLookups lookups = {scannedList(random, keys, length), length, keys};
+  sortIncidence(lookups.list.data(), length);
+  for (int q = 0; q < 20; ++q) lookups.queries.push_back(random() % 70);
+  lookups.queries.push_back(~std::uint64_t{0});
+  return lookups;
+}
+
 TEST(FindRun, AgreesWithTheScanFromTheStartOnRandomLists) {
   std::mt19937_64 random(11);
   int nonEmpty = 0, empty = 0;
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
-    // Keys spread over the whole unsigned range, runs of every length, one-entry lists, empty lists.
-    std::vector<std::uint64_t> keys;
-    for (std::size_t k = 0, n = 1 + random() % 40; k < n; ++k) {
-      std::uint64_t key = random() % 4 == 0 ? random() : 1 + random() % 64;
-      keys.push_back(key == 0 ? 1 : key);
-    }
-    int length = int(random() % 120);
-    std::vector<PolyIncidence> list = scannedList(random, keys, length);
-    sortIncidence(list.data(), length);
-    std::vector<std::uint64_t> queries = keys;
-    for (int q = 0; q < 20; ++q) queries.push_back(random() % 70);  // mostly absent, some below and above all keys
-    queries.push_back(~std::uint64_t{0});
-    for (std::uint64_t query : queries) {
+    const SortedLookups lookups = randomLookups(random);
+    const std::vector<PolyIncidence>& list = lookups.list;
+    const int length = lookups.length;
+    for (std::uint64_t query : lookups.queries) {
       IncidenceRun run = findRun(list.data(), length, pointAt(query));
       LiteralRun expected = literalRun(list.data(), pointAt(query));
       ASSERT_EQ(run.start, expected.start) << "point " << query;
@@ -89,6 +106,26 @@ TEST(FindRun, AgreesWithTheScanFromTheStartOnRandomLists) {
   }
   EXPECT_GT(nonEmpty, 1000);
   EXPECT_GT(empty, 1000);
+}
+
+// The runs of many points at once, looked up in the points' sorted order,
+// are the runs findRun gives each alone, whatever the order asked in.
+TEST(FindRuns, GivesEveryPointTheRunFindRunGivesIt) {
+  std::mt19937_64 random(17);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    SortedLookups lookups = randomLookups(random);
+    std::shuffle(lookups.queries.begin(), lookups.queries.end(), random);
+    std::vector<LWPntID> points;
+    for (std::uint64_t query : lookups.queries) points.push_back(pointAt(query));
+    std::vector<IncidenceRun> runs(points.size(), IncidenceRun{-1, -1});
+    ASSERT_TRUE(findRuns(lookups.list.data(), lookups.length, points.data(), std::int32_t(points.size()), runs.data()));
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const IncidenceRun alone = findRun(lookups.list.data(), lookups.length, points[k]);
+      ASSERT_EQ(runs[k].start, alone.start) << "point " << lookups.queries[k];
+      ASSERT_EQ(runs[k].end, alone.end) << "point " << lookups.queries[k];
+    }
+  }
 }
 
 TEST(FindRun, IsEmptyAtTheStartForAPointWithoutCorners) {
