@@ -360,10 +360,7 @@ void Reader::readPolygonTags(Cursor& in) {
 std::uint32_t Reader::findOrAddMap(modeler::TypeCode type, std::string name, int dimension,
                                    std::size_t dimensionOffset) {
   std::vector<FileMap>& maps = file().maps;
-  std::string key(4, '\0');
-  std::memcpy(key.data(), &type, 4);
-  key += name;
-  auto [found, added] = mapOfKey_.try_emplace(std::move(key), std::uint32_t(maps.size()));
+  auto [found, added] = mapOfKey_.try_emplace(modeler::mapKey(type, name), std::uint32_t(maps.size()));
   if (!added) {
     const FileMap& map = maps[found->second];
     if (map.dimension != dimension)
