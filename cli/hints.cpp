@@ -1,13 +1,13 @@
 #include "cli/hints.h"
 
+#include "modeler/listing.h"
+
 namespace cli {
 namespace {
 
 std::string mapList(const std::vector<std::string>& maps) {
   if (maps.empty()) return "none";
-  std::string text;
-  for (const std::string& map : maps) text += (text.empty() ? "" : ", ") + map;
-  return text;
+  return modeler::cappedList(maps.size(), [&](std::size_t i) { return maps[i]; });
 }
 
 std::string selectedText(const HintContext& context) {
