@@ -81,6 +81,15 @@ class Workspace : public ::testing::Test {
     return outcome;
   }
 
+  // brackwen transfer new.lwo --from old.lwo MORE..., both objects saved first.
+  Outcome transferFrom(const modeler::Object& target, const modeler::Object& source,
+                       const std::vector<std::string>& more) const {
+    std::vector<std::string> arguments = {"transfer", save("new.lwo", target).string(), "--from",
+                                          save("old.lwo", source).string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return run(arguments);
+  }
+
   std::filesystem::path dir_;
 };
 

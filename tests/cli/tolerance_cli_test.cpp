@@ -34,10 +34,8 @@ modeler::Object pointsWithWeights(const std::vector<std::pair<modeler::Vec3, flo
 class Tolerance : public clitest::Workspace {
  protected:
   Outcome transfer(const modeler::Object& target, const modeler::Object& source, std::vector<std::string> more) {
-    std::vector<std::string> arguments = {"transfer", save("new.lwo", target).string(), "--from",
-                                          save("old.lwo", source).string(), "--choose", "all"};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    return run(arguments);
+    more.insert(more.begin(), {"--choose", "all"});
+    return transferFrom(target, source, more);
   }
   std::string out() const { return path("out.lwo").string(); }
 };

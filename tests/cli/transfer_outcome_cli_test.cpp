@@ -19,12 +19,6 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 class TransferOutcome : public clitest::Workspace {
  protected:
-  Outcome transfer(const modeler::Object& target, const modeler::Object& source, std::vector<std::string> more) {
-    std::vector<std::string> arguments = {"transfer", save("new.lwo", target).string(), "--from",
-                                          save("old.lwo", source).string()};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    return run(arguments);
-  }
   std::string out() const { return path("out.lwo").string(); }
 };
 
@@ -73,13 +67,13 @@ TEST_F(TransferOutcome, WarnsBeforeThePanelOfWhatTheChosenMapsLoseOrCannotHold) 
     SCOPED_TRACE(c.name);
     std::vector<std::string> choose;
     for (const std::string& word : c.choose) choose.insert(choose.end(), {"--choose", word});
-    Outcome text = transfer(c.target, c.source, choose);
+    Outcome text = transferFrom(c.target, c.source, choose);
     EXPECT_EQ(text.status, success) << text.err;
     if (*c.warning != '\0') EXPECT_TRUE(contains(text.err, c.warning)) << text.err;
     else EXPECT_FALSE(contains(text.err, "warning")) << text.err;
 
     choose.insert(choose.end(), {"--report", "json"});
-    Outcome json = transfer(c.target, c.source, choose);
+    Outcome json = transferFrom(c.target, c.source, choose);
     ASSERT_EQ(json.status, success) << json.err;
     EXPECT_FALSE(contains(json.err, "warning")) << "the JSON report holds them: " << json.err;
     const nlohmann::json report = nlohmann::json::parse(json.out);
@@ -99,7 +93,7 @@ TEST_F(TransferOutcome, WarnsBeforeThePanelOfWhatTheChosenMapsLoseOrCannotHold) 
 // ticking every listed map empties it, as the module's copy does.
 TEST_F(TransferOutcome, ChooseAllCopiesWhatTheSourceHoldsAndChooseEveryTicksEveryListedMap) {
   const modeler::Object target = newQuads(true, true, true);
-  Outcome all = transfer(target, clitest::oldQuads(), {"--choose", "all", "-o", out()});
+  Outcome all = transferFrom(target, clitest::oldQuads(), {"--choose", "all", "-o", out()});
   ASSERT_EQ(all.status, success) << all.err;
   EXPECT_TRUE(contains(all.out, "left unticked, as the source holds no value on the matched points: WGHT \"NewPaint\""))
       << all.out;
@@ -109,13 +103,13 @@ TEST_F(TransferOutcome, ChooseAllCopiesWhatTheSourceHoldsAndChooseEveryTicksEver
   EXPECT_EQ(mapValue(kept, "WGHT", "Arm", 3), (std::vector<float>{0.3f}));
   EXPECT_EQ(mapValue(kept, "TXUV", "UV", 4, 1u), mapValue(clitest::oldQuads(), "TXUV", "UV", 4, 1u));
 
-  Outcome json = transfer(target, clitest::oldQuads(), {"--choose", "all", "--report", "json"});
+  Outcome json = transferFrom(target, clitest::oldQuads(), {"--choose", "all", "--report", "json"});
   ASSERT_EQ(json.status, success) << json.err;
   EXPECT_EQ(nlohmann::json::parse(json.out)["leftUnticked"],
             nlohmann::json::parse(R"([{"type": "WGHT", "name": "NewPaint"}])"));
 
   std::filesystem::remove(out());
-  Outcome every = transfer(target, clitest::oldQuads(), {"--choose", "every", "-o", out()});
+  Outcome every = transferFrom(target, clitest::oldQuads(), {"--choose", "every", "-o", out()});
   ASSERT_EQ(every.status, success) << every.err;
   EXPECT_TRUE(contains(every.out, "WGHT \"NewPaint\": 0 points set, 6 removed")) << every.out;
   const modeler::Object result = lwo::readObject(out()).object;
@@ -128,7 +122,7 @@ TEST_F(TransferOutcome, ChooseAllTicksAMapWhoseNameIsNotUtf8) {
   const std::string name = "\x82\xa0";  // a hiragana letter in Shift-JIS
   modeler::Object source = clitest::quadPair("Old");
   clitest::addWeights(source, name, 0);
-  Outcome run = transfer(clitest::quadPair("New"), source, {"--choose", "all", "-o", out()});
+  Outcome run = transferFrom(clitest::quadPair("New"), source, {"--choose", "all", "-o", out()});
   ASSERT_EQ(run.status, success) << run.err;
   EXPECT_FALSE(contains(run.out, "left unticked")) << run.out;
   EXPECT_EQ(mapValue(lwo::readObject(out()).object, "WGHT", name, 4), (std::vector<float>{0.4f}));
@@ -139,7 +133,7 @@ TEST_F(TransferOutcome, CountsValuesThatChangedAndLeavesAFileThatWouldNotChange)
   clitest::addWeights(target, "Arm", 0);
   const float other = 0.9f;
   target.findMap(typeCode("WGHT"), "Arm")->set(2, &other);  // the one value that differs from the source
-  Outcome first = transfer(target, clitest::oldQuads(), {"--choose", "weight:Arm", "-o", out()});
+  Outcome first = transferFrom(target, clitest::oldQuads(), {"--choose", "weight:Arm", "-o", out()});
   ASSERT_EQ(first.status, success) << first.err;
   EXPECT_TRUE(contains(first.out, "WGHT \"Arm\": 1 point set, 0 removed")) << first.out;
 
@@ -179,7 +173,7 @@ TEST_F(TransferOutcome, WritesTheUnmatchedSetWheneverSomePointLacksAPartner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(out());
-    Outcome run = transfer(c.target, clitest::oldQuads(), {"--choose", "all", "--unmatched-set", "Lost", "-o", out()});
+    Outcome run = transferFrom(c.target, clitest::oldQuads(), {"--choose", "all", "--unmatched-set", "Lost", "-o", out()});
     EXPECT_EQ(run.status, c.status) << run.err << run.out;
     EXPECT_TRUE(contains(run.out, c.line)) << run.out;
     ASSERT_EQ(std::filesystem::exists(out()), c.written);
@@ -194,7 +188,7 @@ TEST_F(TransferOutcome, WritesTheUnmatchedSetWheneverSomePointLacksAPartner) {
 
 TEST_F(TransferOutcome, WithoutAnyPartnerItStopsAndSaysHowFarTheSourceIs) {
   const modeler::Object far = clitest::quadPair("Far", std::vector<modeler::Vec3>(6, {0, 0, 3}));
-  Outcome run = transfer(far, clitest::oldQuads(), {"--choose", "all", "-o", out()});
+  Outcome run = transferFrom(far, clitest::oldQuads(), {"--choose", "all", "-o", out()});
   EXPECT_EQ(run.status, stopped);
   EXPECT_TRUE(contains(run.err, "brackwen: none of the 6 selected points have a partner in layer 1 \"Old\" of " +
                                     path("old.lwo").string()))
@@ -205,7 +199,7 @@ TEST_F(TransferOutcome, WithoutAnyPartnerItStopsAndSaysHowFarTheSourceIs) {
   EXPECT_TRUE(contains(run.out, "nothing written")) << run.out;
   EXPECT_FALSE(std::filesystem::exists(out()));
 
-  Outcome json = transfer(far, clitest::oldQuads(), {"--choose", "all", "--report", "json"});
+  Outcome json = transferFrom(far, clitest::oldQuads(), {"--choose", "all", "--report", "json"});
   EXPECT_EQ(json.status, stopped);
   const nlohmann::json report = nlohmann::json::parse(json.out);
   EXPECT_EQ(report["matched"], 0);
@@ -242,7 +236,7 @@ TEST_F(TransferOutcome, FromLayersPicksTheSourceLayersByTheSourcesOwnNumbers) {
     SCOPED_TRACE(c.background);
     std::vector<std::string> more = {"--choose", "all", "-o", out()};
     more.insert(more.end(), c.layers.begin(), c.layers.end());
-    Outcome run = transfer(newQuads(false, std::nullopt), twoLayerSource(), more);
+    Outcome run = transferFrom(newQuads(false, std::nullopt), twoLayerSource(), more);
     ASSERT_EQ(run.status, success) << run.err;
     EXPECT_TRUE(contains(run.out, std::string("background: ") + c.background + old)) << run.out;
     EXPECT_EQ(mapValue(lwo::readObject(out()).object, "WGHT", "Arm", 5), (std::vector<float>{c.weight}));
@@ -276,11 +270,11 @@ TEST_F(TransferOutcome, LayerOptionsThatCannotGoTogetherAreUsageErrors) {
 // The default foreground is the layer first by number, which need not be layer 1.
 TEST_F(TransferOutcome, ReportNamesTheLayersUsedAndSaysWhenTheForegroundIsTheDefault) {
   modeler::Object target = clitest::quadPair("Body", {}, 3);
-  Outcome text = transfer(target, clitest::oldQuads(), {"--choose", "all"});
+  Outcome text = transferFrom(target, clitest::oldQuads(), {"--choose", "all"});
   ASSERT_EQ(text.status, success) << text.err;
   EXPECT_TRUE(contains(text.out, "foreground: layer 4 \"Body\" (the first layer, as no --fg was given)\n")) << text.out;
 
-  Outcome json = transfer(target, clitest::oldQuads(), {"--fg", "4", "--choose", "all", "--report", "json"});
+  Outcome json = transferFrom(target, clitest::oldQuads(), {"--fg", "4", "--choose", "all", "--report", "json"});
   ASSERT_EQ(json.status, success) << json.err;
   const nlohmann::json layers = nlohmann::json::parse(json.out)["layers"];
   EXPECT_EQ(layers["foreground"], nlohmann::json::parse(R"([{"number": 4, "name": "Body"}])"));
