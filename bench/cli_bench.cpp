@@ -135,9 +135,9 @@ constexpr double nearTolerance = 1e-3;   // what the user would give for it
 
 // target with every point moved by the jitter along one axis, a different one
 // from point to point: a re-export that rounded the positions its own way.
-modeler::Object jitteredTarget(modeler::Object target) {
+mesh::Object jitteredTarget(mesh::Object target) {
   for (std::size_t p = 0; p < target.points.size(); ++p) {
-    modeler::Vec3& at = target.points[p].position;
+    mesh::Vec3& at = target.points[p].position;
     const std::size_t direction = (p * 2654435761u) % 6;
     const double by = direction % 2 == 0 ? jitter : -jitter;
     (direction / 2 == 0 ? at.x : direction / 2 == 1 ? at.y : at.z) += by;
@@ -152,8 +152,8 @@ struct GeneratedFigures {
 
 GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
   const Clock::time_point start = Clock::now();
-  const modeler::Object source = bench::realisticSource(size);
-  const modeler::Object target = bench::shuffledTarget(source);
+  const mesh::Object source = bench::realisticSource(size);
+  const mesh::Object target = bench::shuffledTarget(source);
   const lwo::Surfaces surfaces{{std::string(bench::surfaceName)}, {}};
   lwo::replaceFile(files.source.string(), lwo::writeNewObject(source, surfaces));
   lwo::replaceFile(files.target.string(), lwo::writeNewObject(target, surfaces));
@@ -161,7 +161,7 @@ GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
   GeneratedFigures figures;
   figures.points = source.points.size();
   figures.polygons = source.polygons.size();
-  for (const modeler::VertexMap& map : source.maps) figures.polygonValues += map.polygonValueCount();
+  for (const mesh::VertexMap& map : source.maps) figures.polygonValues += map.polygonValueCount();
   figures.nanoseconds = nanoseconds(Clock::now() - start);
   return figures;
 }
@@ -264,7 +264,7 @@ struct RoundFigures {
 RoundFigures commandRounds(const std::string& modulePath, const CommandCase& command, const fs::path& object,
                            std::uint32_t rounds) {
   const modeler::LoadedModule module = modeler::LoadedModule::open(modulePath);
-  const modeler::Object loaded = lwo::readObject(object.string()).object;
+  const mesh::Object loaded = lwo::readObject(object.string()).object;
   RoundFigures figures;
   for (; figures.rounds < rounds; ++figures.rounds) {
     modeler::Modeler host(loaded);

@@ -13,13 +13,13 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
-modeler::Object gridInTwoLayers(std::size_t pointsPerLayer) {
+mesh::Object gridInTwoLayers(std::size_t pointsPerLayer) {
   const auto side = std::uint32_t(std::ceil(std::sqrt(double(pointsPerLayer))));
-  modeler::Object object;
-  object.layers.push_back({0, 0, {}, "Source", std::nullopt, modeler::LayerRole::background});
-  object.layers.push_back({1, 0, {}, "Target", std::nullopt, modeler::LayerRole::foreground});
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt, mesh::LayerRole::background});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt, mesh::LayerRole::foreground});
   auto& shoulder = object.addMap(typeCode("WGHT"), "Shoulder", 1);
   auto& elbow = object.addMap(typeCode("WGHT"), "Elbow", 1);
   auto& bulge = object.addMap(typeCode("MORF"), "Bulge", 3);
@@ -61,10 +61,10 @@ const modeler::LoadedModule& module() {
 // background with a UV map split on every polygon (a value per polygon on
 // each corner beside the point's own), and again in the foreground, selected,
 // with a rough UV map of its own (the transfer offers the maps the target has).
-modeler::Object ringsInTwoLayers(std::size_t rings, std::size_t corners) {
-  modeler::Object object;
-  object.layers.push_back({0, 0, {}, "Source", std::nullopt, modeler::LayerRole::background});
-  object.layers.push_back({1, 0, {}, "Target", std::nullopt, modeler::LayerRole::foreground});
+mesh::Object ringsInTwoLayers(std::size_t rings, std::size_t corners) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt, mesh::LayerRole::background});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt, mesh::LayerRole::foreground});
   auto& uv = object.addMap(typeCode("TXUV"), "UV", 2);
   std::vector<std::uint32_t> ring(corners);
   for (std::uint32_t layer = 0; layer < 2; ++layer)
@@ -86,9 +86,9 @@ modeler::Object ringsInTwoLayers(std::size_t rings, std::size_t corners) {
 
 // maps weight maps in one foreground layer of 64 points, every point
 // selected; map i holds one value, on point i mod 64.
-modeler::Object manyWeightMaps(std::size_t maps) {
-  modeler::Object object;
-  object.layers.push_back({0, 0, {}, "Weights", std::nullopt, modeler::LayerRole::foreground});
+mesh::Object manyWeightMaps(std::size_t maps) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Weights", std::nullopt, mesh::LayerRole::foreground});
   for (std::uint32_t p = 0; p < 64; ++p) object.points.push_back({{double(p), 0.0, 0.0}, 0, true});
   for (std::size_t i = 0; i < maps; ++i) {
     const float value = 0.25f + float(i % 7) / 8;
@@ -97,7 +97,7 @@ modeler::Object manyWeightMaps(std::size_t maps) {
   return object;
 }
 
-void runCommandOn(benchmark::State& state, const modeler::Object& object, const char* server, const char* argument,
+void runCommandOn(benchmark::State& state, const mesh::Object& object, const char* server, const char* argument,
                   bool choosesAll) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -119,7 +119,7 @@ void runCommandOn(benchmark::State& state, const modeler::Object& object, const 
 }
 
 void runCommand(benchmark::State& state, const char* server, const char* argument, bool choosesAll) {
-  const modeler::Object object = gridInTwoLayers(std::size_t(state.range(0)));
+  const mesh::Object object = gridInTwoLayers(std::size_t(state.range(0)));
   runCommandOn(state, object, server, argument, choosesAll);
   state.counters["points"] = double(object.points.size() / 2);
 }
@@ -136,7 +136,7 @@ BENCHMARK(distanceFalloff)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benc
 // is 1023): near-linear means the time per corner stays level, both as the
 // polygons grow at a fixed count of corners and as 1023-corner polygons add up.
 void transferManyCorneredPolygons(benchmark::State& state) {
-  const modeler::Object object = ringsInTwoLayers(std::size_t(state.range(0)), std::size_t(state.range(1)));
+  const mesh::Object object = ringsInTwoLayers(std::size_t(state.range(0)), std::size_t(state.range(1)));
   runCommandOn(state, object, "Brackwen", "", true);
   state.counters["corners"] = double(object.polygons.cornerCount() / 2);
   state.counters["perCorner"] = benchmark::Counter(double(object.polygons.cornerCount() / 2),
@@ -150,7 +150,7 @@ BENCHMARK(transferManyCorneredPolygons)
 // Normalizing every one of thousands of weight maps, chosen on the panel:
 // near-linear means the time per map stays level.
 void normalizeManyWeightMaps(benchmark::State& state) {
-  const modeler::Object object = manyWeightMaps(std::size_t(state.range(0)));
+  const mesh::Object object = manyWeightMaps(std::size_t(state.range(0)));
   runCommandOn(state, object, "NormalizeWghtMap", "", true);
   state.counters["maps"] = double(object.maps.size());
   state.counters["perMap"] = benchmark::Counter(double(object.maps.size()),

@@ -11,7 +11,7 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 constexpr std::uint32_t side = 1000;  // side x side points, (side - 1)^2 quads
 
@@ -19,7 +19,7 @@ constexpr std::uint32_t side = 1000;  // side x side points, (side - 1)^2 quads
 // per-polygon values along one seam.
 const std::vector<std::uint8_t>& millionPointFile() {
   static const std::vector<std::uint8_t> bytes = [] {
-    modeler::Object object;
+    mesh::Object object;
     object.layers.push_back({});
     object.points.reserve(side * side);
     for (std::uint32_t y = 0; y < side; ++y)
@@ -32,7 +32,7 @@ const std::vector<std::uint8_t>& millionPointFile() {
       }
     object.addMap(typeCode("WGHT"), "Weight", 1);
     object.addMap(typeCode("TXUV"), "UV", 2);  // may move the weight map: take both afterwards
-    modeler::VertexMap &weight = object.maps[0], &uv = object.maps[1];
+    mesh::VertexMap &weight = object.maps[0], &uv = object.maps[1];
     for (std::uint32_t p = 0; p < side * side; ++p) {
       const float w = float(p % side) / side, value[2] = {w, float(p / side) / side};
       weight.set(p, &w);
@@ -70,7 +70,7 @@ BENCHMARK(writeMillionPointsUnchanged)->Unit(benchmark::kMillisecond);
 void writeMillionPointsWithChangedMaps(benchmark::State& state) {
   lwo::LoadedObject loaded = lwo::readObjectBytes(millionPointFile(), "grid.lwo");
   const float changed[2] = {0.5f, 0.5f};
-  for (modeler::VertexMap& map : loaded.object.maps) {
+  for (mesh::VertexMap& map : loaded.object.maps) {
     map.set(12345, changed);
     map.modified = true;
   }

@@ -11,30 +11,30 @@
 #include <vector>
 
 #include "cli/missing_uvs.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 // One grid of quads twice over: layer 1 the source in the background, with a
 // UV on every point and, on every eighth column, a seam (per-polygon values
 // on the quads to its right); layer 2 the target, selected, with no UV, its
 // points in shuffled order as another tool numbers them.
-modeler::Object sourceAndTarget(int pointCount) {
+mesh::Object sourceAndTarget(int pointCount) {
   const auto side = std::uint32_t(std::ceil(std::sqrt(double(pointCount))));
   const std::uint32_t count = side * side;
-  modeler::Object object;
-  object.layers.push_back({0, 0, {}, "Source", std::nullopt, modeler::LayerRole::background});
-  object.layers.push_back({1, 0, {}, "Target", std::nullopt, modeler::LayerRole::foreground});
-  modeler::VertexMap& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt, mesh::LayerRole::background});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt, mesh::LayerRole::foreground});
+  mesh::VertexMap& uv = object.addMap(typeCode("TXUV"), "UV", 2);
   std::vector<std::uint32_t> order(count);  // grid place of each target point
   std::iota(order.begin(), order.end(), 0u);
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
   std::vector<std::uint32_t> targetAt(count);
   for (std::uint32_t t = 0; t < count; ++t) targetAt[order[t]] = count + t;
   auto place = [&](std::uint32_t at) {
-    return modeler::Vec3{(at % side) / 64.0, (at / side) / 64.0, std::sin((at % side) / 50.0)};
+    return mesh::Vec3{(at % side) / 64.0, (at / side) / 64.0, std::sin((at % side) / 50.0)};
   };
   for (std::uint32_t at = 0; at < count; ++at) object.points.push_back({place(at), 0, false});
   for (std::uint32_t t = 0; t < count; ++t) object.points.push_back({place(order[t]), 1, true});
@@ -60,10 +60,10 @@ modeler::Object sourceAndTarget(int pointCount) {
 }
 
 void AddMissingUvs(benchmark::State& state) {
-  const modeler::Object prepared = sourceAndTarget(int(state.range(0)));
+  const mesh::Object prepared = sourceAndTarget(int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    modeler::Object object = prepared;
+    mesh::Object object = prepared;
     state.ResumeTiming();
     const cli::UvPlaceholders placeholders = cli::addUvPlaceholders(object);
     benchmark::DoNotOptimize(cli::takeBackUvPlaceholders(object, placeholders));

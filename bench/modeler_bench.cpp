@@ -14,14 +14,14 @@ using modeler::Modeler;
 
 constexpr std::size_t millionPoints = 1'000'000;
 
-modeler::Object millionPointObject() {
-  modeler::Object object;
-  modeler::Layer layer;
-  layer.role = modeler::LayerRole::foreground;
+mesh::Object millionPointObject() {
+  mesh::Object object;
+  mesh::Layer layer;
+  layer.role = mesh::LayerRole::foreground;
   object.layers.push_back(layer);
   object.points.resize(millionPoints);
   for (std::size_t i = 0; i < millionPoints; ++i) object.points[i] = {{double(i), 0.5, -1.0}, 0, i % 2 == 0};
-  modeler::VertexMap& weight = object.addMap(modeler::typeCode("WGHT"), "Weight", 1);
+  mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), "Weight", 1);
   for (std::uint32_t i = 0; i < millionPoints; i += 3) {
     float value = float(i) * 1e-6f;
     weight.set(i, &value);

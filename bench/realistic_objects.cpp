@@ -10,7 +10,7 @@
 namespace bench {
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 constexpr double spacing = 0.01;  // a centimetre between neighbours
 constexpr std::uint32_t minimumColumns = 8;  // four UV islands at least two columns wide
@@ -80,14 +80,14 @@ GridShape gridFor(std::size_t pointCount) {
   return {columns, std::max(rows, 2u)};
 }
 
-modeler::Object realisticSource(std::size_t pointCount) {
+mesh::Object realisticSource(std::size_t pointCount) {
   const GridShape grid = gridFor(pointCount);
   const std::uint32_t columns = grid.columns, rows = grid.rows;
   auto placeOf = [&](std::uint32_t column, std::uint32_t row) {
     return GridPlace{double(column) / double(columns - 1), double(row) / double(rows - 1)};
   };
 
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Model", std::nullopt});
   object.points.reserve(grid.pointCount());
   for (std::uint32_t row = 0; row < rows; ++row)
@@ -101,13 +101,13 @@ modeler::Object realisticSource(std::size_t pointCount) {
       object.polygons.add({typeCode("FACE"), 0, 0, {a, a + columns, a + columns + 1, a + 1}});
     }
 
-  std::vector<modeler::VertexMap*> weights;
+  std::vector<mesh::VertexMap*> weights;
   for (std::string_view name : weightMapNames) weights.push_back(&object.addMap(typeCode("WGHT"), std::string(name), 1));
-  modeler::VertexMap& collar = object.addMap(typeCode("PICK"), std::string(selectionSetName), 0);
-  modeler::VertexMap& crease = object.addMap(typeCode("MNVW"), std::string(subpatchWeightName), 1);
-  modeler::VertexMap& smile = object.addMap(typeCode("MORF"), std::string(relativeMorphName), 3);
-  modeler::VertexMap& rest = object.addMap(typeCode("SPOT"), std::string(absoluteMorphName), 3);
-  modeler::VertexMap& uv = object.addMap(typeCode("TXUV"), std::string(uvMapName), 2);
+  mesh::VertexMap& collar = object.addMap(typeCode("PICK"), std::string(selectionSetName), 0);
+  mesh::VertexMap& crease = object.addMap(typeCode("MNVW"), std::string(subpatchWeightName), 1);
+  mesh::VertexMap& smile = object.addMap(typeCode("MORF"), std::string(relativeMorphName), 3);
+  mesh::VertexMap& rest = object.addMap(typeCode("SPOT"), std::string(absoluteMorphName), 3);
+  mesh::VertexMap& uv = object.addMap(typeCode("TXUV"), std::string(uvMapName), 2);
 
   const UvIslands islands(columns);
   const GridPlace smileCentre{0.5, 0.3};
@@ -132,7 +132,7 @@ modeler::Object realisticSource(std::size_t pointCount) {
         const float offset[3] = {0, float(lift / 2), float(-lift)};
         smile.set(p, offset);
       }
-      const modeler::Vec3& position = object.points[p].position;
+      const mesh::Vec3& position = object.points[p].position;
       const float flat[3] = {float(position.x), float(position.y), 0};
       rest.set(p, flat);
       const float coordinates[2] = {islands.u(islands.islandOfPoint(column), column), float(0.01 + 0.98 * at.v)};
@@ -151,12 +151,12 @@ modeler::Object realisticSource(std::size_t pointCount) {
   return object;
 }
 
-modeler::Object shuffledTarget(const modeler::Object& source, std::uint64_t seed) {
+mesh::Object shuffledTarget(const mesh::Object& source, std::uint64_t seed) {
   std::mt19937_64 random(seed);
   const std::vector<std::uint32_t> pointOrder = shuffledOrder(source.points.size(), random);
   const std::vector<std::uint32_t> polygonOrder = shuffledOrder(source.polygons.size(), random);
 
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Model", std::nullopt});
   std::vector<std::uint32_t> newIndex(source.points.size());
   object.points.reserve(source.points.size());
@@ -166,21 +166,21 @@ modeler::Object shuffledTarget(const modeler::Object& source, std::uint64_t seed
   }
   object.polygons.reserve(source.polygons.size());
   for (std::uint32_t old : polygonOrder) {
-    modeler::Polygon polygon = source.polygons.copy(old);
+    mesh::Polygon polygon = source.polygons.copy(old);
     polygon.layer = 0;
     for (std::uint32_t& corner : polygon.corners) corner = newIndex[corner];
     object.polygons.add(std::move(polygon));
   }
 
-  modeler::Vec3 low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0}, high{-low.x, -low.y, 0};
-  for (const modeler::Point& point : object.points) {
+  mesh::Vec3 low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0}, high{-low.x, -low.y, 0};
+  for (const mesh::Point& point : object.points) {
     low = {std::min(low.x, point.position.x), std::min(low.y, point.position.y), 0};
     high = {std::max(high.x, point.position.x), std::max(high.y, point.position.y), 0};
   }
   const double width = std::max(high.x - low.x, spacing), height = std::max(high.y - low.y, spacing);
-  modeler::VertexMap& uv = object.addMap(typeCode("TXUV"), std::string(uvMapName), 2);
+  mesh::VertexMap& uv = object.addMap(typeCode("TXUV"), std::string(uvMapName), 2);
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
-    const modeler::Vec3& position = object.points[p].position;
+    const mesh::Vec3& position = object.points[p].position;
     const float projected[2] = {float((position.x - low.x) / width), float((position.y - low.y) / height)};
     uv.set(p, projected);
   }

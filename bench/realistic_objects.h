@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace bench {
 
@@ -37,11 +37,11 @@ inline constexpr std::string_view surfaceName = "Skin";
 //  - a UV map in four islands: every point has a value, and the points of the
 //    three seam columns between islands carry the right-hand island's UV on
 //    the polygons to their right (per-polygon values).
-modeler::Object realisticSource(std::size_t pointCount);
+mesh::Object realisticSource(std::size_t pointCount);
 
 // source's points and polygons in an order shuffled by seed (the same seed,
 // the same order), the corners following their points; no map but a UV map
 // of source's name, a planar projection with a value on every point.
-modeler::Object shuffledTarget(const modeler::Object& source, std::uint64_t seed = 0x5eed'b7ac'3e11u);
+mesh::Object shuffledTarget(const mesh::Object& source, std::uint64_t seed = 0x5eed'b7ac'3e11u);
 
 }  // namespace bench

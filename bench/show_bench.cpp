@@ -18,12 +18,12 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 constexpr std::uint32_t side = 1000;  // side x side points, (side - 1)^2 quads
 
-modeler::Object millionPointGrid() {
-  modeler::Object object;
+mesh::Object millionPointGrid() {
+  mesh::Object object;
   object.layers.push_back({});
   object.points.reserve(side * side);
   for (std::uint32_t y = 0; y < side; ++y)
@@ -37,7 +37,7 @@ modeler::Object millionPointGrid() {
     }
   object.addMap(typeCode("WGHT"), "Weight", 1);
   object.addMap(typeCode("TXUV"), "UV", 2);
-  modeler::VertexMap &weight = object.maps[0], &uv = object.maps[1];
+  mesh::VertexMap &weight = object.maps[0], &uv = object.maps[1];
   for (std::uint32_t p = 0; p < side * side; ++p) {
     const float w = float(p % side) / side, value[2] = {w, float(p / side) / side};
     weight.set(p, &w);

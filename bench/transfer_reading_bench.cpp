@@ -18,7 +18,7 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 constexpr double spacing = 1.0 / 512;
 
@@ -26,29 +26,29 @@ constexpr double spacing = 1.0 / 512;
 // the background is the same grid, half its points within tolerance of the
 // foreground's and half beyond, in shuffled order. Three weight maps: one
 // used by the first candidate, one only by the last, one by none.
-modeler::Object gridObject(int count) {
+mesh::Object gridObject(int count) {
   int side = int(std::ceil(std::sqrt(double(count))));
-  modeler::Object object;
+  mesh::Object object;
   object.layers.resize(2);
-  object.layers[0].role = modeler::LayerRole::foreground;
+  object.layers[0].role = mesh::LayerRole::foreground;
   object.layers[1].number = 1;
-  object.layers[1].role = modeler::LayerRole::background;
+  object.layers[1].role = mesh::LayerRole::background;
   std::mt19937_64 random(3);
   for (std::uint32_t layer : {0u, 1u}) {
     std::uint32_t first = std::uint32_t(object.points.size());
-    std::vector<modeler::Vec3> positions;
+    std::vector<mesh::Vec3> positions;
     for (int k = 0; k < count; ++k) {
-      modeler::Vec3 p = {(k % side) * spacing, (k / side) * spacing, 0.25};
+      mesh::Vec3 p = {(k % side) * spacing, (k / side) * spacing, 0.25};
       if (layer == 1) p.z += (random() % 2 ? 0.5 : 1.5) * matchTolerance;
       positions.push_back(p);
     }
     if (layer == 1) std::shuffle(positions.begin(), positions.end(), random);
-    for (const modeler::Vec3& p : positions) object.points.push_back({p, layer, layer == 0});
+    for (const mesh::Vec3& p : positions) object.points.push_back({p, layer, layer == 0});
     for (int row = 0; row + 1 < side; ++row)
       for (int column = 0; column + 1 < side; ++column) {
         std::uint32_t a = first + std::uint32_t(row * side + column);
         if (a + std::uint32_t(side) + 1 >= first + std::uint32_t(count)) continue;
-        modeler::Polygon quad;
+        mesh::Polygon quad;
         quad.layer = layer;
         quad.corners = {a, a + 1, a + std::uint32_t(side) + 1, a + std::uint32_t(side)};
         object.polygons.add(std::move(quad));
@@ -95,9 +95,9 @@ BENCHMARK(BM_GatheringAndPlainMatching)->Arg(100'000)->Iterations(1)->Unit(bench
 struct Samples {
   std::vector<PointSample> fg, bg;
   explicit Samples(int count) {
-    modeler::Object object = gridObject(count);
+    mesh::Object object = gridObject(count);
     for (std::size_t k = 0; k < object.points.size(); ++k) {
-      const modeler::Point& p = object.points[k];
+      const mesh::Point& p = object.points[k];
       PointSample s = {reinterpret_cast<LWPntID>(std::uintptr_t(k + 1)), p.position.x, p.position.y, p.position.z};
       (p.layer == 0 ? fg : bg).push_back(s);
     }

@@ -18,7 +18,7 @@ void checkLayerOptions(const RunOptions& options) {
                      "background layers with --bg N,M");
 }
 
-std::vector<NamedLayer> sourceLayers(const modeler::Object& source, const std::string& numbers,
+std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::string& numbers,
                                      const std::string& file) {
   std::vector<NamedLayer> layers;
   if (numbers.empty()) {
@@ -38,15 +38,15 @@ std::vector<NamedLayer> sourceLayers(const modeler::Object& source, const std::s
   return layers;
 }
 
-LayerUse layersInUse(const modeler::Object& object, bool defaultForeground, const std::optional<std::string>& source,
+LayerUse layersInUse(const mesh::Object& object, bool defaultForeground, const std::optional<std::string>& source,
                      const std::vector<NamedLayer>& sourceBackground) {
   LayerUse use;
   use.defaultForeground = defaultForeground;
   use.source = source;
   for (std::size_t i = 0; i < object.layers.size(); ++i) {
-    const modeler::Layer& layer = object.layers[i];
-    if (layer.role == modeler::LayerRole::foreground) use.foreground.push_back({i, layer.number + 1, layer.name});
-    if (layer.role == modeler::LayerRole::background && !source)
+    const mesh::Layer& layer = object.layers[i];
+    if (layer.role == mesh::LayerRole::foreground) use.foreground.push_back({i, layer.number + 1, layer.name});
+    if (layer.role == mesh::LayerRole::background && !source)
       use.background.push_back({i, layer.number + 1, layer.name});
   }
   if (source) use.background = sourceBackground;

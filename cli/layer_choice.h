@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
@@ -30,7 +30,7 @@ struct NamedLayer {
 // The source object's layers that --from-layers names ("1,3-4"), in the
 // source's layer order; every layer when the text is empty. UsageError for a
 // layer the source lacks, naming the file and the layers it has.
-std::vector<NamedLayer> sourceLayers(const modeler::Object& source, const std::string& numbers,
+std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::string& numbers,
                                      const std::string& file);
 
 struct LayerUse {
@@ -41,7 +41,7 @@ struct LayerUse {
 
 // The layers with a role in object, after the scene is applied; with a source,
 // its layers as given stand for the background.
-LayerUse layersInUse(const modeler::Object& object, bool defaultForeground,
+LayerUse layersInUse(const mesh::Object& object, bool defaultForeground,
                      const std::optional<std::string>& source, const std::vector<NamedLayer>& sourceBackground);
 
 // "foreground: layer 4 "Body" (the first layer, as no --fg was given)", then "background: ...".

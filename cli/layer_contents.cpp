@@ -2,7 +2,7 @@
 
 namespace cli {
 
-std::vector<LayerContents> layerContents(const modeler::Object& object, bool withValues) {
+std::vector<LayerContents> layerContents(const mesh::Object& object, bool withValues) {
   std::vector<LayerContents> contents(object.layers.size());
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
     std::vector<PointRange>& runs = contents[object.points[p].layer].pointNumbers;
@@ -16,7 +16,7 @@ std::vector<LayerContents> layerContents(const modeler::Object& object, bool wit
     if (counts[layer].points + counts[layer].polygonValues == 0) touched.push_back(layer);
     return counts[layer];
   };
-  for (const modeler::VertexMap& map : object.maps) {
+  for (const mesh::VertexMap& map : object.maps) {
     map.forEachPointValue([&](std::uint32_t p, const float*) {
       MapOnLayer& on = count(object.points[p].layer);
       ++on.points;

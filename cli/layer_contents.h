@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "cli/scene_setup.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
 struct MapOnLayer {
-  const modeler::VertexMap* map = nullptr;
+  const mesh::VertexMap* map = nullptr;
   std::size_t points = 0, polygonValues = 0;
   // Only when asked for: the points with a value, ascending, and the (point, polygon) pairs with one, in file order.
   std::vector<std::uint32_t> valuePoints;
@@ -29,7 +29,7 @@ struct LayerContents {
 
 // One entry per Object::layers entry. Costs one pass over the points and one
 // over the map values; withValues keeps where each value is, for a listing.
-std::vector<LayerContents> layerContents(const modeler::Object& object, bool withValues = false);
+std::vector<LayerContents> layerContents(const mesh::Object& object, bool withValues = false);
 
 // "0-11, 30, 40-41"; past maxRuns runs, the rest counted: "… and 5 more runs".
 std::string pointRangesText(const std::vector<PointRange>& ranges, std::size_t maxRuns);

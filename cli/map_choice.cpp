@@ -7,7 +7,7 @@
 namespace cli {
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 bool mapWord(const std::string& word) {
   for (const char* kind : {"weight:", "morph:", "uv:"})
@@ -22,7 +22,7 @@ std::optional<modeler::MapKind> kindOfHeading(std::string_view heading) {
   return std::nullopt;
 }
 
-modeler::TypeCode rowType(modeler::MapKind kind, std::string_view typeText) {
+mesh::TypeCode rowType(modeler::MapKind kind, std::string_view typeText) {
   switch (kind) {
     case modeler::MapKind::weight:
       return typeText == "Sub" ? typeCode("MNVW") : typeText == "Sel" ? typeCode("PICK") : typeCode("WGHT");
@@ -32,13 +32,13 @@ modeler::TypeCode rowType(modeler::MapKind kind, std::string_view typeText) {
   return 0;
 }
 
-modeler::MapKind kindOf(modeler::TypeCode type) {
+modeler::MapKind kindOf(mesh::TypeCode type) {
   if (type == typeCode("MORF") || type == typeCode("SPOT")) return modeler::MapKind::morph;
   if (type == typeCode("TXUV")) return modeler::MapKind::uv;
   return modeler::MapKind::weight;
 }
 
-const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, modeler::TypeCode type,
+const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, mesh::TypeCode type,
                               const std::string& name) {
   for (const MapForecast& forecast : forecasts)
     if (forecast.type == type && (forecast.name == name || type == typeCode("MNVW"))) return &forecast;

@@ -23,7 +23,7 @@ ChoiceWords parseChoiceWords(const std::vector<std::string>& words, bool cancel,
 
 // A map as the transfer panel lists it.
 struct ListedMap {
-  modeler::TypeCode type = 0;
+  mesh::TypeCode type = 0;
   std::string name;       // the map's name; for the subpatch entry the first subpatch weight map's
   std::string shownName;  // as the row shows it: "SubPatch Weight" for the subpatch entry
   int tab = 0, row = 0;

@@ -13,11 +13,11 @@
 namespace cli {
 namespace {
 
-using modeler::LayerRole;
-using modeler::Object;
-using modeler::VertexMap;
+using mesh::LayerRole;
+using mesh::Object;
+using mesh::VertexMap;
 
-const modeler::TypeCode uvType = modeler::typeCode("TXUV");
+const mesh::TypeCode uvType = mesh::typeCode("TXUV");
 
 std::uint64_t bitsOf(const float* value) {
   std::uint32_t u = 0, v = 0;
@@ -96,7 +96,7 @@ class PolygonsAround {
   std::vector<std::uint32_t> polygons_;
 };
 
-bool near(const modeler::Vec3& a, const modeler::Vec3& b) {
+bool near(const mesh::Vec3& a, const mesh::Vec3& b) {
   return std::fabs(a.x - b.x) <= partnerTolerance && std::fabs(a.y - b.y) <= partnerTolerance &&
          std::fabs(a.z - b.z) <= partnerTolerance;
 }
@@ -104,12 +104,12 @@ bool near(const modeler::Vec3& a, const modeler::Vec3& b) {
 // The module's test: as many corners, and each corner of the background
 // polygon near some corner of the foreground one (in any order). The
 // foreground polygon's corners come read once, as positions.
-bool pairs(const Object& object, std::span<const modeler::Vec3> foreground, std::span<const std::uint32_t> background) {
+bool pairs(const Object& object, std::span<const mesh::Vec3> foreground, std::span<const std::uint32_t> background) {
   if (foreground.size() != background.size()) return false;
   return std::all_of(background.begin(), background.end(), [&](std::uint32_t corner) {
-    const modeler::Vec3& at = object.points[corner].position;
+    const mesh::Vec3& at = object.points[corner].position;
     return std::any_of(foreground.begin(), foreground.end(),
-                       [&](const modeler::Vec3& other) { return near(at, other); });
+                       [&](const mesh::Vec3& other) { return near(at, other); });
   });
 }
 
@@ -141,7 +141,7 @@ UvPlaceholders addUvPlaceholders(Object& object) {
       firstExactPartners(points.foregroundPositions, points.backgroundPositions);
   const PolygonsAround foregroundPolygons(object, LayerRole::foreground);
   const PolygonsAround backgroundPolygons(object, LayerRole::background);
-  std::vector<modeler::Vec3> corners;  // of the foreground polygon in hand
+  std::vector<mesh::Vec3> corners;  // of the foreground polygon in hand
   // Per map: whether the partner's point value is wanted on the point, and
   // whether a polygon carries it there. The module writes a point's own value
   // only through a polygon around it that pairs and on which the point has no

@@ -23,7 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
@@ -43,7 +43,7 @@ using UvPlaceholders = std::vector<MapPlaceholders>;
 
 // Adds the placeholders to every UV map (the command line cannot know before
 // the run which maps the panel ticks); one entry per UV map, placeholders or none.
-UvPlaceholders addUvPlaceholders(modeler::Object& object);
+UvPlaceholders addUvPlaceholders(mesh::Object& object);
 
 // What the placeholders of one map became.
 struct AddedUvs {
@@ -55,7 +55,7 @@ struct AddedUvs {
 
 // Takes away every placeholder still holding its value. Lists the maps the
 // run wrote to, with what they gained.
-std::vector<AddedUvs> takeBackUvPlaceholders(modeler::Object& object, const UvPlaceholders& placeholders);
+std::vector<AddedUvs> takeBackUvPlaceholders(mesh::Object& object, const UvPlaceholders& placeholders);
 
 // `TXUV "UV": 12 point values and 4 per-polygon values added where the target had none`,
 // one line per map the run wrote (`TXUV "UV": no value missing on the target`).

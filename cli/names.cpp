@@ -185,10 +185,10 @@ std::string byteFormNote(std::string_view name) {
 
 std::string describedName(std::string_view name) { return quotedName(name) + byteFormNote(name); }
 
-std::string mapNameFromArgument(const modeler::Object& object, std::string_view argument) {
+std::string mapNameFromArgument(const mesh::Object& object, std::string_view argument) {
   if (fromByteForm(argument)) return nameFromArgument(argument);
   std::vector<std::string> lookalikes;
-  for (const modeler::VertexMap& map : object.maps) {
+  for (const mesh::VertexMap& map : object.maps) {
     if (map.name() == argument) return std::string(argument);
     if (modeler::showText(map.name()).shown == argument &&
         std::find(lookalikes.begin(), lookalikes.end(), map.name()) == lookalikes.end())
@@ -203,17 +203,17 @@ std::string mapNameFromArgument(const modeler::Object& object, std::string_view 
                    " maps of different names; give one in the byte form: " + names);
 }
 
-std::string byteFormHint(const modeler::Object& object) {
-  using modeler::typeCode;
+std::string byteFormHint(const mesh::Object& object) {
+  using mesh::typeCode;
   std::string hint;
-  for (const modeler::VertexMap& map : object.maps) {
+  for (const mesh::VertexMap& map : object.maps) {
     if (!needsByteForm(map.name())) continue;
-    const modeler::TypeCode type = map.type();
+    const mesh::TypeCode type = map.type();
     const std::string kind = type == typeCode("WGHT")                              ? "weight"
                              : type == typeCode("MORF") || type == typeCode("SPOT") ? "morph"
                              : type == typeCode("TXUV")                             ? "uv"
                              : type == typeCode("PICK")                             ? "set"
-                                                                                    : modeler::typeText(type);
+                                                                                    : mesh::typeText(type);
     hint += (hint.empty() ? "; in the byte form: " : ", ") + kind + " " + quotedName(map.name()) + " is " +
             nameArgument(map.name());
   }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
@@ -60,11 +60,11 @@ std::string describedName(std::string_view name);
 // has that name; else the name of the one map the Modeler's panels show as
 // the argument (a Shift-JIS name typed in UTF-8); else the argument, a new name.
 // UsageError when the argument is shown for maps of different names.
-std::string mapNameFromArgument(const modeler::Object& object, std::string_view argument);
+std::string mapNameFromArgument(const mesh::Object& object, std::string_view argument);
 
 // For a message about a map the user named: how to give the object's maps
 // whose names need the byte form ("; in the byte form: weight "A\xe4" is
 // hex:41e4"), or "" when it has none.
-std::string byteFormHint(const modeler::Object& object);
+std::string byteFormHint(const mesh::Object& object);
 
 }  // namespace cli

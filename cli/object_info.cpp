@@ -21,10 +21,10 @@ struct LayerCounts {
   std::map<std::string, std::size_t> polygonsByType;
 };
 
-std::vector<LayerCounts> countByLayer(const modeler::Object& object) {
+std::vector<LayerCounts> countByLayer(const mesh::Object& object) {
   std::vector<LayerCounts> counts(object.layers.size());
   for (const auto& point : object.points) ++counts[point.layer].points;
-  for (const auto& polygon : object.polygons) ++counts[polygon.layer].polygonsByType[modeler::typeText(polygon.type)];
+  for (const auto& polygon : object.polygons) ++counts[polygon.layer].polygonsByType[mesh::typeText(polygon.type)];
   return counts;
 }
 
@@ -35,7 +35,7 @@ nlohmann::json pointNumbersJson(const std::vector<PointRange>& ranges) {
   return runs;
 }
 
-std::vector<float> valuesAt(const modeler::VertexMap& map, std::uint32_t point, std::optional<std::uint32_t> polygon) {
+std::vector<float> valuesAt(const mesh::VertexMap& map, std::uint32_t point, std::optional<std::uint32_t> polygon) {
   std::vector<float> values(std::size_t(map.dimension()));
   if (polygon) map.getOnPolygon(point, *polygon, values.data());
   else map.get(point, values.data());
@@ -56,7 +56,7 @@ std::string valuesText(const std::vector<float>& values) {
 nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps, bool withValues) {
   nlohmann::json list = nlohmann::json::array();
   for (const MapOnLayer& on : maps) {
-    nlohmann::json entry = {{"type", modeler::typeText(on.map->type())},
+    nlohmann::json entry = {{"type", mesh::typeText(on.map->type())},
                             {"points", on.points},
                             {"polygonValues", on.polygonValues}};
     putName(entry, "name", on.map->name());
@@ -74,7 +74,7 @@ nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps, bool withVal
 }
 
 // Object::layers indexes of the layers asked for, in the object's order.
-std::vector<std::size_t> shownLayers(const modeler::Object& object, const InfoDetail& detail) {
+std::vector<std::size_t> shownLayers(const mesh::Object& object, const InfoDetail& detail) {
   std::vector<std::size_t> shown;
   if (detail.layers.empty()) {
     for (std::size_t i = 0; i < object.layers.size(); ++i) shown.push_back(i);
@@ -105,7 +105,7 @@ void printValues(std::ostream& out, const MapOnLayer& on) {
 
 }  // namespace
 
-nlohmann::json objectInfoJson(const modeler::Object& object, const InfoDetail& detail) {
+nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& detail) {
   auto counts = countByLayer(object);
   auto contents = layerContents(object, detail.values);
   nlohmann::json layers = nlohmann::json::array();
@@ -124,7 +124,7 @@ nlohmann::json objectInfoJson(const modeler::Object& object, const InfoDetail& d
   }
   nlohmann::json maps = nlohmann::json::array();
   for (const auto& map : object.maps) {
-    nlohmann::json entry = {{"type", modeler::typeText(map.type())},
+    nlohmann::json entry = {{"type", mesh::typeText(map.type())},
                            {"dimension", map.dimension()},
                            {"points", map.pointValueCount()},
                            {"polygonValues", map.polygonValueCount()}};
@@ -134,7 +134,7 @@ nlohmann::json objectInfoJson(const modeler::Object& object, const InfoDetail& d
   return {{"layers", layers}, {"maps", maps}};
 }
 
-void printObjectInfo(std::ostream& out, const modeler::Object& object, const InfoDetail& detail) {
+void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDetail& detail) {
   auto counts = countByLayer(object);
   auto contents = layerContents(object, detail.values);
   const std::vector<std::size_t> shown = shownLayers(object, detail);
@@ -149,7 +149,7 @@ void printObjectInfo(std::ostream& out, const modeler::Object& object, const Inf
     out << "\n";
     if (!contents[i].pointNumbers.empty()) out << "      point numbers " << pointRangesText(contents[i].pointNumbers, 20) << "\n";
     for (const MapOnLayer& on : contents[i].maps) {
-      out << "      " << modeler::typeText(on.map->type()) << " " << describedName(on.map->name()) << "  on " << on.points << " points";
+      out << "      " << mesh::typeText(on.map->type()) << " " << describedName(on.map->name()) << "  on " << on.points << " points";
       if (on.polygonValues > 0) out << ", " << on.polygonValues << " per-polygon values";
       out << "\n";
       if (detail.values) printValues(out, on);
@@ -157,7 +157,7 @@ void printObjectInfo(std::ostream& out, const modeler::Object& object, const Inf
   }
   out << "vertex maps:" << (object.maps.empty() ? " none" : "") << "\n";
   for (const auto& map : object.maps) {
-    out << "  " << modeler::typeText(map.type()) << " " << map.dimension() << "  " << describedName(map.name()) << "  "
+    out << "  " << mesh::typeText(map.type()) << " " << map.dimension() << "  " << describedName(map.name()) << "  "
         << map.pointValueCount() << " points";
     if (map.polygonValueCount() > 0) out << ", " << map.polygonValueCount() << " per-polygon values";
     out << "\n";
@@ -167,7 +167,7 @@ void printObjectInfo(std::ostream& out, const modeler::Object& object, const Inf
 std::vector<std::string> surfaceNames(const lwo::FileLayout& file) {
   std::vector<std::string> names;
   for (const lwo::Chunk& chunk : file.chunks) {
-    if (chunk.id != modeler::typeCode("SURF") || chunk.dataOffset() + chunk.length > file.bytes.size()) continue;
+    if (chunk.id != mesh::typeCode("SURF") || chunk.dataOffset() + chunk.length > file.bytes.size()) continue;
     const char* data = reinterpret_cast<const char*>(file.bytes.data()) + chunk.dataOffset();
     names.emplace_back(data, std::find(data, data + chunk.length, '\0'));
   }

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lwo/layout.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
@@ -18,8 +18,8 @@ struct InfoDetail {
 };
 
 // UsageError for a layer the object does not have.
-nlohmann::json objectInfoJson(const modeler::Object& object, const InfoDetail& detail = {});
-void printObjectInfo(std::ostream& out, const modeler::Object& object, const InfoDetail& detail = {});
+nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& detail = {});
+void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDetail& detail = {});
 // The names of the file's SURF chunks, in file order, as their bytes.
 std::vector<std::string> surfaceNames(const lwo::FileLayout& file);
 

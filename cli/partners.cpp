@@ -6,16 +6,16 @@
 
 namespace cli {
 
-PairingPoints pairingPoints(const modeler::Object& object) {
+PairingPoints pairingPoints(const mesh::Object& object) {
   PairingPoints points;
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
-    const modeler::Point& point = object.points[p];
+    const mesh::Point& point = object.points[p];
     const Position position{point.position.x, point.position.y, point.position.z};
-    const modeler::LayerRole role = object.layers[point.layer].role;
-    if (role == modeler::LayerRole::foreground && point.selected) {
+    const mesh::LayerRole role = object.layers[point.layer].role;
+    if (role == mesh::LayerRole::foreground && point.selected) {
       points.foreground.push_back(p);
       points.foregroundPositions.push_back(position);
-    } else if (role == modeler::LayerRole::background) {
+    } else if (role == mesh::LayerRole::background) {
       points.background.push_back(p);
       points.backgroundPositions.push_back(position);
     }
@@ -28,11 +28,11 @@ void checkNearTolerance(double tolerance) {
     throw UsageError("--tolerance takes a distance in object units, 0 or more (0 pairs only points at the same place)");
 }
 
-PartnerReport reportPartners(const modeler::Object& object, std::optional<double> tolerance) {
+PartnerReport reportPartners(const mesh::Object& object, std::optional<double> tolerance) {
   return reportPartners(pairSelectedPoints(object, tolerance));
 }
 
-SelectedPairing pairSelectedPoints(const modeler::Object& object, std::optional<double> tolerance) {
+SelectedPairing pairSelectedPoints(const mesh::Object& object, std::optional<double> tolerance) {
   // findPartners refuses a tolerance below 0 or not a number.
   if (tolerance == 0.0) tolerance.reset();  // nothing lies nearer than 0 without being a partner already
   SelectedPairing pairing{tolerance, pairingPoints(object), {}};
@@ -70,7 +70,7 @@ PartnerReport reportPartners(const SelectedPairing& pairing) {
   return report;
 }
 
-std::vector<PointPlacement> placeOnNearPartners(modeler::Object& object, const PartnerReport& report) {
+std::vector<PointPlacement> placeOnNearPartners(mesh::Object& object, const PartnerReport& report) {
   std::vector<PointPlacement> placements;
   placements.reserve(report.near.size());
   for (const NearPartner& pair : report.near) {
@@ -80,11 +80,11 @@ std::vector<PointPlacement> placeOnNearPartners(modeler::Object& object, const P
   return placements;
 }
 
-void putBack(modeler::Object& object, const std::vector<PointPlacement>& placements) {
+void putBack(mesh::Object& object, const std::vector<PointPlacement>& placements) {
   for (const PointPlacement& placement : placements) object.points[placement.point].position = placement.original;
 }
 
-std::vector<std::uint32_t> pointsWithoutPartner(const modeler::Object& object) {
+std::vector<std::uint32_t> pointsWithoutPartner(const mesh::Object& object) {
   const PairingPoints points = pairingPoints(object);
   const std::vector<std::uint32_t> partners = firstExactPartners(points.foregroundPositions, points.backgroundPositions);
   std::vector<std::uint32_t> alone;
@@ -93,6 +93,6 @@ std::vector<std::uint32_t> pointsWithoutPartner(const modeler::Object& object) {
   return alone;
 }
 
-std::size_t selectedForegroundCount(const modeler::Object& object) { return pairingPoints(object).foreground.size(); }
+std::size_t selectedForegroundCount(const mesh::Object& object) { return pairingPoints(object).foreground.size(); }
 
 }  // namespace cli

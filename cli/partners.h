@@ -17,7 +17,7 @@
 
 #include "cli/exact_partners.h"
 #include "cli/point_pairing.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
@@ -28,7 +28,7 @@ struct PairingPoints {
   std::vector<std::uint32_t> foreground, background;
   std::vector<Position> foregroundPositions, backgroundPositions;
 };
-PairingPoints pairingPoints(const modeler::Object& object);
+PairingPoints pairingPoints(const mesh::Object& object);
 
 struct NearPartner {
   std::uint32_t point = 0, partner = 0;  // object point numbers
@@ -57,7 +57,7 @@ struct PartnerReport {
 // UsageError unless tolerance is a distance of 0 or more.
 void checkNearTolerance(double tolerance);
 // std::invalid_argument where checkNearTolerance fails.
-PartnerReport reportPartners(const modeler::Object& object, std::optional<double> tolerance);
+PartnerReport reportPartners(const mesh::Object& object, std::optional<double> tolerance);
 
 // The pairing itself, for what the command line works out from it besides the
 // report: partners[i] is the partner (or the nearest point) of
@@ -67,7 +67,7 @@ struct SelectedPairing {
   PairingPoints points;
   std::vector<PointPartner> partners;
 };
-SelectedPairing pairSelectedPoints(const modeler::Object& object, std::optional<double> tolerance);
+SelectedPairing pairSelectedPoints(const mesh::Object& object, std::optional<double> tolerance);
 PartnerReport reportPartners(const SelectedPairing& pairing);
 
 // Moves each near-paired point onto its partner's position, so that the
@@ -76,13 +76,13 @@ PartnerReport reportPartners(const SelectedPairing& pairing);
 // Returns where the points were, for putBack before the object is written.
 struct PointPlacement {
   std::uint32_t point = 0;
-  modeler::Vec3 original;
+  mesh::Vec3 original;
 };
-std::vector<PointPlacement> placeOnNearPartners(modeler::Object& object, const PartnerReport& report);
-void putBack(modeler::Object& object, const std::vector<PointPlacement>& placements);
+std::vector<PointPlacement> placeOnNearPartners(mesh::Object& object, const PartnerReport& report);
+void putBack(mesh::Object& object, const std::vector<PointPlacement>& placements);
 
 // The selected foreground points, in object order, that no background point matches exactly.
-std::vector<std::uint32_t> pointsWithoutPartner(const modeler::Object& object);
-std::size_t selectedForegroundCount(const modeler::Object& object);
+std::vector<std::uint32_t> pointsWithoutPartner(const mesh::Object& object);
+std::size_t selectedForegroundCount(const mesh::Object& object);
 
 }  // namespace cli

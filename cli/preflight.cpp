@@ -6,10 +6,10 @@
 namespace cli {
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
-bool handled(modeler::TypeCode type) {
-  for (modeler::TypeCode known : {typeCode("WGHT"), typeCode("PICK"), typeCode("MORF"), typeCode("SPOT"),
+bool handled(mesh::TypeCode type) {
+  for (mesh::TypeCode known : {typeCode("WGHT"), typeCode("PICK"), typeCode("MORF"), typeCode("SPOT"),
                                   typeCode("TXUV")})
     if (type == known) return true;
   return false;
@@ -21,7 +21,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::vector<MapForecast> forecastMaps(const modeler::Object& object, const SelectedPairing& pairing) {
+std::vector<MapForecast> forecastMaps(const mesh::Object& object, const SelectedPairing& pairing) {
   std::vector<MapForecast> forecasts;
   bool firstSubpatch = true;
   // Which points hold a value, marked once per map in point order: the
@@ -30,7 +30,7 @@ std::vector<MapForecast> forecastMaps(const modeler::Object& object, const Selec
   constexpr std::uint8_t ownValue = 1, polygonValue = 2;
   std::vector<std::uint8_t> held;
   const auto pointCount = std::uint32_t(object.points.size());
-  for (const modeler::VertexMap& map : object.maps) {
+  for (const mesh::VertexMap& map : object.maps) {
     const bool subpatch = map.type() == typeCode("MNVW");
     if (!handled(map.type()) && !(subpatch && firstSubpatch)) continue;
     if (subpatch) firstSubpatch = false;
@@ -65,7 +65,7 @@ std::vector<MapForecast> forecastMaps(const modeler::Object& object, const Selec
 }
 
 std::vector<std::string> forecastWarnings(const MapForecast& f) {
-  const std::string map = modeler::typeText(f.type) + " " + describedName(f.name) + ": ";
+  const std::string map = mesh::typeText(f.type) + " " + describedName(f.name) + ": ";
   std::vector<std::string> lines;
   if (f.removed > 0) {
     if (f.sourceHeld == 0)
@@ -89,7 +89,7 @@ std::vector<std::string> forecastWarnings(const MapForecast& f) {
 }
 
 nlohmann::json forecastJson(const MapForecast& f) {
-  nlohmann::json json = {{"type", modeler::typeText(f.type)}, {"matched", f.matched},
+  nlohmann::json json = {{"type", mesh::typeText(f.type)}, {"matched", f.matched},
                          {"sourceHeld", f.sourceHeld},         {"removed", f.removed},
                          {"cannotGain", f.cannotGain},         {"flattened", f.flattened},
                          {"warnings", forecastWarnings(f)}};

@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/partners.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
 struct MapForecast {
-  modeler::TypeCode type = 0;
+  mesh::TypeCode type = 0;
   std::string name;  // for the subpatch entry, the object's first subpatch weight map, which the module reads
   std::size_t matched = 0;        // selected points with a partner
   std::size_t sourceHeld = 0;     // of them, those whose partner holds a value (per point or per polygon)
@@ -28,7 +28,7 @@ struct MapForecast {
 
 // Every weight, selection-set, morph and UV map of the object, and its first
 // subpatch weight map, in the object's map order.
-std::vector<MapForecast> forecastMaps(const modeler::Object& object, const SelectedPairing& pairing);
+std::vector<MapForecast> forecastMaps(const mesh::Object& object, const SelectedPairing& pairing);
 
 // The warnings of one map, each a line of its own without a prefix:
 // "WGHT "NewPaint": the source has no values on the 266 matched points; choosing it removes them".

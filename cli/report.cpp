@@ -27,7 +27,7 @@ void printChanges(std::ostream& out, const modeler::Journal& journal) {
     return;
   }
   for (const auto& change : journal.changes) {
-    out << modeler::typeText(change.type) << " " << describedName(change.name) << (change.created ? " (new)" : "") << ": ";
+    out << mesh::typeText(change.type) << " " << describedName(change.name) << (change.created ? " (new)" : "") << ": ";
     if (!change.changedAnything()) {
       const std::size_t written = change.pointsSet + change.pointsRemoved + change.polygonValuesSet +
                                   change.polygonValuesRemoved;
@@ -61,7 +61,7 @@ nlohmann::json summaryJson(const RunSummary& summary) {
       messages.push_back(std::move(entry));
     }
     for (const auto& change : summary.journal->changes) {
-      nlohmann::json changed = {{"type", modeler::typeText(change.type)},
+      nlohmann::json changed = {{"type", mesh::typeText(change.type)},
                                 {"created", change.created},
                                 {"pointsSet", change.pointsChanged},
                                 {"pointsRemoved", change.pointsCleared},

@@ -48,10 +48,10 @@ class PhaseClock {
 bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
 
 // The maps of the object that a command could read, as the hints name them.
-std::vector<std::string> usableMaps(const modeler::Object& object, bool weightsOnly) {
+std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly) {
   std::vector<std::string> maps;
-  for (const modeler::VertexMap& map : object.maps) {
-    const std::string type = modeler::typeText(map.type());
+  for (const mesh::VertexMap& map : object.maps) {
+    const std::string type = mesh::typeText(map.type());
     const bool usable = weightsOnly ? type == "WGHT"
                                     : type == "WGHT" || type == "PICK" || type == "MNVW" || type == "MORF" ||
                                           type == "SPOT" || type == "TXUV";

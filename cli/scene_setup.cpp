@@ -14,10 +14,10 @@
 namespace cli {
 namespace {
 
-using modeler::LayerRole;
-using modeler::Object;
-using modeler::typeCode;
-using modeler::VertexMap;
+using mesh::LayerRole;
+using mesh::Object;
+using mesh::typeCode;
+using mesh::VertexMap;
 
 long parseNumber(std::string_view text, const std::string& whole, const char* what) {
   long value = 0;
@@ -49,7 +49,7 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
   }
 }
 
-std::string layerText(const modeler::Layer& layer) {
+std::string layerText(const mesh::Layer& layer) {
   return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + shownName(layer.name) + ")");
 }
 
@@ -211,7 +211,7 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
   }
   applySelection(object, choice.selection);
 
-  auto current = [&](int kind, modeler::TypeCode type, const std::optional<std::string>& name) {
+  auto current = [&](int kind, mesh::TypeCode type, const std::optional<std::string>& name) {
     if (name) settings.currentMaps[kind] = modeler::CurrentMap{type, *name};
   };
   current(0, typeCode("WGHT"), choice.weightMap);
@@ -243,7 +243,7 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
   target.polygons.reserve(target.polygons.size() + source.polygons.size(),
                           target.polygons.cornerCount() + source.polygons.cornerCount());
   std::vector<std::uint32_t> corners;
-  for (const modeler::PolygonTable::View polygon : source.polygons) {
+  for (const mesh::PolygonTable::View polygon : source.polygons) {
     corners.assign(polygon.corners.begin(), polygon.corners.end());
     for (auto& corner : corners) corner += pointBase;
     target.polygons.add(polygon.type, polygon.flags, polygon.layer + layerBase, corners);

@@ -30,7 +30,7 @@ class LayerNumberClash : public std::runtime_error {
 std::vector<int> parseLayerNumbers(const std::string& text);
 // Object::layers indexes for Modeler layer numbers; UsageError naming the layers there are,
 // LayerNumberClash naming the layers that share a number asked for.
-std::vector<std::uint32_t> findLayers(const modeler::Object& object, const std::vector<int>& numbers);
+std::vector<std::uint32_t> findLayers(const mesh::Object& object, const std::vector<int>& numbers);
 
 struct PointRange {
   std::uint32_t first = 0, last = 0;  // both included
@@ -46,7 +46,7 @@ struct Selection {
 // number past the largest point number or a range that runs downward.
 Selection parseSelection(const std::string& text);
 // Selects points of the foreground layers only; UsageError for an unknown set or point.
-void applySelection(modeler::Object& object, const Selection& selection);
+void applySelection(mesh::Object& object, const Selection& selection);
 
 struct SceneChoice {
   std::vector<int> foreground;  // empty: the first layer
@@ -57,16 +57,16 @@ struct SceneChoice {
 
 // Marks layer roles and selection on the object and the current maps in the settings. Without
 // foreground layers, the lowest-numbered layer is the foreground. Throws UsageError and LayerNumberClash.
-void applyScene(modeler::Object& object, modeler::HostSettings& settings, const SceneChoice& choice);
+void applyScene(mesh::Object& object, modeler::HostSettings& settings, const SceneChoice& choice);
 
 // The source object's layers, points, polygons and map values appended to
 // target as background layers. Returns what the target had, to cut back to.
 struct TargetExtent {
   std::size_t layers = 0, points = 0, polygons = 0, maps = 0;
 };
-TargetExtent appendAsBackground(modeler::Object& target, const modeler::Object& source);
+TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source);
 // Drops what appendAsBackground added: source layers, points, polygons, their
 // values, and maps that hold no value on the target's own points.
-void cutBackTo(modeler::Object& object, const TargetExtent& extent);
+void cutBackTo(mesh::Object& object, const TargetExtent& extent);
 
 }  // namespace cli

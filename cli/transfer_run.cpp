@@ -29,7 +29,7 @@ void addTransferJson(nlohmann::json& extra, const TransferRun& run, bool paired)
   if (run.sourceMaps && run.panel.shown) {
     nlohmann::json unticked = nlohmann::json::array();
     for (const ListedMap& map : run.panel.leftUnticked) {
-      nlohmann::json entry = {{"type", modeler::typeText(map.type)}};
+      nlohmann::json entry = {{"type", mesh::typeText(map.type)}};
       putName(entry, "name", map.name);
       unticked.push_back(std::move(entry));
     }
@@ -43,7 +43,7 @@ void printTransferReport(std::ostream& out, const TransferRun& run, bool paired)
   if (!run.sourceMaps || run.panel.leftUnticked.empty()) return;
   out << "left unticked, as the source holds no value on the matched points:";
   for (std::size_t i = 0; i < run.panel.leftUnticked.size(); ++i)
-    out << (i == 0 ? " " : ", ") << modeler::typeText(run.panel.leftUnticked[i].type) << " "
+    out << (i == 0 ? " " : ", ") << mesh::typeText(run.panel.leftUnticked[i].type) << " "
         << describedName(run.panel.leftUnticked[i].name);
   out << " (--choose every ticks them)\n";
 }

@@ -15,7 +15,7 @@ bool noPointPaired(const SelectedPairing& pairing, const PartnerReport& report) 
   return report.selected > 0 && report.matched() == 0 && !pairing.points.background.empty();
 }
 
-std::string noPartnerText(const modeler::Object& object, const SelectedPairing& pairing, const PartnerReport& report,
+std::string noPartnerText(const mesh::Object& object, const SelectedPairing& pairing, const PartnerReport& report,
                           const LayerUse& layers, std::uint32_t sourcePointBase) {
   std::ostringstream text;
   text.precision(6);
@@ -27,7 +27,7 @@ std::string noPartnerText(const modeler::Object& object, const SelectedPairing& 
   std::size_t named = 0;
   for (std::size_t i = 0; i < pairing.partners.size() && named < pointsNamed; ++i, ++named) {
     const std::uint32_t point = pairing.points.foreground[i];
-    const modeler::Vec3& at = object.points[point].position;
+    const mesh::Vec3& at = object.points[point].position;
     text << "  point " << point << " at (" << at.x << ", " << at.y << ", " << at.z << "): ";
     const PointPartner& nearest = pairing.partners[i];
     if (nearest.background == noPoint) {
@@ -47,9 +47,9 @@ std::string noPartnerText(const modeler::Object& object, const SelectedPairing& 
   return text.str();
 }
 
-void markPoints(modeler::Object& object, const std::string& name, const std::vector<std::uint32_t>& points) {
-  modeler::VertexMap* set = object.findMap(modeler::typeCode("PICK"), name);
-  if (set == nullptr) set = &object.addMap(modeler::typeCode("PICK"), name, 0);
+void markPoints(mesh::Object& object, const std::string& name, const std::vector<std::uint32_t>& points) {
+  mesh::VertexMap* set = object.findMap(mesh::typeCode("PICK"), name);
+  if (set == nullptr) set = &object.addMap(mesh::typeCode("PICK"), name, 0);
   std::vector<std::uint32_t> held;
   set->forEachPointValue([&](std::uint32_t p, const float*) { held.push_back(p); });
   for (std::uint32_t p : held) set->remove(p);

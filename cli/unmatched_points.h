@@ -9,7 +9,7 @@
 
 #include "cli/layer_choice.h"
 #include "cli/partners.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace cli {
 
@@ -22,10 +22,10 @@ bool noPointPaired(const SelectedPairing& pairing, const PartnerReport& report);
 // distances over all of them and a tolerance that would pair them.
 // Background points are named by their number in the source: the object's
 // point number less sourcePointBase.
-std::string noPartnerText(const modeler::Object& object, const SelectedPairing& pairing, const PartnerReport& report,
+std::string noPartnerText(const mesh::Object& object, const SelectedPairing& pairing, const PartnerReport& report,
                           const LayerUse& layers, std::uint32_t sourcePointBase);
 
 // The selection set name holds exactly points, replacing what a set of that name held.
-void markPoints(modeler::Object& object, const std::string& name, const std::vector<std::uint32_t>& points);
+void markPoints(mesh::Object& object, const std::string& name, const std::vector<std::uint32_t>& points);
 
 }  // namespace cli

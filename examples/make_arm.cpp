@@ -16,7 +16,7 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 constexpr std::uint32_t sides = 4, rings = 3;
 
@@ -24,8 +24,8 @@ std::uint32_t pointAt(std::uint32_t layer, std::uint32_t ring, std::uint32_t sid
   return layer * sides * rings + ring * sides + side % sides;
 }
 
-modeler::Object makeArm() {
-  modeler::Object object;
+mesh::Object makeArm() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {0, 0, 0}, "Source", std::nullopt});
   object.layers.push_back({1, 0, {0, 1, 0}, "Target", 0});
   for (std::uint32_t layer = 0; layer < 2; ++layer) {
@@ -49,7 +49,7 @@ modeler::Object makeArm() {
   object.addMap(typeCode("MNVW"), "base", 1);
   object.addMap(typeCode("MORF"), "Bulge", 3);
   object.addMap(typeCode("TXUV"), "UV", 2);
-  modeler::VertexMap &shoulder = object.maps[0], &elbow = object.maps[1], &topRing = object.maps[2],
+  mesh::VertexMap &shoulder = object.maps[0], &elbow = object.maps[1], &topRing = object.maps[2],
                      &subpatch = object.maps[3], &bulge = object.maps[4], &uv = object.maps[5];
   for (std::uint32_t ring = 0; ring < rings; ++ring)
     for (std::uint32_t side = 0; side < sides; ++side) {
@@ -62,7 +62,7 @@ modeler::Object makeArm() {
       const float sharp = ring == 1 ? 0.5f : 0.0f;
       subpatch.set(p, &sharp);
       if (ring == 1) {
-        const modeler::Vec3& at = object.points[p].position;
+        const mesh::Vec3& at = object.points[p].position;
         const float out[3] = {float(at.x) * 0.25f, 0, float(at.z) * 0.25f};
         bulge.set(p, out);
       }

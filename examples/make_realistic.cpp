@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::string stem = std::string(argv[1]) + "/";
-    const modeler::Object source = bench::realisticSource(points);
+    const mesh::Object source = bench::realisticSource(points);
     const lwo::Surfaces surfaces{{std::string(bench::surfaceName)}, {}};
     lwo::replaceFile(stem + "source-" + count + ".lwo", lwo::writeNewObject(source, surfaces));
     lwo::replaceFile(stem + "target-" + count + ".lwo", lwo::writeNewObject(bench::shuffledTarget(source), surfaces));

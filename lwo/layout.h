@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace lwo {
 
-using ChunkId = modeler::TypeCode;
+using ChunkId = mesh::TypeCode;
 
 inline constexpr std::uint32_t noIndex = 0xffffffffu;
 
@@ -56,7 +56,7 @@ struct PolygonList {
 
 // A map as the file has it; the object's map of the same type and name holds its values.
 struct FileMap {
-  modeler::TypeCode type = 0;
+  mesh::TypeCode type = 0;
   std::string name;
   int dimension = 0;
 };

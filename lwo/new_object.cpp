@@ -8,7 +8,7 @@
 namespace lwo {
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 // A run of consecutive polygons of one type in one layer: one POLS chunk.
 struct PolygonRun {
@@ -36,7 +36,7 @@ void findRanges(std::size_t count, LayerOf layerOf, const char* what, std::vecto
   }
 }
 
-std::vector<LayerRange> layerRanges(const modeler::Object& object) {
+std::vector<LayerRange> layerRanges(const mesh::Object& object) {
   std::vector<LayerRange> ranges(object.layers.size());
   findRanges(
       object.points.size(), [&](std::size_t p) { return object.points[p].layer; }, "point", ranges,
@@ -47,7 +47,7 @@ std::vector<LayerRange> layerRanges(const modeler::Object& object) {
   return ranges;
 }
 
-void writeLayer(ByteWriter& out, const modeler::Layer& layer) {
+void writeLayer(ByteWriter& out, const mesh::Layer& layer) {
   if (layer.number < 0 || layer.number > 0xffff)
     throw Error("layer number " + std::to_string(layer.number) + " does not fit an LWO2 file");
   std::size_t at = out.openChunk(typeCode("LAYR"));
@@ -61,13 +61,13 @@ void writeLayer(ByteWriter& out, const modeler::Layer& layer) {
   out.closeChunk(at);
 }
 
-void writePointsAndBox(ByteWriter& out, const modeler::Object& object, const LayerRange& range) {
+void writePointsAndBox(ByteWriter& out, const mesh::Object& object, const LayerRange& range) {
   std::size_t at = out.openChunk(typeCode("PNTS"));
   float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                   std::numeric_limits<float>::max()};
   float high[3] = {-low[0], -low[1], -low[2]};
   for (std::uint32_t p = range.pointBegin; p < range.pointEnd; ++p) {
-    const modeler::Vec3& position = object.points[p].position;
+    const mesh::Vec3& position = object.points[p].position;
     const float xyz[3] = {float(position.x), float(position.y), float(position.z)};
     for (int axis = 0; axis < 3; ++axis) {
       out.f4(xyz[axis]);
@@ -83,9 +83,9 @@ void writePointsAndBox(ByteWriter& out, const modeler::Object& object, const Lay
   out.closeChunk(at);
 }
 
-void writePointMaps(ByteWriter& out, const modeler::Object& object, const LayerRange& range) {
+void writePointMaps(ByteWriter& out, const mesh::Object& object, const LayerRange& range) {
   std::vector<float> values;
-  for (const modeler::VertexMap& map : object.maps) {
+  for (const mesh::VertexMap& map : object.maps) {
     bool any = false;
     for (std::uint32_t p = range.pointBegin; p < range.pointEnd && !any; ++p) any = map.has(p);
     if (!any) continue;
@@ -103,11 +103,11 @@ void writePointMaps(ByteWriter& out, const modeler::Object& object, const LayerR
   }
 }
 
-void writePolygons(ByteWriter& out, const modeler::Object& object, const LayerRange& range, const PolygonRun& run) {
+void writePolygons(ByteWriter& out, const mesh::Object& object, const LayerRange& range, const PolygonRun& run) {
   std::size_t at = out.openChunk(typeCode("POLS"));
   out.id4(object.polygons.type(run.first));
   for (std::uint32_t i = run.first; i < run.end; ++i) {
-    const modeler::PolygonTable::View polygon = object.polygons[i];
+    const mesh::PolygonTable::View polygon = object.polygons[i];
     if (polygon.corners.size() > 0x3ff || polygon.flags > 0x3f)
       throw Error("polygon " + std::to_string(i) + " has more corners or flags than an LWO2 file holds");
     out.u2(std::uint16_t((polygon.flags << 10) | polygon.corners.size()));
@@ -133,13 +133,13 @@ void writeSurfaceTags(ByteWriter& out, const Surfaces& surfaces, const PolygonRu
 }
 
 // The per-polygon values on the run's polygons, in the order the map keeps them.
-void writePolygonMaps(ByteWriter& out, const modeler::Object& object, const LayerRange& range, const PolygonRun& run) {
-  for (const modeler::VertexMap& map : object.maps) {
+void writePolygonMaps(ByteWriter& out, const mesh::Object& object, const LayerRange& range, const PolygonRun& run) {
+  for (const mesh::VertexMap& map : object.maps) {
     std::size_t at = 0, count = 0;
     map.forEachPolygonValue([&](std::uint32_t point, std::uint32_t polygon, const float* values) {
       if (polygon < run.first || polygon >= run.end) return;
       if (point < range.pointBegin || point >= range.pointEnd)
-        throw Error(modeler::typeText(map.type()) + " map \"" + map.name() + "\" has a value on polygon " +
+        throw Error(mesh::typeText(map.type()) + " map \"" + map.name() + "\" has a value on polygon " +
                     std::to_string(polygon) + " for point " + std::to_string(point) + " of another layer");
       if (count++ == 0) {
         at = out.openChunk(typeCode("VMAD"));
@@ -164,13 +164,13 @@ void writeSurface(ByteWriter& out, const std::string& name) {
 
 }  // namespace
 
-std::vector<std::uint8_t> writeNewObject(const modeler::Object& object, const Surfaces& surfaces) {
+std::vector<std::uint8_t> writeNewObject(const mesh::Object& object, const Surfaces& surfaces) {
   if (!surfaces.polygonSurface.empty() && surfaces.polygonSurface.size() != object.polygons.size())
     throw Error("surfaces name " + std::to_string(surfaces.polygonSurface.size()) + " polygons of " +
                 std::to_string(object.polygons.size()));
-  for (const modeler::VertexMap& map : object.maps)
+  for (const mesh::VertexMap& map : object.maps)
     if (map.dimension() > 0xffff || map.name().find('\0') != std::string::npos)
-      throw Error(modeler::typeText(map.type()) + " map \"" + map.name() + "\" cannot be written to an LWO2 file");
+      throw Error(mesh::typeText(map.type()) + " map \"" + map.name() + "\" cannot be written to an LWO2 file");
   const std::vector<LayerRange> ranges = layerRanges(object);
 
   std::vector<std::uint8_t> bytes;

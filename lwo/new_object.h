@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace lwo {
 
@@ -20,6 +20,6 @@ struct Surfaces {
 // the file back gives every point and polygon its index again; maps read back
 // in order of first appearance, layer by layer. Throws Error for what an LWO2
 // file cannot hold.
-std::vector<std::uint8_t> writeNewObject(const modeler::Object& object, const Surfaces& surfaces = {});
+std::vector<std::uint8_t> writeNewObject(const mesh::Object& object, const Surfaces& surfaces = {});
 
 }  // namespace lwo

@@ -13,7 +13,7 @@
 namespace lwo {
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 constexpr ChunkId idLwo2 = typeCode("LWO2");
 constexpr ChunkId idLayr = typeCode("LAYR");
@@ -70,7 +70,7 @@ class Cursor {
     pos_ += 4;
     return loadU4(data_ + pos_ - 4);
   }
-  modeler::Vec3 vec12(const char* what) {
+  mesh::Vec3 vec12(const char* what) {
     need(12, what);
     const std::uint8_t* p = data_ + pos_;
     pos_ += 12;
@@ -120,11 +120,11 @@ class Reader {
   void readPolygonTags(Cursor& in);
   void readMap(Cursor& in, Chunk& chunk, bool perPolygon);
   void ensureLayer();
-  std::uint32_t findOrAddMap(modeler::TypeCode type, std::string name, int dimension, std::size_t dimensionOffset);
+  std::uint32_t findOrAddMap(mesh::TypeCode type, std::string name, int dimension, std::size_t dimensionOffset);
   std::uint32_t checkedPoint(std::uint32_t index, std::size_t at) const;    // returns the global index
   std::uint32_t checkedPolygon(std::uint32_t index, std::size_t at) const;  // returns the global index
 
-  modeler::Object& object() { return loaded_.object; }
+  mesh::Object& object() { return loaded_.object; }
   FileLayout& file() { return loaded_.file; }
   std::uint32_t chunkIndex() const { return std::uint32_t(loaded_.file.chunks.size() - 1); }
 
@@ -203,9 +203,9 @@ LoadedObject Reader::run() {
 // few bytes ask for much; checked after every chunk, before the next can add.
 void Reader::checkMemory(std::size_t offset) {
   const std::size_t limit = limits_.memoryPerFileByte * file().bytes.size() + limits_.memoryAllowance;
-  const modeler::Object& read = loaded_.object;
-  const std::size_t held = read.points.capacity() * sizeof(modeler::Point) + read.polygons.bytes() + mapBytes_ +
-                           read.layers.capacity() * sizeof(modeler::Layer);
+  const mesh::Object& read = loaded_.object;
+  const std::size_t held = read.points.capacity() * sizeof(mesh::Point) + read.polygons.bytes() + mapBytes_ +
+                           read.layers.capacity() * sizeof(mesh::Layer);
   if (held > limit)
     fail(offset, "the object would need more than " + std::to_string(limit >> 20) + " MiB of memory (" +
                      std::to_string(limits_.memoryPerFileByte) + " times the file's size, and " +
@@ -258,13 +258,13 @@ void Reader::readChunk(Chunk& chunk) {
 
 void Reader::ensureLayer() {
   if (layer_ != noIndex) return;
-  object().layers.push_back(modeler::Layer{});
+  object().layers.push_back(mesh::Layer{});
   file().layerChunks.push_back(noIndex);
   layer_ = std::uint32_t(object().layers.size() - 1);
 }
 
 void Reader::readLayer(Cursor& in) {
-  modeler::Layer layer;
+  mesh::Layer layer;
   layer.number = in.u2("layer number");
   layer.flags = in.u2("layer flags");
   layer.pivot = in.vec12("layer pivot");
@@ -283,13 +283,13 @@ void Reader::readLayer(Cursor& in) {
 void Reader::readPoints(const Chunk& chunk) {
   if (chunk.length % 12 != 0)
     fail(chunk.offset + 4, "length " + std::to_string(chunk.length) + " is not a multiple of 12");
-  std::vector<modeler::Point>& points = object().points;
+  std::vector<mesh::Point>& points = object().points;
   const std::size_t first = points.size(), count = chunk.length / 12;
   if (first + count > 0xffffffffu) fail(chunk.offset, "more points than an object can hold");
   if (points.capacity() < first + count) points.reserve(std::max(first + count, 2 * points.capacity()));
   const std::uint8_t* p = file().bytes.data() + chunk.dataOffset();
   for (std::size_t i = 0; i < count; ++i, p += 12) {
-    modeler::Point& point = points.emplace_back();
+    mesh::Point& point = points.emplace_back();
     point.position = {loadF4(p), loadF4(p + 4), loadF4(p + 8)};
     point.layer = layer_;
   }
@@ -319,7 +319,7 @@ std::uint32_t Reader::checkedPolygon(std::uint32_t index, std::size_t at) const 
 
 void Reader::readPolygons(Cursor& in) {
   const std::uint32_t type = in.id4("polygon type");
-  modeler::PolygonTable& polygons = object().polygons;
+  mesh::PolygonTable& polygons = object().polygons;
   const std::size_t first = polygons.size();
   // Every polygon takes at least its two-byte count word, every corner two bytes.
   polygons.reserve(first + in.remaining() / 2, polygons.cornerCount() + in.remaining() / 2);
@@ -357,10 +357,10 @@ void Reader::readPolygonTags(Cursor& in) {
   }
 }
 
-std::uint32_t Reader::findOrAddMap(modeler::TypeCode type, std::string name, int dimension,
+std::uint32_t Reader::findOrAddMap(mesh::TypeCode type, std::string name, int dimension,
                                    std::size_t dimensionOffset) {
   std::vector<FileMap>& maps = file().maps;
-  auto [found, added] = mapOfKey_.try_emplace(modeler::mapKey(type, name), std::uint32_t(maps.size()));
+  auto [found, added] = mapOfKey_.try_emplace(mesh::mapKey(type, name), std::uint32_t(maps.size()));
   if (!added) {
     const FileMap& map = maps[found->second];
     if (map.dimension != dimension)
@@ -379,11 +379,11 @@ void Reader::readMap(Cursor& in, Chunk& chunk, bool perPolygon) {
   const std::uint16_t dimension = in.u2("map dimension");
   std::string name = in.s0("map name");
   chunk.map = findOrAddMap(type, std::move(name), dimension, dimensionOffset);
-  modeler::VertexMap& map = object().maps[chunk.map];
+  mesh::VertexMap& map = object().maps[chunk.map];
   mapBytes_ -= std::min(mapBytes_, map.bytes());
   struct Counted {
     std::size_t& total;
-    const modeler::VertexMap& map;
+    const mesh::VertexMap& map;
     ~Counted() { total += map.bytes(); }
   } recount{mapBytes_, map};
   // Each value takes at least its index and its floats.

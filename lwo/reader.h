@@ -17,13 +17,13 @@
 
 #include "lwo/errors.h"
 #include "lwo/layout.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace lwo {
 
 // An object as read, with what it takes to write it back unchanged.
 struct LoadedObject {
-  modeler::Object object;
+  mesh::Object object;
   FileLayout file;
 };
 

@@ -13,14 +13,14 @@
 namespace lwo {
 namespace {
 
-using modeler::typeCode;
-using modeler::VertexMap;
+using mesh::typeCode;
+using mesh::VertexMap;
 
 constexpr ChunkId idVmap = typeCode("VMAP");
 constexpr ChunkId idVmad = typeCode("VMAD");
 constexpr ChunkId idBbox = typeCode("BBOX");
 
-std::string mapText(const VertexMap& map) { return modeler::typeText(map.type()) + " map \"" + map.name() + "\""; }
+std::string mapText(const VertexMap& map) { return mesh::typeText(map.type()) + " map \"" + map.name() + "\""; }
 
 // One per-polygon value with the point list and polygon list it falls in.
 struct PolygonValue {
@@ -72,7 +72,7 @@ class Writer {
   std::pair<std::size_t, std::size_t> polygonValueRange(const MapPlan& plan, std::uint32_t pointList,
                                                         std::uint32_t polygonList) const;
 
-  const modeler::Object& object_;
+  const mesh::Object& object_;
   const FileLayout& file_;
   std::vector<std::uint8_t> bytes_;
   ByteWriter out_;
@@ -126,7 +126,7 @@ void Writer::checkGeometry() const {
 }
 
 void Writer::planMaps() {
-  std::map<std::pair<modeler::TypeCode, std::string_view>, std::uint32_t> fileMapOf;
+  std::map<std::pair<mesh::TypeCode, std::string_view>, std::uint32_t> fileMapOf;
   for (std::size_t i = 0; i < file_.maps.size(); ++i)
     fileMapOf.emplace(std::pair{file_.maps[i].type, std::string_view(file_.maps[i].name)}, std::uint32_t(i));
   planOfFileMap_.assign(file_.maps.size(), noIndex);

@@ -47,18 +47,18 @@ std::string_view listedName(std::string_view entryBytes) {
   return icon ? entryBytes.substr(at) : entryBytes;
 }
 
-MapValueCounts valueCountsOf(const Object& object) {
+MapValueCounts valueCountsOf(const mesh::Object& object) {
   return [&object](MapKind kind, std::string_view type, std::string_view name) -> std::optional<std::size_t> {
-    const VertexMap* map = nullptr;
+    const mesh::VertexMap* map = nullptr;
     switch (kind) {
       case MapKind::weight:
         if (type == "Sub")
-          map = object.mapAt(typeCode("MNVW"), 0);  // the transfer's one subpatch weight entry
+          map = object.mapAt(mesh::typeCode("MNVW"), 0);  // the transfer's one subpatch weight entry
         else
-          map = object.findMap(type == "Sel" ? typeCode("PICK") : typeCode("WGHT"), name);
+          map = object.findMap(type == "Sel" ? mesh::typeCode("PICK") : mesh::typeCode("WGHT"), name);
         break;
-      case MapKind::morph: map = object.findMap(type == "Abs" ? typeCode("SPOT") : typeCode("MORF"), name); break;
-      case MapKind::uv: map = object.findMap(typeCode("TXUV"), name); break;
+      case MapKind::morph: map = object.findMap(type == "Abs" ? mesh::typeCode("SPOT") : mesh::typeCode("MORF"), name); break;
+      case MapKind::uv: map = object.findMap(mesh::typeCode("TXUV"), name); break;
     }
     if (map == nullptr) return std::nullopt;
     return map->pointValueCount();

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 #include "modeler/panel_choice.h"
 #include "modeler/panel_toolkit.h"
 
@@ -27,6 +27,6 @@ std::string_view listedName(std::string_view entryBytes);
 using MapValueCounts = std::function<std::optional<std::size_t>(MapKind, std::string_view type, std::string_view name)>;
 
 // The counts of the object's maps; the object must outlive every call.
-MapValueCounts valueCountsOf(const Object& object);
+MapValueCounts valueCountsOf(const mesh::Object& object);
 
 }  // namespace modeler

@@ -151,8 +151,8 @@ std::optional<std::uint32_t> Modeler::Session::refusedPolygon(LWPolID handle, co
 }
 
 bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
-  LayerRole role = roles[layer];
-  return (layers == OPLYR_FG && role == LayerRole::foreground) || (layers == OPLYR_BG && role == LayerRole::background);
+  mesh::LayerRole role = roles[layer];
+  return (layers == OPLYR_FG && role == mesh::LayerRole::foreground) || (layers == OPLYR_BG && role == mesh::LayerRole::background);
 }
 
 bool Modeler::Session::validLayerSet(std::int32_t layers, const char* operation) {
@@ -173,7 +173,7 @@ void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>
 }
 
 void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
-  const Point& p = object.points[index];
+  const mesh::Point& p = object.points[index];
   info.pnt = pointHandles.handle<LWPntID>(index);
   info.userData = nullptr;
   info.layer = layerNumber(p.layer);
@@ -206,7 +206,7 @@ std::int32_t Modeler::Session::pointCount(EDStateRef state, std::int32_t layers,
   if (mode == EDCOUNT_SELECT && settings.selectedPointCount) return *settings.selectedPointCount;
   if (mode == EDCOUNT_ALL && settings.allPointCount) return *settings.allPointCount;
   std::int32_t count = 0;
-  for (const Point& p : object.points)
+  for (const mesh::Point& p : object.points)
     if (inLayerSet(p.layer, layers) && (mode == EDCOUNT_ALL || p.selected)) ++count;
   return count;
 }
@@ -241,7 +241,7 @@ EDError Modeler::Session::polyScan(EDStateRef state, EDPolyScanFunc* callback, v
   std::size_t slot = open->slot;
   std::vector<LWPntID> corners;
   EDPolygonInfo info{};
-  const std::vector<PolygonTable::Run>& runs = object.polygons.runs();
+  const std::vector<mesh::PolygonTable::Run>& runs = object.polygons.runs();
   for (std::size_t r = 0; r < runs.size(); ++r) {
     if (!inLayerSet(runs[r].layer, layers)) continue;
     auto end = std::uint32_t(r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size());
@@ -266,7 +266,7 @@ EDError Modeler::Session::fastPointScan(EDStateRef state, EDFastPointScanFunc* c
   }
   std::size_t slot = open->slot;
   for (std::uint32_t index = 0; index < object.points.size(); ++index) {
-    const Point& p = object.points[index];
+    const mesh::Point& p = object.points[index];
     if (!inLayerSet(p.layer, layers) || (selectedOnly != 0 && !p.selected)) continue;
     if (std::int32_t answer = callback(data, pointHandles.handle<LWPntID>(index)); answer != 0) {
       misuse("fastPointScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
@@ -325,7 +325,7 @@ void Modeler::Session::pointPos(EDStateRef state, LWPntID handle, double positio
     misuse("pointPos", "a null position");
     return;
   }
-  const Vec3& p = object.points[*index].position;
+  const mesh::Vec3& p = object.points[*index].position;
   position[0] = p.x;
   position[1] = p.y;
   position[2] = p.z;
@@ -366,10 +366,10 @@ std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float
     misuse("pointVGet", "no map selected by pointVSet");
     return 0;
   }
-  const VertexMap& map = *e->selectedMap;
+  const mesh::VertexMap& map = *e->selectedMap;
   // One look-up of the point's slot for the test and the copy.
   const std::uint32_t slot = map.slotOf(*index);
-  if (slot == VertexMap::noSlot || !map.pointPresentAt(slot)) return 0;
+  if (slot == mesh::VertexMap::noSlot || !map.pointPresentAt(slot)) return 0;
   if (values == nullptr) {
     misuse("pointVGet", "a null value vector");
     return 0;
@@ -389,9 +389,9 @@ std::int32_t Modeler::Session::pointVPGet(EDStateRef state, LWPntID pointHandle,
     misuse("pointVPGet", "no map selected by pointVSet");
     return 0;
   }
-  const VertexMap& map = *e->selectedMap;
+  const mesh::VertexMap& map = *e->selectedMap;
   const std::uint32_t slot = map.slotOf(*p, *q);
-  if (slot == VertexMap::noSlot || !map.polygonPresentAt(slot)) return 0;
+  if (slot == mesh::VertexMap::noSlot || !map.polygonPresentAt(slot)) return 0;
   if (values == nullptr) {
     misuse("pointVPGet", "a null value vector");
     return 0;
@@ -430,7 +430,7 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
     // A text the host handed out stays as it is for the activation: the same one names the same map.
     if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
   }
-  std::string key = mapKey(type, name);
+  std::string key = mesh::mapKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
   if (added) {
     WriteTarget& target = e.targets.emplace_back();
@@ -515,7 +515,7 @@ class SlotOutcomes {
 
   // slots: how many the map may have when the writes are done, to size the tables once.
   SlotOutcomes(int dimension, std::size_t slots, std::size_t writes) : dimension_(std::size_t(dimension)) {
-    entryOf_.assign(slots, VertexMap::noSlot);
+    entryOf_.assign(slots, mesh::VertexMap::noSlot);
     outcomes_.assign(slots, untouched);
     touched_.reserve(writes);
     hadValue_.reserve(writes);
@@ -524,12 +524,12 @@ class SlotOutcomes {
 
   // Before a write: the slot the value has now (or noSlot), and what it holds.
   void before(std::uint32_t slot, const float* held) {
-    if (slot == VertexMap::noSlot || seen(slot)) return;
+    if (slot == mesh::VertexMap::noSlot || seen(slot)) return;
     remember(slot, held);
   }
   // After a write: its slot; a slot made by the write held nothing before.
   void after(std::uint32_t slot, Outcome outcome) {
-    if (slot == VertexMap::noSlot) return;
+    if (slot == mesh::VertexMap::noSlot) return;
     if (!seen(slot)) remember(slot, nullptr);
     outcomes_[slot] = outcome;
   }
@@ -562,11 +562,11 @@ class SlotOutcomes {
     }
     return true;
   }
-  bool seen(std::uint32_t slot) const { return slot < entryOf_.size() && entryOf_[slot] != VertexMap::noSlot; }
+  bool seen(std::uint32_t slot) const { return slot < entryOf_.size() && entryOf_[slot] != mesh::VertexMap::noSlot; }
   void remember(std::uint32_t slot, const float* held) {
     if (slot >= entryOf_.size()) {
       const std::size_t size = std::max<std::size_t>(slot + 1, entryOf_.size() * 2);
-      entryOf_.resize(size, VertexMap::noSlot);
+      entryOf_.resize(size, mesh::VertexMap::noSlot);
       outcomes_.resize(size, untouched);
     }
     entryOf_[slot] = std::uint32_t(hadValue_.size());
@@ -590,17 +590,17 @@ class SlotOutcomes {
 // removal that found no value did nothing.
 void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   if (!target.map) return;  // only removals, from a map that does not exist
-  VertexMap& map = object.maps[*target.map];
+  mesh::VertexMap& map = object.maps[*target.map];
   SlotOutcomes points(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
   const float* values = target.pointValues.data();
   for (std::size_t w = 0; w < target.points.size(); ++w) {
     const std::uint32_t point = target.points[w];
     std::uint32_t slot = map.slotOf(point);
-    if (slot != VertexMap::noSlot) points.before(slot, map.pointSlotValues(slot));
+    if (slot != mesh::VertexMap::noSlot) points.before(slot, map.pointSlotValues(slot));
     if (target.pointRemovals[w]) {
-      if (slot != VertexMap::noSlot && map.removeAt(slot)) points.after(slot, SlotOutcomes::wasRemoved);
+      if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) points.after(slot, SlotOutcomes::wasRemoved);
     } else {
-      if (slot == VertexMap::noSlot)
+      if (slot == mesh::VertexMap::noSlot)
         slot = map.addSlot(point, values);
       else
         map.setAt(slot, values);
@@ -616,11 +616,11 @@ void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
     std::uint32_t slot = map.slotOf(point, polygon);
-    if (slot != VertexMap::noSlot) polygonValues.before(slot, map.polygonSlotValues(slot));
+    if (slot != mesh::VertexMap::noSlot) polygonValues.before(slot, map.polygonSlotValues(slot));
     if (target.polygonRemovals[w]) {
-      if (slot != VertexMap::noSlot && map.removePolygonAt(slot)) polygonValues.after(slot, SlotOutcomes::wasRemoved);
+      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) polygonValues.after(slot, SlotOutcomes::wasRemoved);
     } else {
-      if (slot == VertexMap::noSlot)
+      if (slot == mesh::VertexMap::noSlot)
         slot = map.setPolygonSlot(point, polygon, values);
       else
         map.setPolygonAt(slot, values);

@@ -63,29 +63,29 @@ MeshEditOp* editBegin(std::int32_t pointBuffer, std::int32_t polygonBuffer, std:
                         [&](Session& s) { return s.editBegin(pointBuffer, polygonBuffer, mode); });
 }
 
-std::optional<int> kindOfMapType(TypeCode type) {
-  if (type == typeCode("WGHT")) return 0;
-  if (type == typeCode("TXUV")) return 1;
-  if (type == typeCode("MORF") || type == typeCode("SPOT")) return 2;
+std::optional<int> kindOfMapType(mesh::TypeCode type) {
+  if (type == mesh::typeCode("WGHT")) return 0;
+  if (type == mesh::typeCode("TXUV")) return 1;
+  if (type == mesh::typeCode("MORF") || type == mesh::typeCode("SPOT")) return 2;
   return std::nullopt;
 }
 
 // The dimension the Modeler gives maps of the types the commands read; a
 // reader's buffer is sized by it, so a map of another is refused up front.
-std::optional<int> standardDimension(TypeCode type) {
-  if (type == typeCode("WGHT") || type == typeCode("MNVW")) return 1;
-  if (type == typeCode("PICK")) return 0;
-  if (type == typeCode("TXUV")) return 2;
-  if (type == typeCode("MORF") || type == typeCode("SPOT")) return 3;
+std::optional<int> standardDimension(mesh::TypeCode type) {
+  if (type == mesh::typeCode("WGHT") || type == mesh::typeCode("MNVW")) return 1;
+  if (type == mesh::typeCode("PICK")) return 0;
+  if (type == mesh::typeCode("TXUV")) return 2;
+  if (type == mesh::typeCode("MORF") || type == mesh::typeCode("SPOT")) return 3;
   return std::nullopt;
 }
 
-void validate(const Object& object) {
-  for (const VertexMap& map : object.maps) {
+void validate(const mesh::Object& object) {
+  for (const mesh::VertexMap& map : object.maps) {
     auto expected = standardDimension(map.type());
     if (expected && map.dimension() != *expected)
-      throw std::invalid_argument("the " + typeText(map.type()) + " map \"" + map.name() + "\" has dimension " +
-                                  std::to_string(map.dimension()) + "; " + typeText(map.type()) +
+      throw std::invalid_argument("the " + mesh::typeText(map.type()) + " map \"" + map.name() + "\" has dimension " +
+                                  std::to_string(map.dimension()) + "; " + mesh::typeText(map.type()) +
                                   " maps have dimension " + std::to_string(*expected));
   }
   if (object.points.size() >= noPolygon || object.polygons.size() >= noPolygon)
@@ -95,7 +95,7 @@ void validate(const Object& object) {
       throw std::invalid_argument("point " + std::to_string(p) + " lies in layer index " +
                                   std::to_string(object.points[p].layer) + ", but the object has " +
                                   std::to_string(object.layers.size()) + " layers");
-  for (const PolygonTable::Run& run : object.polygons.runs())
+  for (const mesh::PolygonTable::Run& run : object.polygons.runs())
     if (run.layer >= object.layers.size())
       throw std::invalid_argument("polygon " + std::to_string(run.first) + " lies in layer index " +
                                   std::to_string(run.layer) + ", beyond the object's layers");
@@ -135,13 +135,13 @@ Modeler::Session::Session(Modeler& owner, const char* argument)
   pristineEdit = ModelerAccess::meshEditOperations();
   pristineEdit.layerNum = firstForegroundLayerNumber();
   roles.reserve(object.layers.size());
-  for (const Layer& layer : object.layers) roles.push_back(layer.role);
+  for (const mesh::Layer& layer : object.layers) roles.push_back(layer.role);
 }
 
 std::int32_t Modeler::Session::firstForegroundLayerNumber() const {
   std::optional<std::int32_t> lowest;
-  for (const Layer& layer : object.layers)
-    if (layer.role == LayerRole::foreground && (!lowest || layer.number + 1 < *lowest)) lowest = layer.number + 1;
+  for (const mesh::Layer& layer : object.layers)
+    if (layer.role == mesh::LayerRole::foreground && (!lowest || layer.number + 1 < *lowest)) lowest = layer.number + 1;
   return lowest.value_or(0);
 }
 
@@ -202,9 +202,9 @@ const char* Modeler::Session::layerList(std::int32_t which, const char* /*object
     return keep("");
   }
   if (which == 2 && settings.backgroundLayerText) return keep(*settings.backgroundLayerText);
-  LayerRole role = which == 1 ? LayerRole::foreground : LayerRole::background;
+  mesh::LayerRole role = which == 1 ? mesh::LayerRole::foreground : mesh::LayerRole::background;
   std::vector<std::int32_t> numbers;
-  for (const Layer& layer : object.layers)
+  for (const mesh::Layer& layer : object.layers)
     if (layer.role == role) numbers.push_back(layer.number + 1);
   std::sort(numbers.begin(), numbers.end());
   std::string text;
@@ -244,7 +244,7 @@ std::int32_t Modeler::Session::numVMaps(LWID type) {
 const char* Modeler::Session::vmapName(LWID type, std::int32_t index) {
   call("vmapName");
   if (settings.unnamedMaps.contains({type, index})) return nullptr;
-  const VertexMap* map = object.mapAt(type, index);
+  const mesh::VertexMap* map = object.mapAt(type, index);
   return map != nullptr ? keep(map->name()) : nullptr;
 }
 
@@ -287,7 +287,7 @@ std::int32_t Modeler::Session::execute(void* data, LWCommandCode code, std::int3
       if (argument.str.buf == nullptr) misuse("execute", "string argument " + std::to_string(i) + " is null");
       recorded.arguments.emplace_back(std::string(argument.str.buf != nullptr ? argument.str.buf : ""));
     } else if (argument.type == DY_VFLOAT) {
-      recorded.arguments.emplace_back(Vec3{argument.fvec.val[0], argument.fvec.val[1], argument.fvec.val[2]});
+      recorded.arguments.emplace_back(mesh::Vec3{argument.fvec.val[0], argument.fvec.val[1], argument.fvec.val[2]});
     } else {
       misuse("execute", "argument " + std::to_string(i) + " has the unknown type " + std::to_string(argument.type));
       recorded.arguments.emplace_back(std::string());
@@ -309,8 +309,8 @@ void Modeler::Session::applyCommand(const HostCommand& hostCommand) {
   auto text = [&](std::size_t i) -> const std::string* {
     return i < hostCommand.arguments.size() ? std::get_if<std::string>(&hostCommand.arguments[i]) : nullptr;
   };
-  auto vector = [&](std::size_t i) -> const Vec3* {
-    return i < hostCommand.arguments.size() ? std::get_if<Vec3>(&hostCommand.arguments[i]) : nullptr;
+  auto vector = [&](std::size_t i) -> const mesh::Vec3* {
+    return i < hostCommand.arguments.size() ? std::get_if<mesh::Vec3>(&hostCommand.arguments[i]) : nullptr;
   };
   if (hostCommand.name == "SELECTVMAP") {
     const std::string* typeLetters = text(0);
@@ -321,7 +321,7 @@ void Modeler::Session::applyCommand(const HostCommand& hostCommand) {
     }
     char letters[5] = {};
     std::memcpy(letters, typeLetters->data(), 4);
-    TypeCode type = typeCode(letters);
+    mesh::TypeCode type = mesh::typeCode(letters);
     if (std::optional<int> kind = kindOfMapType(type)) settings.currentMaps[*kind] = CurrentMap{type, *name};
   } else if (hostCommand.name == "POINT_MODE") {
     settings.selectionMode = 0;
@@ -329,17 +329,17 @@ void Modeler::Session::applyCommand(const HostCommand& hostCommand) {
     settings.selectionMode = 0;
     const std::string* action = text(0);
     const std::string* shape = text(1);
-    const Vec3* a = vector(2);
-    const Vec3* b = vector(3);
+    const mesh::Vec3* a = vector(2);
+    const mesh::Vec3* b = vector(3);
     if (action == nullptr || shape == nullptr || *shape != "VOLUME" || a == nullptr || b == nullptr) return;
     if (*action != "SET" && *action != "CLEAR") return;
     bool select = *action == "SET";
-    Vec3 low{std::min(a->x, b->x), std::min(a->y, b->y), std::min(a->z, b->z)};
-    Vec3 high{std::max(a->x, b->x), std::max(a->y, b->y), std::max(a->z, b->z)};
-    for (Point& point : object.points) {
-      const Vec3& p = point.position;
+    mesh::Vec3 low{std::min(a->x, b->x), std::min(a->y, b->y), std::min(a->z, b->z)};
+    mesh::Vec3 high{std::max(a->x, b->x), std::max(a->y, b->y), std::max(a->z, b->z)};
+    for (mesh::Point& point : object.points) {
+      const mesh::Vec3& p = point.position;
       if (p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y && p.z >= low.z && p.z <= high.z &&
-          object.layers[point.layer].role == LayerRole::foreground)
+          object.layers[point.layer].role == mesh::LayerRole::foreground)
         point.selected = select;
     }
   }
@@ -347,7 +347,7 @@ void Modeler::Session::applyCommand(const HostCommand& hostCommand) {
 
 // ---- Modeler -------------------------------------------------------------
 
-Modeler::Modeler(Object object) : object_(std::move(object)) {
+Modeler::Modeler(mesh::Object object) : object_(std::move(object)) {
   PanelToolkit::Hooks hooks;
   hooks.misuse = [this](const Misuse& misuse) { reportMisuse(misuse.operation, misuse.what); };
   hooks.call = [this](std::string_view operation) {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "host/module_descriptor.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace modeler {
 
@@ -69,7 +69,7 @@ struct Message {
   bool secondTextWasNull = true;
 };
 
-using CommandArgument = std::variant<std::string, Vec3>;
+using CommandArgument = std::variant<std::string, mesh::Vec3>;
 
 struct HostCommand {
   std::string name;  // as looked up; "" when execute got a code never handed out
@@ -90,7 +90,7 @@ struct EditRecord {
 // values that differ from what the map held before the edit, bit for bit,
 // counted as given (new or other bits) or taken away.
 struct MapChange {
-  TypeCode type = 0;
+  mesh::TypeCode type = 0;
   std::string name;
   bool created = false;
   std::size_t pointsSet = 0, pointsRemoved = 0, polygonValuesSet = 0, polygonValuesRemoved = 0;
@@ -107,7 +107,7 @@ struct Misuse {
 
 // The current map of one kind, as the state query reports it.
 struct CurrentMap {
-  TypeCode type = 0;
+  mesh::TypeCode type = 0;
   std::string name;
 };
 
@@ -119,7 +119,7 @@ struct HostSettings {
   // The background layer text; unset: derived from the layers' roles (Modeler numbering).
   std::optional<std::string> backgroundLayerText;
   std::set<int> refusedEdits;  // editBegin numbers (1 = first of the activation) answered null
-  std::set<std::pair<TypeCode, int>> unnamedMaps;  // vmapName answers null for these indexes
+  std::set<std::pair<mesh::TypeCode, int>> unnamedMaps;  // vmapName answers null for these indexes
   bool recordCalls = true;  // Journal::calls and Journal::writes; off for benchmarks on large objects
   // pointCount's answer for the selected points, in place of the true count:
   // a host whose count and scans disagree.
@@ -131,9 +131,9 @@ struct HostSettings {
 // One pntVMap or pntVPMap the edit accepted, kept or not.
 struct ValueWrite {
   std::size_t edit = 0;    // index into Journal::edits
-  std::uint32_t point = 0;  // index into Object::points
-  std::optional<std::uint32_t> polygon;  // index into Object::polygons, for pntVPMap
-  TypeCode type = 0;
+  std::uint32_t point = 0;  // index into mesh::Object::points
+  std::optional<std::uint32_t> polygon;  // index into mesh::Object::polygons, for pntVPMap
+  mesh::TypeCode type = 0;
   std::string name;
   std::vector<float> values;  // empty for a removal
   bool removal = false;
@@ -180,13 +180,13 @@ class PanelToolkit;  // the emulated "LWPanelServices"; modeler/panel_toolkit.h
 
 class Modeler {
  public:
-  explicit Modeler(Object object = {});
+  explicit Modeler(mesh::Object object = {});
   ~Modeler();
   Modeler(const Modeler&) = delete;
   Modeler& operator=(const Modeler&) = delete;
 
-  Object& object() { return object_; }
-  const Object& object() const { return object_; }
+  mesh::Object& object() { return object_; }
+  const mesh::Object& object() const { return object_; }
   HostSettings& settings() { return settings_; }
 
   // Runs one activation of a "CommandSequence" server; returns its result.
@@ -206,7 +206,7 @@ class Modeler {
 
  private:
   struct Session;  // the state of one activation: open edit, handles, info records
-  Object object_;
+  mesh::Object object_;
   HostSettings settings_;
   Journal journal_;
   std::optional<Misuse> misuse_;

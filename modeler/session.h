@@ -23,10 +23,10 @@ inline constexpr std::uint32_t noPolygon = UINT32_MAX;
 // call order and applied when the edit is kept. The map is resolved once, at
 // the first write; every value is held at the map's dimension.
 struct WriteTarget {
-  TypeCode type = 0;
+  mesh::TypeCode type = 0;
   std::string name;
   const char* hostName = nullptr;  // the host's own text of the name, when the writes give it
-  std::optional<std::size_t> map;  // index into Object::maps when the map exists
+  std::optional<std::size_t> map;  // index into mesh::Object::maps when the map exists
   std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
   std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
   // Point values: per write the point and whether it removes; values for each set, in order.
@@ -42,7 +42,7 @@ struct WriteTarget {
 struct OpenEdit {
   std::size_t record;  // index into Journal::edits
   std::size_t slot;    // index into Session::editOps
-  const VertexMap* selectedMap = nullptr;  // for pointVGet and pointVPGet; maps stay put while an edit is open
+  const mesh::VertexMap* selectedMap = nullptr;  // for pointVGet and pointVPGet; maps stay put while an edit is open
   std::vector<WriteTarget> targets;        // in the order of their first write
   std::unordered_map<std::string, std::uint32_t> targetByKey;  // type letters + name
   std::uint32_t lastTarget = UINT32_MAX;  // a run of writes to one map resolves it once
@@ -53,7 +53,7 @@ struct Modeler::Session {
   Session(Modeler& modeler, const char* argument);
 
   Modeler& modeler;
-  Object& object;
+  mesh::Object& object;
   HostSettings& settings;
   Journal& journal;
 
@@ -147,7 +147,7 @@ struct Modeler::Session {
   void apply(OpenEdit& edit);
   void apply(WriteTarget& target, MapChange& change);
   // The layer role of every layer, looked up per run of points or polygons.
-  std::vector<LayerRole> roles;
+  std::vector<mesh::LayerRole> roles;
   void fillPointInfo(EDPointInfo& info, std::uint32_t index) const;
   // layer: the polygon's, which a scan knows from its run without looking it up per polygon.
   void fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,

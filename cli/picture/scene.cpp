@@ -10,7 +10,7 @@
 namespace picture {
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 constexpr float noValue = std::numeric_limits<float>::quiet_NaN();
 constexpr std::uint32_t notDrawn = std::numeric_limits<std::uint32_t>::max();
@@ -30,7 +30,7 @@ int neededDimension(MapKind kind) {
   return 0;
 }
 
-std::vector<modeler::TypeCode> typesOf(MapKind kind) {
+std::vector<mesh::TypeCode> typesOf(MapKind kind) {
   switch (kind) {
     case MapKind::weight: return {typeCode("WGHT")};
     case MapKind::selection: return {typeCode("PICK")};
@@ -49,7 +49,7 @@ struct MapValues {
   std::vector<float> polygonValues;
 };
 
-MapValues gather(const modeler::VertexMap& map, std::size_t pointCount, int dimension, bool perPolygon) {
+MapValues gather(const mesh::VertexMap& map, std::size_t pointCount, int dimension, bool perPolygon) {
   MapValues values;
   values.dimension = dimension;
   values.byPoint.assign(pointCount * std::size_t(std::max(dimension, 1)), noValue);
@@ -71,9 +71,9 @@ MapValues gather(const modeler::VertexMap& map, std::size_t pointCount, int dime
   return values;
 }
 
-std::string layerText(const modeler::Object& object, const std::vector<std::uint32_t>& layers) {
+std::string layerText(const mesh::Object& object, const std::vector<std::uint32_t>& layers) {
   return modeler::cappedList(layers.size(), [&](std::size_t i) {
-    const modeler::Layer& layer = object.layers[layers[i]];
+    const mesh::Layer& layer = object.layers[layers[i]];
     return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + layer.name + ")");
   });
 }
@@ -102,7 +102,7 @@ MapChoice parseMapChoice(const std::string& text) {
   throw cli::UsageError("--map " + text + ": expected weight:NAME, selection:NAME, morph:NAME or uv:NAME");
 }
 
-Scene buildScene(const modeler::Object& object, const std::vector<int>& foreground, const MapChoice& choice) {
+Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& choice) {
   Scene scene;
   std::vector<std::uint32_t> layers;
   if (foreground.empty()) {
@@ -115,16 +115,16 @@ Scene buildScene(const modeler::Object& object, const std::vector<int>& foregrou
   std::vector<bool> inForeground(object.layers.size(), false);
   for (std::uint32_t layer : layers) inForeground[layer] = true;
 
-  const modeler::VertexMap* map = nullptr;
-  for (modeler::TypeCode type : typesOf(choice.kind)) {
+  const mesh::VertexMap* map = nullptr;
+  for (mesh::TypeCode type : typesOf(choice.kind)) {
     if (map == nullptr) map = object.findMap(type, choice.name);
-    for (const modeler::VertexMap& each : object.maps)
+    for (const mesh::VertexMap& each : object.maps)
       if (each.type() == type) scene.otherMaps.push_back(each.name());
   }
   const int dimension = neededDimension(choice.kind);
   if (map != nullptr) {
     scene.hasMap = true;
-    scene.mapType = modeler::typeText(map->type());
+    scene.mapType = mesh::typeText(map->type());
     if (map->dimension() < dimension)
       throw cli::UsageError(scene.mapType + " \"" + choice.name + "\" has " + std::to_string(map->dimension()) +
                             " values a point; a " + kindWord(choice.kind) + " map has " + std::to_string(dimension));
@@ -138,7 +138,7 @@ Scene buildScene(const modeler::Object& object, const std::vector<int>& foregrou
   std::vector<float> displacement;
   const bool absolute = map != nullptr && map->type() == typeCode("SPOT");
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
-    const modeler::Point& point = object.points[p];
+    const mesh::Point& point = object.points[p];
     if (point.layer >= inForeground.size() || !inForeground[point.layer]) continue;
     meshIndex[p] = std::uint32_t(positions.size());
     Vec3f at{float(point.position.x), float(point.position.y), float(point.position.z)};
@@ -185,7 +185,7 @@ Scene buildScene(const modeler::Object& object, const std::vector<int>& foregrou
   std::size_t cursor = 0;
   for (std::uint32_t polygonIndex = 0; polygonIndex < object.polygons.size(); ++polygonIndex) {
     while (cursor < values.byPolygon.size() && values.byPolygon[cursor].polygon < polygonIndex) ++cursor;
-    const modeler::PolygonTable::View polygon = object.polygons[polygonIndex];
+    const mesh::PolygonTable::View polygon = object.polygons[polygonIndex];
     const std::span<const std::uint32_t> corners = polygon.corners;
     if (polygon.type == typeCode("CURV") || corners.size() < 3 || polygon.layer >= inForeground.size() ||
         !inForeground[polygon.layer])

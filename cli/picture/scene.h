@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/picture/raster.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace picture {
 
@@ -39,6 +39,6 @@ struct Scene {
 // foreground: layer numbers as the Modeler shows them, empty for the first
 // layer; cli::UsageError for a layer the object lacks or a map of the wrong dimension.
 // Curves and polygons of fewer than three corners are left out; polygons are fans from their first corner.
-Scene buildScene(const modeler::Object& object, const std::vector<int>& foreground, const MapChoice& map);
+Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& map);
 
 }  // namespace picture

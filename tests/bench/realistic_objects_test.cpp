@@ -11,28 +11,28 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 using Corners = std::vector<std::tuple<double, double, double>>;
 
-Corners cornerPositions(const modeler::Object& object, const modeler::Polygon& polygon) {
+Corners cornerPositions(const mesh::Object& object, const mesh::Polygon& polygon) {
   Corners corners;
   for (std::uint32_t corner : polygon.corners) {
-    const modeler::Vec3& at = object.points[corner].position;
+    const mesh::Vec3& at = object.points[corner].position;
     corners.emplace_back(at.x, at.y, at.z);
   }
   return corners;
 }
 
 TEST(ShuffledTarget, HoldsEveryPointAndPolygonOfTheSourceOnceInAnotherOrder) {
-  const modeler::Object source = bench::realisticSource(1000);
-  const modeler::Object target = bench::shuffledTarget(source);
+  const mesh::Object source = bench::realisticSource(1000);
+  const mesh::Object target = bench::shuffledTarget(source);
   ASSERT_EQ(target.points.size(), source.points.size());
   ASSERT_EQ(target.polygons.size(), source.polygons.size());
 
   std::map<std::tuple<double, double, double>, int> positions;
-  for (const modeler::Point& point : source.points)
+  for (const mesh::Point& point : source.points)
     ++positions[{point.position.x, point.position.y, point.position.z}];
-  for (const modeler::Point& point : target.points)
+  for (const mesh::Point& point : target.points)
     --positions[{point.position.x, point.position.y, point.position.z}];
   EXPECT_TRUE(std::all_of(positions.begin(), positions.end(), [](const auto& entry) { return entry.second == 0; }));
 
@@ -51,20 +51,20 @@ TEST(ShuffledTarget, HoldsEveryPointAndPolygonOfTheSourceOnceInAnotherOrder) {
   EXPECT_LT(pointsInPlace, source.points.size() / 10);
   EXPECT_LT(polygonsInPlace, source.polygons.size() / 10);
 
-  const modeler::Object again = bench::shuffledTarget(source);
+  const mesh::Object again = bench::shuffledTarget(source);
   for (std::size_t p = 0; p < target.points.size(); ++p) ASSERT_EQ(again.points[p].position, target.points[p].position);
 
-  const modeler::VertexMap* uv = target.findMap(typeCode("TXUV"), bench::uvMapName);
+  const mesh::VertexMap* uv = target.findMap(typeCode("TXUV"), bench::uvMapName);
   ASSERT_NE(uv, nullptr);
   EXPECT_EQ(uv->pointValueCount(), target.points.size());
   EXPECT_EQ(uv->polygonValueCount(), 0u);
 }
 
 TEST(RealisticSource, SeamValuesSplitTheUvOfThreeColumnsOnPolygonsAroundTheirPoints) {
-  const modeler::Object source = bench::realisticSource(400);
+  const mesh::Object source = bench::realisticSource(400);
   const bench::GridShape grid = bench::gridFor(400);
   ASSERT_EQ(source.points.size(), grid.pointCount());
-  const modeler::VertexMap* uv = source.findMap(typeCode("TXUV"), bench::uvMapName);
+  const mesh::VertexMap* uv = source.findMap(typeCode("TXUV"), bench::uvMapName);
   ASSERT_NE(uv, nullptr);
   EXPECT_EQ(uv->pointValueCount(), source.points.size());
 

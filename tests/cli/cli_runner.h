@@ -26,7 +26,7 @@
 
 #include "lwo/new_object.h"
 #include "lwo/reader.h"
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace clitest {
 
@@ -61,7 +61,7 @@ class Workspace : public ::testing::Test {
 
   std::filesystem::path path(const std::string& name) const { return dir_ / name; }
 
-  std::filesystem::path save(const std::string& name, const modeler::Object& object,
+  std::filesystem::path save(const std::string& name, const mesh::Object& object,
                              const lwo::Surfaces& surfaces = {}) const {
     auto bytes = lwo::writeNewObject(object, surfaces);
     std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -82,7 +82,7 @@ class Workspace : public ::testing::Test {
   }
 
   // brackwen transfer new.lwo --from old.lwo MORE..., both objects saved first.
-  Outcome transferFrom(const modeler::Object& target, const modeler::Object& source,
+  Outcome transferFrom(const mesh::Object& target, const mesh::Object& source,
                        const std::vector<std::string>& more) const {
     std::vector<std::string> arguments = {"transfer", save("new.lwo", target).string(), "--from",
                                           save("old.lwo", source).string()};

@@ -6,14 +6,14 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 enum Exit { success = 0, stopped = 1, usage = 2, fileError = 3 };
 
 // Layer 1: points 0..4 on the x axis at 0, 1, 2, 3 and 4, point 4 also in set
 // "Tip"; layer 2: one point at the origin. "Existing" holds 0.25 on every point.
-modeler::Object lineObject() {
-  modeler::Object object;
+mesh::Object lineObject() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Line", std::nullopt});
   object.layers.push_back({1, 0, {}, "Other", std::nullopt});
   for (int i = 0; i < 5; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});

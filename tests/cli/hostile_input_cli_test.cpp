@@ -10,7 +10,7 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 namespace fs = std::filesystem;
 
 enum Exit { success = 0, usageError = 2, fileError = 3 };
@@ -53,7 +53,7 @@ TEST_F(HostileInput, AStreamIsRefusedOnItsHeader) {
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' allocator takes no address-space limit
 // Exit 4 is the module's; memory running out while the object is read is the run's failure.
 TEST_F(HostileInput, RunningOutOfMemoryIsExitThreeWithAClearMessage) {
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Many", std::nullopt});
   object.points.resize(2'000'000);  // 24 MB in the file, three times that held
   save("many.lwo", object);
@@ -72,8 +72,8 @@ TEST_F(HostileInput, RunningOutOfMemoryIsExitThreeWithAClearMessage) {
 #endif
 
 // Layers 1 "Front" and two numbered 2, "Back" and "Also Back", three points each.
-modeler::Object sharedNumberObject() {
-  modeler::Object object;
+mesh::Object sharedNumberObject() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Front", std::nullopt});
   object.layers.push_back({1, 0, {}, "Back", std::nullopt});
   object.layers.push_back({1, 0, {}, "Also Back", std::nullopt});
@@ -118,7 +118,7 @@ TEST_F(HostileInput, TwoLayersOfOneNumberAreRefusedWhereARunNamesThem) {
   EXPECT_EQ(info.status, success) << info.err;
   EXPECT_NE(info.out.find("\"Also Back\""), std::string::npos) << info.out;
 
-  modeler::Object lowestShared = sharedNumberObject();
+  mesh::Object lowestShared = sharedNumberObject();
   lowestShared.layers[0].number = 1;  // the default foreground, the lowest number, is shared too
   Outcome defaulted = run({"falloff", save("lowest.lwo", lowestShared).string(), "--weight-map", "W"});
   EXPECT_EQ(defaulted.status, fileError) << defaulted.out << defaulted.err;
@@ -127,7 +127,7 @@ TEST_F(HostileInput, TwoLayersOfOneNumberAreRefusedWhereARunNamesThem) {
 
 // A message that lists what the object has names the first twenty and counts the rest.
 TEST_F(HostileInput, MessagesListTwentyOfThousandsAndCountTheRest) {
-  modeler::Object many;
+  mesh::Object many;
   for (std::int32_t i = 0; i < 20001; ++i) many.layers.push_back({i, 0, {}, "", std::nullopt});
   many.points.push_back({{0, 0, 0}, 0, false});
   for (int i = 0; i < 25; ++i) {
@@ -160,7 +160,7 @@ TEST_F(HostileInput, MessagesListTwentyOfThousandsAndCountTheRest) {
 
 // JSON for scripts stays JSON when a name in the file is not UTF-8.
 TEST_F(HostileInput, JsonOutputSurvivesNamesThatAreNotUtf8) {
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Layer \xff", std::nullopt});
   for (int i = 0; i < 3; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
   object.addMap(typeCode("WGHT"), "Weight \xc3", 1).set(0, std::array<float, 1>{0.5f}.data());

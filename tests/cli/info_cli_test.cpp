@@ -8,12 +8,12 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 // Three layers: a quad (points 0-3), a triangle (4-6) with the UV map's
 // per-polygon value, and a layer numbered 5 in the Modeler that holds nothing.
-modeler::Object threeLayers() {
-  modeler::Object object;
+mesh::Object threeLayers() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Body", std::nullopt});
   object.layers.push_back({1, 0, {}, "Arm", 0});
   object.layers.push_back({4, 0, {}, "Empty", std::nullopt});
@@ -67,7 +67,7 @@ TEST_F(Info, TellsEachLayersPointNumbersAndTheMapsWithValuesThere) {
 }
 
 TEST_F(Info, ListsEachMapsValuesOnTheLayersAskedFor) {
-  modeler::Object object = threeLayers();
+  mesh::Object object = threeLayers();
   const float third = 1.0f / 3, tiny = 1e-30f, uv[2] = {0.125f, -2.5f};
   object.findMap(typeCode("WGHT"), "Reach")->set(2, &third);
   object.findMap(typeCode("WGHT"), "Reach")->set(3, &tiny);

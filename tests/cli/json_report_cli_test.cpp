@@ -135,13 +135,13 @@ TEST_F(JsonReport, TheDocumentedShapeRefusesWhatItDoesNotDocument) {
 // What a hostile file holds cannot break the report: coordinates that are no
 // finite number, names with bytes that are not UTF-8 or that a terminal acts on.
 TEST_F(JsonReport, AnObjectOfOddBytesStillReportsInShape) {
-  modeler::Object object;
+  mesh::Object object;
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   object.layers.push_back({0, 0, {nan, inf, 1}, "\x1b[2J\xff", std::nullopt});
   object.points.push_back({{0, 0, 0}, 0, false});
-  object.polygons.add({modeler::typeCode("FACE"), 0, 0, {0}});
+  object.polygons.add({mesh::typeCode("FACE"), 0, 0, {0}});
   const float one = 1;
-  object.addMap(modeler::typeCode("WGHT"), "\xc0\xaf\n", 1).set(0, &one);
+  object.addMap(mesh::typeCode("WGHT"), "\xc0\xaf\n", 1).set(0, &one);
   auto file = save("odd.lwo", object, {{"\x80"}, {}});
   const nlohmann::json report = reportOf({"info", file.string(), "--report", "json"}, 0);
   EXPECT_EQ(report["layers"][0]["pivot"], (nlohmann::json{nullptr, nullptr, 1.0}));

@@ -13,7 +13,7 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 // The source: two quads with a UV seam along their shared edge 1-4. Every
 // point has a UV, and points 1 and 4 a separate one on quad B:
@@ -21,19 +21,19 @@ using modeler::typeCode;
 //   0 ---- 1 ---- 2
 //   |  A   |  B   |
 //   3 ---- 4 ---- 5
-constexpr modeler::Vec3 positions[6] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+constexpr mesh::Vec3 positions[6] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
 const std::vector<std::uint32_t> quadA = {0, 1, 4, 3}, quadB = {1, 2, 5, 4};
 
-void addSourceLayer(modeler::Object& object, std::uint32_t layer, const char* name) {
+void addSourceLayer(mesh::Object& object, std::uint32_t layer, const char* name) {
   object.layers.push_back({std::int32_t(layer), 0, {}, name, std::nullopt});
   const auto base = std::uint32_t(object.points.size());
-  for (const modeler::Vec3& position : positions) object.points.push_back({position, layer, false});
+  for (const mesh::Vec3& position : positions) object.points.push_back({position, layer, false});
   for (const auto* quad : {&quadA, &quadB}) {
-    modeler::Polygon polygon{typeCode("FACE"), 0, layer, *quad};
+    mesh::Polygon polygon{typeCode("FACE"), 0, layer, *quad};
     for (auto& corner : polygon.corners) corner += base;
     object.polygons.add(polygon);
   }
-  modeler::VertexMap* uv = object.findMap(typeCode("TXUV"), "UV");
+  mesh::VertexMap* uv = object.findMap(typeCode("TXUV"), "UV");
   if (uv == nullptr) uv = &object.addMap(typeCode("TXUV"), "UV", 2);
   for (std::uint32_t p = 0; p < 6; ++p) {
     const float value[2] = {float(positions[p].x) / 4, float(positions[p].y) / 2};
@@ -52,31 +52,31 @@ std::uint32_t targetOf(std::uint32_t source) {
   return std::uint32_t(std::find(std::begin(sourceOf), std::end(sourceOf), source) - std::begin(sourceOf));
 }
 
-void addTargetLayer(modeler::Object& object, std::uint32_t layer, bool flatUvs) {
+void addTargetLayer(mesh::Object& object, std::uint32_t layer, bool flatUvs) {
   object.layers.push_back({std::int32_t(layer), 0, {}, "Target", std::nullopt});
   const auto base = std::uint32_t(object.points.size());
   for (std::uint32_t source : sourceOf) object.points.push_back({positions[source], layer, false});
   for (const auto* quad : {&quadB, &quadA}) {
-    modeler::Polygon polygon{typeCode("SUBD"), 0, layer, {}};
+    mesh::Polygon polygon{typeCode("SUBD"), 0, layer, {}};
     for (auto corner = quad->rbegin(); corner != quad->rend(); ++corner)
       polygon.corners.push_back(base + targetOf(*corner));
     object.polygons.add(polygon);
   }
   if (!flatUvs) return;
-  modeler::VertexMap* uv = object.findMap(typeCode("TXUV"), "UV");
+  mesh::VertexMap* uv = object.findMap(typeCode("TXUV"), "UV");
   if (uv == nullptr) uv = &object.addMap(typeCode("TXUV"), "UV", 2);
   const float rough[2] = {0.5f, 0.5f};
   for (std::uint32_t p = 0; p < 6; ++p) uv->set(base + p, rough);
 }
 
 using Value = std::optional<std::vector<float>>;
-Value uvOf(const modeler::Object& object, std::uint32_t point, std::optional<std::uint32_t> polygon = {}) {
+Value uvOf(const mesh::Object& object, std::uint32_t point, std::optional<std::uint32_t> polygon = {}) {
   return clitest::mapValue(object, "TXUV", "UV", point, polygon);
 }
 
 // Every value of every UV map a number: no placeholder left behind.
-void expectNoMadeUpValues(const modeler::Object& object) {
-  for (const modeler::VertexMap& map : object.maps) {
+void expectNoMadeUpValues(const mesh::Object& object) {
+  for (const mesh::VertexMap& map : object.maps) {
     if (map.type() != typeCode("TXUV")) continue;
     map.forEachPointValue([&](std::uint32_t p, const float* v) {
       EXPECT_TRUE(std::isfinite(v[0]) && std::isfinite(v[1])) << map.name() << " at point " << p;
@@ -106,17 +106,17 @@ TEST_F(AddMissingUvs, CopiesTheSourceLayoutWithItsSeams) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(path("out.lwo"));
-    modeler::Object source;
+    mesh::Object source;
     addSourceLayer(source, 0, "Source");
     std::vector<std::string> arguments;
     std::uint32_t pointBase = 0, polygonBase = 0;
     if (c.sameFile) {
-      modeler::Object both = source;
+      mesh::Object both = source;
       pointBase = 6, polygonBase = 2;
       addTargetLayer(both, 1, c.flatUvs);
       arguments = {"transfer", save("both.lwo", both).string(), "--fg", "2", "--bg", "1"};
     } else {
-      modeler::Object target;
+      mesh::Object target;
       addTargetLayer(target, 0, c.flatUvs);
       arguments = {"transfer", save("new.lwo", target).string(), "--from", save("old.lwo", source).string()};
     }
@@ -130,7 +130,7 @@ TEST_F(AddMissingUvs, CopiesTheSourceLayoutWithItsSeams) {
     EXPECT_EQ(run.out.find("left without"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("values only"), std::string::npos) << run.out;
 
-    const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
+    const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
     for (std::uint32_t i = 0; i < 6; ++i)
       EXPECT_EQ(uvOf(result, pointBase + i), uvOf(source, sourceOf[i])) << "point " << i;
     // Target quad B is polygon 0, A is 1; the source has A as 0, B as 1.
@@ -140,7 +140,7 @@ TEST_F(AddMissingUvs, CopiesTheSourceLayoutWithItsSeams) {
         EXPECT_EQ(uvOf(result, corner, polygonBase + j), uvOf(source, sourceOf[corner - pointBase], sourcePolygon))
             << "point " << corner - pointBase << " on polygon " << j;
     }
-    const modeler::VertexMap* uv = result.findMap(typeCode("TXUV"), "UV");
+    const mesh::VertexMap* uv = result.findMap(typeCode("TXUV"), "UV");
     ASSERT_NE(uv, nullptr);
     EXPECT_EQ(uv->polygonValueCount(), c.sameFile ? 4u : 2u) << "no per-polygon value beyond the seam's";
     expectNoMadeUpValues(result);
@@ -169,13 +169,13 @@ TEST_F(AddMissingUvs, CopiesTheSourceLayoutWithItsSeams) {
 // point 0 has a per-polygon value on A, its only polygon: that one the
 // target gains, its point value the copy cannot write.
 TEST_F(AddMissingUvs, AddsNothingTheCopyCannotCarry) {
-  modeler::Object source;
+  mesh::Object source;
   addSourceLayer(source, 0, "Source");
   const float corner[2] = {0.125f, 0.625f};
   source.maps[0].setOnPolygon(0, 0, corner);
-  modeler::Object target;
+  mesh::Object target;
   target.layers.push_back({0, 0, {}, "Target", std::nullopt});
-  for (const modeler::Vec3& position : positions) target.points.push_back({position, 0, false});
+  for (const mesh::Vec3& position : positions) target.points.push_back({position, 0, false});
   target.points.push_back({{3, 1, 0}, 0, false});
   target.points.push_back({{3, 0, 0}, 0, false});
   for (const std::vector<std::uint32_t>& corners :
@@ -201,11 +201,11 @@ TEST_F(AddMissingUvs, AddsNothingTheCopyCannotCarry) {
             nlohmann::json::parse(R"([{"name": "UV", "pointValues": 3, "polygonValues": 1, "unpaired": 2,
                                        "perPolygonOnly": 1}])"));
 
-  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
   for (std::uint32_t p : {1u, 3u, 4u}) EXPECT_EQ(uvOf(result, p), uvOf(source, p)) << "point " << p;
   for (std::uint32_t p : {0u, 2u, 5u, 6u, 7u}) EXPECT_EQ(uvOf(result, p), std::nullopt) << "point " << p;
   EXPECT_EQ(uvOf(result, 0, 0), uvOf(source, 0, 0));
-  const modeler::VertexMap* uv = result.findMap(typeCode("TXUV"), "UV");
+  const mesh::VertexMap* uv = result.findMap(typeCode("TXUV"), "UV");
   ASSERT_NE(uv, nullptr);
   EXPECT_EQ(uv->pointValueCount(), 3u);
   EXPECT_EQ(uv->polygonValueCount(), 1u) << "the seam lies on quad B, which the target no longer has";
@@ -216,12 +216,12 @@ TEST_F(AddMissingUvs, AddsNothingTheCopyCannotCarry) {
 // for the run: a UV map the panel does not tick (here the target had none,
 // and gets none) and the points not selected.
 TEST_F(AddMissingUvs, LeavesUnchosenMapsAndUnselectedPointsAlone) {
-  modeler::Object source;
+  mesh::Object source;
   addSourceLayer(source, 0, "Source");
-  modeler::VertexMap& weight = source.addMap(typeCode("WGHT"), "Arm", 1);
+  mesh::VertexMap& weight = source.addMap(typeCode("WGHT"), "Arm", 1);
   const float one = 1;
   for (std::uint32_t p = 0; p < 6; ++p) weight.set(p, &one);
-  modeler::Object target;
+  mesh::Object target;
   addTargetLayer(target, 0, false);
   auto sourceFile = save("old.lwo", source);
   auto targetFile = save("new.lwo", target);
@@ -230,7 +230,7 @@ TEST_F(AddMissingUvs, LeavesUnchosenMapsAndUnselectedPointsAlone) {
                                   "weight:Arm", "--add-missing-uvs", "-o", path("weight.lwo").string()});
   ASSERT_EQ(weightOnly.status, 0) << weightOnly.err << weightOnly.out;
   EXPECT_EQ(weightOnly.out.find("TXUV"), std::string::npos) << weightOnly.out;
-  const modeler::Object weighted = lwo::readObject(path("weight.lwo").string()).object;
+  const mesh::Object weighted = lwo::readObject(path("weight.lwo").string()).object;
   EXPECT_EQ(weighted.findMap(typeCode("TXUV"), "UV"), nullptr);
   ASSERT_NE(weighted.findMap(typeCode("WGHT"), "Arm"), nullptr);
   EXPECT_EQ(weighted.findMap(typeCode("WGHT"), "Arm")->pointValueCount(), 6u);
@@ -241,7 +241,7 @@ TEST_F(AddMissingUvs, LeavesUnchosenMapsAndUnselectedPointsAlone) {
   ASSERT_EQ(some.status, 0) << some.err << some.out;
   EXPECT_NE(some.out.find("TXUV \"UV\": 3 point values and 0 per-polygon values added"), std::string::npos)
       << some.out;
-  const modeler::Object result = lwo::readObject(path("some.lwo").string()).object;
+  const mesh::Object result = lwo::readObject(path("some.lwo").string()).object;
   for (std::uint32_t i = 0; i < 6; ++i)
     EXPECT_EQ(uvOf(result, i), i < 3 ? uvOf(source, sourceOf[i]) : std::nullopt) << "point " << i;
   ASSERT_NE(result.findMap(typeCode("TXUV"), "UV"), nullptr);

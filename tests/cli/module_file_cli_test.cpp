@@ -46,7 +46,7 @@ TEST_F(ModuleLoading, AWindowsModuleIsNamedAsOne) {
   const fs::path module = path(utf8(fs::path(u8"M\u00fcller")) + "/Brackwen.p");
   write(module, madeUpWindowsModule());
   auto object = save("line.lwo", [] {
-    modeler::Object line;
+    mesh::Object line;
     line.layers.push_back({0, 0, {}, "Line", std::nullopt});
     for (int i = 0; i < 3; ++i) line.points.push_back({{double(i), 0, 0}, 0, false});
     return line;

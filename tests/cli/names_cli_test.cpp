@@ -11,7 +11,7 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 enum Exit { success = 0, usage = 2 };
 
@@ -33,22 +33,22 @@ const NamedWeight weights[] = {
     {latin1, 0.25f}, {utf8, 0.5f}, {shiftJis, 0.75f}, {looksLikeBytes, 0.125f}, {"A", 0.375f}, {notBytes, 0.625f},
 };
 
-modeler::Object quad(const std::string& layerName) {
-  modeler::Object object;
+mesh::Object quad(const std::string& layerName) {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, layerName, std::nullopt});
-  const modeler::Vec3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const mesh::Vec3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   for (const auto& corner : corners) object.points.push_back({corner, 0, false});
   object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3}});
   return object;
 }
 
-modeler::Object oldModel() {
-  modeler::Object object = quad(leftArm);
+mesh::Object oldModel() {
+  mesh::Object object = quad(leftArm);
   for (const NamedWeight& weight : weights) {
-    modeler::VertexMap& map = object.addMap(typeCode("WGHT"), weight.name, 1);
+    mesh::VertexMap& map = object.addMap(typeCode("WGHT"), weight.name, 1);
     for (std::uint32_t p = 0; p < 4; ++p) map.set(p, &weight.value);
   }
-  modeler::VertexMap& set = object.addMap(typeCode("PICK"), leftArm, 0);
+  mesh::VertexMap& set = object.addMap(typeCode("PICK"), leftArm, 0);
   for (std::uint32_t p = 0; p < 3; ++p) set.set(p, nullptr);
   return object;
 }
@@ -102,7 +102,7 @@ TEST_F(NamesCommandLine, ChooseNamesAMapByItsTextOrItsBytes) {
 
     const lwo::LoadedObject result = lwo::readObject(path("out.lwo").string());
     ASSERT_EQ(result.object.maps.size(), 1u) << "only the chosen map is copied";
-    const modeler::VertexMap& copied = *result.object.maps.begin();
+    const mesh::VertexMap& copied = *result.object.maps.begin();
     EXPECT_EQ(copied.name(), c.chosen);
     const NamedWeight* expected = nullptr;
     for (const NamedWeight& weight : weights)
@@ -123,7 +123,7 @@ TEST_F(NamesCommandLine, InfoTellsEveryNameLosslessly) {
   const lwo::LoadedObject object = lwo::readObject(source.string());
   ASSERT_EQ(report["maps"].size(), object.object.maps.size());
   std::size_t index = 0;
-  for (const modeler::VertexMap& map : object.object.maps) {
+  for (const mesh::VertexMap& map : object.object.maps) {
     const nlohmann::json& entry = report["maps"][index++];
     EXPECT_EQ(nameBytesOf(entry), map.name()) << entry.dump();
     EXPECT_EQ(entry.contains("nameBytes"), cli::needsByteForm(map.name())) << entry.dump();
@@ -164,9 +164,9 @@ TEST_F(NamesCommandLine, FalloffWritesTheMapAndSelectsTheSetNamedInBytes) {
   EXPECT_EQ(report["changes"][0]["created"], false);
   EXPECT_EQ(report["changes"][0]["pointsSet"], 3) << "the three points of the set";
 
-  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
   EXPECT_EQ(result.maps.size(), oldModel().maps.size());
-  const modeler::VertexMap* written = result.findMap(typeCode("WGHT"), latin1);
+  const mesh::VertexMap* written = result.findMap(typeCode("WGHT"), latin1);
   ASSERT_NE(written, nullptr);
   float value = -1;
   EXPECT_TRUE(written->get(3, &value) && value == 0.25f) << "point 3 is not in the set";
@@ -206,14 +206,14 @@ TEST_F(NamesCommandLine, ShowDrawsAMapNamedInAnyForm) {
 }
 
 TEST_F(NamesCommandLine, TheUnmatchedSetIsNamedInBytes) {
-  modeler::Object target = quad("Ziel");
+  mesh::Object target = quad("Ziel");
   target.points.push_back({{9, 9, 9}, 0, false});  // no partner in the old model
   auto targetFile = save("target.lwo", target);
   Outcome run = this->run({"transfer", targetFile.string(), "--from", oldFile().string(), "--choose", "all",
                            "--unmatched-set", "hex:4c6f7374e4", "-o", path("out.lwo").string()});
   ASSERT_EQ(run.status, success) << run.err;
-  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
-  const modeler::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost\xe4");
+  const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const mesh::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost\xe4");
   ASSERT_NE(lost, nullptr);
   EXPECT_EQ(lost->pointValueCount(), 1u);
   EXPECT_TRUE(lost->has(4));
@@ -246,7 +246,7 @@ TEST_F(NamesCommandLine, AMapNotListedIsAUsageErrorThatTellsTheByteForms) {
 }
 
 TEST_F(NamesCommandLine, ANameThatCannotBeMeantIsAUsageErrorBeforeAnyWrite) {
-  modeler::Object lookalikes = oldModel();
+  mesh::Object lookalikes = oldModel();
   const float one = 1;
   lookalikes.addMap(typeCode("WGHT"), "B\x01", 1).set(0, &one);
   lookalikes.addMap(typeCode("WGHT"), "B\x02", 1).set(0, &one);  // both drawn as "B" and U+FFFD

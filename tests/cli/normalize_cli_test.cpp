@@ -4,14 +4,14 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 enum Exit { success = 0, stopped = 1, usage = 2 };
 
 // Layer 1: points 0..3; layer 2: point 4. "Arm" and "Leg" overlap on layer 1,
 // "Spine" holds 1 everywhere on it, and layer 2 holds "Arm" alone.
-modeler::Object limbObject() {
-  modeler::Object object;
+mesh::Object limbObject() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Body", std::nullopt});
   object.layers.push_back({1, 0, {}, "Other", std::nullopt});
   for (int i = 0; i < 4; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
@@ -28,8 +28,8 @@ modeler::Object limbObject() {
   return object;
 }
 
-std::optional<float> weight(const modeler::Object& object, const char* map, std::uint32_t point) {
-  const modeler::VertexMap* found = object.findMap(typeCode("WGHT"), map);
+std::optional<float> weight(const mesh::Object& object, const char* map, std::uint32_t point) {
+  const mesh::VertexMap* found = object.findMap(typeCode("WGHT"), map);
   float value = 0;
   if (found == nullptr || !found->get(point, &value)) return std::nullopt;
   return value;
@@ -46,7 +46,7 @@ TEST_F(NormalizeCommandLine, NormalizesTheChosenMapsOnTheSelectedPoints) {
   EXPECT_NE(run.out.find("WGHT \"Arm\": 3 points set, 0 removed"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("WGHT \"Leg\": 2 points set, 0 removed"), std::string::npos) << run.out;
 
-  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
   for (std::uint32_t p : {0u, 1u, 3u}) {
     float sum = weight(result, "Arm", p).value_or(0) + weight(result, "Leg", p).value_or(0);
     EXPECT_EQ(sum, 1.0f) << "point " << p;
@@ -65,7 +65,7 @@ TEST_F(NormalizeCommandLine, EveryForegroundLayerTakesPart) {
   Outcome run = this->run({"normalize", input.string(), "--fg", "1-2", "--choose", "weight:Arm", "--choose",
                            "weight:Spine", "--choose", "weight:Leg", "--in-place"});
   ASSERT_EQ(run.status, success) << run.err;
-  const modeler::Object result = lwo::readObject(input.string()).object;
+  const mesh::Object result = lwo::readObject(input.string()).object;
   for (std::uint32_t p = 0; p < 5; ++p) {
     float sum = 0;
     for (const char* map : {"Arm", "Leg", "Spine"}) sum += weight(result, map, p).value_or(0);
@@ -103,9 +103,9 @@ TEST_F(NormalizeCommandLine, StopsAndUsageErrorsWriteNothing) {
 }
 
 TEST_F(NormalizeCommandLine, ASingleWeightMapStopsWithTheModulesWarning) {
-  modeler::Object object = limbObject();
+  mesh::Object object = limbObject();
   std::size_t index = 0;
-  object.maps.keepIf([&](const modeler::VertexMap&) { return index++ == 0; });
+  object.maps.keepIf([&](const mesh::VertexMap&) { return index++ == 0; });
   auto input = save("one.lwo", object);
   Outcome run = this->run({"normalize", input.string(), "--choose", "weight:Arm", "-o", path("out.lwo").string()});
   EXPECT_EQ(run.status, stopped) << run.err;

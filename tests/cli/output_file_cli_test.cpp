@@ -11,7 +11,7 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 namespace fs = std::filesystem;
 
 enum Exit { success = 0, fileError = 3 };
@@ -19,8 +19,8 @@ enum Exit { success = 0, fileError = 3 };
 const std::string armObject = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
 
 // Five points on a line in one layer: the falloff command runs on all of them.
-modeler::Object lineObject() {
-  modeler::Object object;
+mesh::Object lineObject() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Line", std::nullopt});
   for (int i = 0; i < 5; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
   object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3, 4}});

@@ -12,16 +12,16 @@
 
 namespace {
 
-using modeler::LayerRole;
+using mesh::LayerRole;
 
-modeler::Object twoLayers() {
-  modeler::Object object;
+mesh::Object twoLayers() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "fg", std::nullopt, LayerRole::foreground});
   object.layers.push_back({1, 0, {}, "bg", std::nullopt, LayerRole::background});
   return object;
 }
 
-std::vector<std::uint32_t> plainRule(const modeler::Object& object) {
+std::vector<std::uint32_t> plainRule(const mesh::Object& object) {
   std::vector<std::uint32_t> alone;
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
     const auto& a = object.points[p];
@@ -45,10 +45,10 @@ TEST(TransferPartners, AgreeWithThePlainRuleOnAwkwardPositions) {
     auto object = twoLayers();
     auto pick = [&] { return bases[random() % std::size(bases)]; };
     for (int i = 0; i < 30; ++i) {
-      modeler::Vec3 p{pick(), pick(), pick()};
+      mesh::Vec3 p{pick(), pick(), pick()};
       object.points.push_back({p, 0, random() % 4 != 0});
       // A background point at, just beyond or just within the tolerance on one axis.
-      modeler::Vec3 q = p;
+      mesh::Vec3 q = p;
       double* axis = (&q.x) + random() % 3;
       double step[] = {tol, -tol, std::nextafter(tol, 1.0), 0.0, tol / 2};
       *axis += step[random() % std::size(step)];
@@ -61,8 +61,8 @@ TEST(TransferPartners, AgreeWithThePlainRuleOnAwkwardPositions) {
 // Cell indexes there are about 10^11 to 10^14, where a signed hash of them overflows.
 TEST(TransferPartners, PairPointsFarFromTheOrigin) {
   auto object = twoLayers();
-  const modeler::Vec3 far[] = {{3e4, -2e6, 5e7}, {-1e8, 1e8, 2.3e8}, {2.3e8, 0.5, -3e4}};
-  for (const modeler::Vec3& p : far) {
+  const mesh::Vec3 far[] = {{3e4, -2e6, 5e7}, {-1e8, 1e8, 2.3e8}, {2.3e8, 0.5, -3e4}};
+  for (const mesh::Vec3& p : far) {
     object.points.push_back({p, 0, true});
     object.points.push_back({{p.x, p.y, std::nextafter(p.z, 0.0)}, 1, false});
   }
@@ -96,8 +96,8 @@ TEST(TransferPartners, FarFromTheOriginAPointStillFindsItsPartner) {
 
 // Layer 0 is the foreground, layer 1 has no role, layer 2 is the background;
 // their points interleave in the object.
-modeler::Object threeLayers() {
-  modeler::Object object;
+mesh::Object threeLayers() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "fg", std::nullopt, LayerRole::foreground});
   object.layers.push_back({1, 0, {}, "other", std::nullopt, LayerRole::none});
   object.layers.push_back({2, 0, {}, "bg", std::nullopt, LayerRole::background});
@@ -116,7 +116,7 @@ modeler::Object threeLayers() {
 }
 
 TEST(TransferPartners, ReportsNearPartnersInObjectPointNumbers) {
-  const modeler::Object object = threeLayers();
+  const mesh::Object object = threeLayers();
   const cli::PartnerReport report = cli::reportPartners(object, 0.5);
   EXPECT_EQ(report.tolerance, 0.5);
   EXPECT_EQ(report.selected, 4u);
@@ -138,7 +138,7 @@ TEST(TransferPartners, ReportsNearPartnersInObjectPointNumbers) {
 TEST(TransferPartners, TellsTheLargestAndMedianDistances) {
   auto object = twoLayers();
   object.points.push_back({{0, 0, 0}, 1, false});
-  for (const modeler::Vec3& p : {modeler::Vec3{0, 0, 3}, {1, 0, 0}, {0, 0, 0}, {-4, 0, 0}, {0, 2, 0}})
+  for (const mesh::Vec3& p : {mesh::Vec3{0, 0, 3}, {1, 0, 0}, {0, 0, 0}, {-4, 0, 0}, {0, 2, 0}})
     object.points.push_back({p, 0, true});
   using Figures = std::optional<cli::DistanceFigures>;
   struct Case {
@@ -180,7 +180,7 @@ TEST(TransferPartners, AToleranceOfZeroReportsAsNone) {
   std::mt19937 random(3);
   auto object = twoLayers();
   for (int i = 0; i < 200; ++i) {
-    const modeler::Vec3 p{double(random() % 50) / 7, double(random() % 50) / 7, 0};
+    const mesh::Vec3 p{double(random() % 50) / 7, double(random() % 50) / 7, 0};
     object.points.push_back({p, std::uint32_t(random() % 2), random() % 3 != 0});
   }
   EXPECT_EQ(cli::reportPartners(object, 0.0), cli::reportPartners(object, std::nullopt));
@@ -197,8 +197,8 @@ TEST(TransferPartners, AToleranceBelowZeroOrNotANumberIsAUsageError) {
 // For the run the near-paired points sit on their partners, where the
 // transfer's own rule pairs them; afterwards every point is back in place.
 TEST(TransferPartners, NearPairedPointsArePlacedOnTheirPartnersAndPutBack) {
-  modeler::Object object = threeLayers();
-  const modeler::Object before = object;
+  mesh::Object object = threeLayers();
+  const mesh::Object before = object;
   const cli::PartnerReport report = cli::reportPartners(object, 0.5);
   const auto placements = cli::placeOnNearPartners(object, report);
   EXPECT_EQ(object.points[2].position, object.points[4].position);

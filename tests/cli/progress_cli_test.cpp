@@ -11,7 +11,7 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 namespace fs = std::filesystem;
 
 // The writing end of the FIFO a run reads its object from.
@@ -52,8 +52,8 @@ class FifoFeed {
   int fd_ = -1;
 };
 
-modeler::Object lineObject() {
-  modeler::Object object;
+mesh::Object lineObject() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Line", std::nullopt});
   for (int i = 0; i < 5; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
   object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3, 4}});

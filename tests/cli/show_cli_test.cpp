@@ -6,13 +6,13 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 enum Exit { success = 0, usage = 2, fileError = 3 };
 
 // One layer "Grid": two quads sharing an edge, weight map "Arm" on every point, UV map "UV".
-modeler::Object twoQuads() {
-  modeler::Object object;
+mesh::Object twoQuads() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Grid", std::nullopt});
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) object.points.push_back({{double(x), double(y), 0.5 * x}, 0, false});
@@ -56,7 +56,7 @@ TEST_F(ShowCommandLine, WritesAPictureOfTheAskedSizeAndTheSameBytesEachTime) {
 
 TEST_F(ShowCommandLine, ComparesTwoObjectsLayerByLayer) {
   const auto object = save("quads.lwo", twoQuads());
-  modeler::Object other;
+  mesh::Object other;
   other.layers.push_back({0, 0, {}, "Empty", std::nullopt});
   other.layers.push_back(twoQuads().layers[0]);
   other.layers[1].number = 1;
@@ -129,8 +129,8 @@ TEST_F(ShowCommandLine, RefusesWhatItCannotDrawAndWritesNothing) {
 }
 
 TEST_F(ShowCommandLine, MapNamesAreBytes) {
-  modeler::Object object = twoQuads();
-  object.maps[0] = modeler::VertexMap(typeCode("WGHT"), "Arm:\xe9t\xe9", 1);  // a colon and Latin-1 bytes
+  mesh::Object object = twoQuads();
+  object.maps[0] = mesh::VertexMap(typeCode("WGHT"), "Arm:\xe9t\xe9", 1);  // a colon and Latin-1 bytes
   const float half = 0.5f;
   object.maps[0].set(0, &half);
   const auto file = save("latin.lwo", object);

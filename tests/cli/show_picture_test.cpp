@@ -8,7 +8,7 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 using picture::ColourRamp;
 using picture::Rgb;
 namespace colours = picture::colours;
@@ -16,8 +16,8 @@ namespace colours = picture::colours;
 constexpr float none = NAN;
 
 // A unit square in the xy plane from (x, y), on four points of its own; returns its first point.
-std::uint32_t addQuad(modeler::Object& object, double x, double y, std::uint32_t layer = 0,
-                      modeler::TypeCode type = typeCode("FACE")) {
+std::uint32_t addQuad(mesh::Object& object, double x, double y, std::uint32_t layer = 0,
+                      mesh::TypeCode type = typeCode("FACE")) {
   const auto first = std::uint32_t(object.points.size());
   for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}})
     object.points.push_back({{x + dx, y + dy, 0}, layer, false});
@@ -25,7 +25,7 @@ std::uint32_t addQuad(modeler::Object& object, double x, double y, std::uint32_t
   return first;
 }
 
-void setQuad(modeler::VertexMap& map, std::uint32_t first, float value) {
+void setQuad(mesh::VertexMap& map, std::uint32_t first, float value) {
   if (std::isnan(value)) return;
   for (std::uint32_t p = first; p < first + 4; ++p) map.set(p, &value);
 }
@@ -64,8 +64,8 @@ class ShowPicture : public clitest::Workspace {
 // Layer 1: quads from x = 0, 2, ..., 10 weighing 1, 0, 0.5, -0.5, 1.5 and
 // nothing; the first in set "Set"; a curve and a two-point polygon beyond.
 // Layer 2: one quad over the first, weighing 0.
-modeler::Object weighedQuads() {
-  modeler::Object object;
+mesh::Object weighedQuads() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Quads", std::nullopt});
   object.layers.push_back({1, 0, {}, "Over", std::nullopt});
   auto& weight = object.addMap(typeCode("WGHT"), "W", 1);
@@ -118,7 +118,7 @@ TEST_F(ShowPicture, EachQuadShowsItsValuesColourAtItsCentre) {
 }
 
 TEST_F(ShowPicture, APointWithoutAValueMakesAGreyArea) {
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({});
   addQuad(object, 0, 0);
   auto& weight = object.addMap(typeCode("WGHT"), "W", 1);
@@ -135,7 +135,7 @@ TEST_F(ShowPicture, ACheckerBoundaryLiesOnAUvSeam) {
   // Two quads sharing the edge x = 1. The left one spans u 0..0.06, within
   // one check; the right one's own values at the shared points start the next
   // check, so that the seam shows as a boundary and the right quad as one check.
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({});
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) object.points.push_back({{double(x), double(y), 0}, 0, false});
@@ -165,14 +165,14 @@ TEST_F(ShowPicture, ACheckerBoundaryLiesOnAUvSeam) {
 
 TEST_F(ShowPicture, MorphsDrawTheMorphedShapeColouredByDisplacement) {
   // Quad 1 lifted by 3 through offsets (MORF) or positions (SPOT); quad 0 stays.
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({});
   addQuad(object, 0, 0);
   const std::uint32_t moved = addQuad(object, 2, 0);
   auto& offsets = object.addMap(typeCode("MORF"), "Lift", 3);
   auto& positions = object.addMap(typeCode("SPOT"), "Place", 3);
   for (std::uint32_t p = moved; p < moved + 4; ++p) {
-    const modeler::Vec3& at = object.points[p].position;
+    const mesh::Vec3& at = object.points[p].position;
     const float up[3] = {0, 3, 0}, there[3] = {float(at.x), float(at.y) + 3, float(at.z)};
     offsets.set(p, up);
     positions.set(p, there);
@@ -191,8 +191,8 @@ TEST_F(ShowPicture, MorphsDrawTheMorphedShapeColouredByDisplacement) {
 
 TEST_F(ShowPicture, ComparedObjectsShareOneCamera) {
   // The first object's quad at x 0..1, the second's at 3..4: each panel frames both places.
-  modeler::Object before, after;
-  for (modeler::Object* object : {&before, &after}) object->layers.push_back({});
+  mesh::Object before, after;
+  for (mesh::Object* object : {&before, &after}) object->layers.push_back({});
   addQuad(before, 0, 0);
   setQuad(after.addMap(typeCode("WGHT"), "W", 1), addQuad(after, 3, 0), 0.5f);
   const float corner[2] = {0, 0};
@@ -212,8 +212,8 @@ TEST_F(ShowPicture, ComparedObjectsShareOneCamera) {
 TEST_F(ShowPicture, TheDifferencePanelComparesCoincidentPoints) {
   // Source: quads at x 0 (0.25) and x 2 (0.5). Result: x 0 (0.75), x 2
   // without a value, x 5 (0.5) where the source has no point.
-  modeler::Object source, result;
-  for (modeler::Object* object : {&source, &result}) object->layers.push_back({});
+  mesh::Object source, result;
+  for (mesh::Object* object : {&source, &result}) object->layers.push_back({});
   auto& sourceWeight = source.addMap(typeCode("WGHT"), "W", 1);
   setQuad(sourceWeight, addQuad(source, 0, 0), 0.25f);
   setQuad(sourceWeight, addQuad(source, 2, 0), 0.5f);

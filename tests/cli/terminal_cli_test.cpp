@@ -17,7 +17,7 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 class PanelOnTheTerminal : public clitest::Workspace {
  protected:
@@ -107,8 +107,8 @@ std::string longMapName(int i) {
 }
 
 // 40 weight maps with long names on four points; map i holds values on i % 4 + 1 of them.
-modeler::Object manyMapsObject() {
-  modeler::Object object;
+mesh::Object manyMapsObject() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Body", std::nullopt});
   for (int i = 0; i < 4; ++i) object.points.push_back({{double(i), 0, 0}, 0, false});
   object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 2, 3}});

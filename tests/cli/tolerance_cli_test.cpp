@@ -9,21 +9,21 @@ namespace {
 
 using clitest::mapValue;
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 enum Exit { success = 0, stopped = 1, usage = 2 };
 
 constexpr double jitter = 1.0 / 8192;  // 2^-13, which moves coordinates of 0 to 2 to floats exactly
 
 // Every point moved by the jitter, each in another direction.
-std::vector<modeler::Vec3> jittered(double by) {
+std::vector<mesh::Vec3> jittered(double by) {
   return {{by, 0, 0}, {0, by, 0}, {0, 0, by}, {-by, 0, 0}, {0, -by, 0}, {0, 0, -by}};
 }
 
-modeler::Object pointsWithWeights(const std::vector<std::pair<modeler::Vec3, float>>& points) {
-  modeler::Object object;
+mesh::Object pointsWithWeights(const std::vector<std::pair<mesh::Vec3, float>>& points) {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Points", std::nullopt});
-  modeler::VertexMap& weight = object.addMap(typeCode("WGHT"), "W", 1);
+  mesh::VertexMap& weight = object.addMap(typeCode("WGHT"), "W", 1);
   for (const auto& [at, value] : points) {
     weight.set(std::uint32_t(object.points.size()), &value);
     object.points.push_back({at, 0, false});
@@ -33,7 +33,7 @@ modeler::Object pointsWithWeights(const std::vector<std::pair<modeler::Vec3, flo
 
 class Tolerance : public clitest::Workspace {
  protected:
-  Outcome transfer(const modeler::Object& target, const modeler::Object& source, std::vector<std::string> more) {
+  Outcome transfer(const mesh::Object& target, const mesh::Object& source, std::vector<std::string> more) {
     more.insert(more.begin(), {"--choose", "all"});
     return transferFrom(target, source, more);
   }
@@ -41,11 +41,11 @@ class Tolerance : public clitest::Workspace {
 };
 
 TEST_F(Tolerance, PairsAJitteredCopyInFullJustAboveTheJitterAndNotAtAllJustBelow) {
-  std::vector<modeler::Vec3> oneAstray = jittered(jitter);
+  std::vector<mesh::Vec3> oneAstray = jittered(jitter);
   oneAstray[5] = {0, 0, 1};
   struct Case {
     const char* name;
-    std::vector<modeler::Vec3> offsets;
+    std::vector<mesh::Vec3> offsets;
     const char* tolerance;
     int status;
     int near;
@@ -56,7 +56,7 @@ TEST_F(Tolerance, PairsAJitteredCopyInFullJustAboveTheJitterAndNotAtAllJustBelow
       {"just below", jittered(jitter), "1.22e-4", stopped, 0, {0, 1, 2, 3, 4, 5}},
       {"one point astray", oneAstray, "1.23e-4", success, 5, {5}},
   };
-  const modeler::Object old = clitest::oldQuads();
+  const mesh::Object old = clitest::oldQuads();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(out());
@@ -70,8 +70,8 @@ TEST_F(Tolerance, PairsAJitteredCopyInFullJustAboveTheJitterAndNotAtAllJustBelow
     if (c.near > 0) {
       EXPECT_EQ(report["nearDistance"]["largest"], jitter);
     }
-    const modeler::Object result = lwo::readObject(out()).object;
-    const modeler::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost");
+    const mesh::Object result = lwo::readObject(out()).object;
+    const mesh::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost");
     ASSERT_EQ(lost != nullptr, !c.lost.empty());
     for (std::uint32_t p = 0; p < 6; ++p) {
       const bool astray = lost != nullptr && lost->has(p);
@@ -101,8 +101,8 @@ TEST_F(Tolerance, TiesGoToTheFirstInScanOrderAndExactPartnersStay) {
   const double step = 1.0 / 8388608;  // 2^-23
   struct Case {
     const char* name;
-    std::vector<std::pair<modeler::Vec3, float>> source;
-    modeler::Vec3 target;
+    std::vector<std::pair<mesh::Vec3, float>> source;
+    mesh::Vec3 target;
     float weight;
     int exact;
   };
@@ -124,13 +124,13 @@ TEST_F(Tolerance, TiesGoToTheFirstInScanOrderAndExactPartnersStay) {
 // Snapped onto their partners, the corners of each polygon meet the source's,
 // so the seam's per-polygon values come across; the file keeps the target's positions.
 TEST_F(Tolerance, CarriesPerPolygonUvsAcrossAJitteredSeamAndKeepsEveryPosition) {
-  modeler::Object target = clitest::quadPair("New", jittered(1e-5));
+  mesh::Object target = clitest::quadPair("New", jittered(1e-5));
   clitest::addUvs(target, 0.05f, true);
-  const modeler::Object old = clitest::oldQuads();
+  const mesh::Object old = clitest::oldQuads();
   Outcome run = transfer(target, old, {"--tolerance", "1e-4", "-o", out()});
   ASSERT_EQ(run.status, success) << run.err;
-  const modeler::Object written = lwo::readObject(path("new.lwo").string()).object;
-  const modeler::Object result = lwo::readObject(out()).object;
+  const mesh::Object written = lwo::readObject(path("new.lwo").string()).object;
+  const mesh::Object result = lwo::readObject(out()).object;
   ASSERT_EQ(result.points.size(), written.points.size());
   for (std::uint32_t p = 0; p < 6; ++p) {
     SCOPED_TRACE("point " + std::to_string(p));
@@ -141,9 +141,9 @@ TEST_F(Tolerance, CarriesPerPolygonUvsAcrossAJitteredSeamAndKeepsEveryPosition) 
 }
 
 TEST_F(Tolerance, ZeroIsTheSameAsNoTolerance) {
-  std::vector<modeler::Vec3> offsets(6);
+  std::vector<mesh::Vec3> offsets(6);
   offsets[2] = {jitter, 0, 0};  // one point moved: without a partner either way
-  const modeler::Object target = clitest::quadPair("New", offsets);
+  const mesh::Object target = clitest::quadPair("New", offsets);
   Outcome without = transfer(target, clitest::oldQuads(), {"--unmatched-set", "Lost", "-o", out()});
   ASSERT_EQ(without.status, success) << without.err;
   EXPECT_NE(without.out.find("5 of 6 selected points found a partner; 1 did not\n  nearest background point of those "

@@ -7,7 +7,7 @@
 namespace {
 
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 enum Exit { success = 0, stopped = 1, usage = 2 };
 
@@ -21,19 +21,19 @@ enum Exit { success = 0, stopped = 1, usage = 2 };
 // The old model carries the maps; the new one has the same six points (and
 // its own UVs, which the transfer replaces), plus point 6 at (9, 9, 0) that
 // the old model lacks.
-constexpr modeler::Vec3 positions[6] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+constexpr mesh::Vec3 positions[6] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
 
-modeler::Object twoQuads() {
-  modeler::Object object;
+mesh::Object twoQuads() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {}, "Model", std::nullopt});
-  for (const modeler::Vec3& position : positions) object.points.push_back({position, 0, false});
+  for (const mesh::Vec3& position : positions) object.points.push_back({position, 0, false});
   object.polygons.add({typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
   object.polygons.add({typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
   return object;
 }
 
-void setUvs(modeler::Object& object, float offset) {
-  modeler::VertexMap& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+void setUvs(mesh::Object& object, float offset) {
+  mesh::VertexMap& uv = object.addMap(typeCode("TXUV"), "UV", 2);
   for (std::uint32_t p = 0; p < 6; ++p) {
     const float value[2] = {float(positions[p].x) / 2 + offset, float(positions[p].y) + offset};
     uv.set(p, value);
@@ -43,14 +43,14 @@ void setUvs(modeler::Object& object, float offset) {
   uv.setOnPolygon(4, 1, seam[1]);
 }
 
-modeler::Object oldModel() {
-  modeler::Object object = twoQuads();
-  modeler::VertexMap& weight = object.addMap(typeCode("WGHT"), "Arm", 1);
+mesh::Object oldModel() {
+  mesh::Object object = twoQuads();
+  mesh::VertexMap& weight = object.addMap(typeCode("WGHT"), "Arm", 1);
   for (std::uint32_t p = 0; p < 6; ++p) {
     const float value = float(p) / 10;
     weight.set(p, &value);
   }
-  modeler::VertexMap& morph = object.addMap(typeCode("MORF"), "Smile", 3);
+  mesh::VertexMap& morph = object.addMap(typeCode("MORF"), "Smile", 3);
   const float lift[3] = {0, 0, 0.5f};
   morph.set(1, lift);
   morph.set(4, lift);
@@ -58,8 +58,8 @@ modeler::Object oldModel() {
   return object;
 }
 
-modeler::Object newModel() {
-  modeler::Object object = twoQuads();
+mesh::Object newModel() {
+  mesh::Object object = twoQuads();
   object.points.push_back({{9, 9, 0}, 0, false});
   setUvs(object, 0.05f);
   const float value[2] = {0.3f, 0.3f};
@@ -67,9 +67,9 @@ modeler::Object newModel() {
   return object;
 }
 
-std::optional<std::vector<float>> valueOf(const modeler::Object& object, const char (&type)[5], const char* name,
+std::optional<std::vector<float>> valueOf(const mesh::Object& object, const char (&type)[5], const char* name,
                                           std::uint32_t point, std::optional<std::uint32_t> polygon = {}) {
-  const modeler::VertexMap* map = object.findMap(typeCode(type), name);
+  const mesh::VertexMap* map = object.findMap(typeCode(type), name);
   if (map == nullptr) return std::nullopt;
   std::vector<float> values(std::size_t(map->dimension()));
   bool found = polygon ? map->getOnPolygon(point, *polygon, values.data()) : map->get(point, values.data());
@@ -79,7 +79,7 @@ std::optional<std::vector<float>> valueOf(const modeler::Object& object, const c
 class TransferCommandLine : public clitest::Workspace {};
 
 TEST_F(TransferCommandLine, CopiesWeightsMorphAndPerPolygonUvsFromAnotherObject) {
-  const modeler::Object old = oldModel();
+  const mesh::Object old = oldModel();
   auto source = save("old.lwo", old);
   auto target = save("new.lwo", newModel());
   Outcome run = this->run({"transfer", target.string(), "--from", source.string(), "--choose", "all",
@@ -87,7 +87,7 @@ TEST_F(TransferCommandLine, CopiesWeightsMorphAndPerPolygonUvsFromAnotherObject)
   ASSERT_EQ(run.status, success) << run.err << run.out;
   EXPECT_NE(run.out.find("6 of 7 selected points found a partner; 1 did not"), std::string::npos) << run.out;
 
-  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
   ASSERT_EQ(result.layers.size(), 1u) << "only the target is written";
   ASSERT_EQ(result.points.size(), 7u);
   for (std::uint32_t p = 0; p < 6; ++p) {
@@ -99,7 +99,7 @@ TEST_F(TransferCommandLine, CopiesWeightsMorphAndPerPolygonUvsFromAnotherObject)
   for (std::uint32_t p : {1u, 4u}) EXPECT_EQ(valueOf(result, "TXUV", "UV", p, 1u), valueOf(old, "TXUV", "UV", p, 1u));
   EXPECT_EQ(valueOf(result, "WGHT", "Arm", 6), std::nullopt);
   EXPECT_EQ(valueOf(result, "TXUV", "UV", 6), (std::vector<float>{0.3f, 0.3f})) << "no partner, left alone";
-  const modeler::VertexMap* set = result.findMap(typeCode("PICK"), "No partner");
+  const mesh::VertexMap* set = result.findMap(typeCode("PICK"), "No partner");
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->pointValueCount(), 1u);
   EXPECT_TRUE(set->has(6));
@@ -127,8 +127,8 @@ TEST_F(TransferCommandLine, ReportsPartnersAsJsonAndWritesNothingWhenCancelled) 
 TEST_F(TransferCommandLine, ReportedPartnersAreThoseTheModuleWrote) {
   const double step = 1.0 / 8388608;  // 2^-23: the float spacing just above 1
   const double cell = 1.0 / 262144;   // 2^-18
-  const modeler::Vec3 sourcePoints[] = {{1, 0, 0}, {cell - step / 4, 0, 5}, {0, 3, 1}, {-7, -7, -7}};
-  const modeler::Vec3 targetPoints[] = {
+  const mesh::Vec3 sourcePoints[] = {{1, 0, 0}, {cell - step / 4, 0, 5}, {0, 3, 1}, {-7, -7, -7}};
+  const mesh::Vec3 targetPoints[] = {
       {1 + step, 0, 0},               // at the tolerance: a partner
       {1 + 2 * step, 0, 0},           // one step beyond: none
       {cell + step / 4, 0, 5},        // across a cell boundary: a partner
@@ -136,12 +136,12 @@ TEST_F(TransferCommandLine, ReportedPartnersAreThoseTheModuleWrote) {
       {0, 3 + 8 * step, 1},           // 2^-20 away on y: none
       {-7, -7, -7},                   // the same place: a partner
   };
-  modeler::Object source, target;
+  mesh::Object source, target;
   source.layers.push_back({0, 0, {}, "Old", std::nullopt});
   target.layers.push_back({0, 0, {}, "New", std::nullopt});
   for (const auto& p : sourcePoints) source.points.push_back({p, 0, false});
   for (const auto& p : targetPoints) target.points.push_back({p, 0, false});
-  modeler::VertexMap& weight = source.addMap(typeCode("WGHT"), "W", 1);
+  mesh::VertexMap& weight = source.addMap(typeCode("WGHT"), "W", 1);
   const float one = 1;
   for (std::uint32_t p = 0; p < std::size(sourcePoints); ++p) weight.set(p, &one);
   auto sourceFile = save("old.lwo", source);
@@ -153,9 +153,9 @@ TEST_F(TransferCommandLine, ReportedPartnersAreThoseTheModuleWrote) {
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report["matched"], 4);
   EXPECT_EQ(report["unmatched"], 2);
-  const modeler::Object result = lwo::readObject(path("out.lwo").string()).object;
-  const modeler::VertexMap* written = result.findMap(typeCode("WGHT"), "W");
-  const modeler::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost");
+  const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
+  const mesh::VertexMap* written = result.findMap(typeCode("WGHT"), "W");
+  const mesh::VertexMap* lost = result.findMap(typeCode("PICK"), "Lost");
   ASSERT_NE(written, nullptr);
   ASSERT_NE(lost, nullptr);
   for (std::uint32_t p = 0; p < std::size(targetPoints); ++p)

@@ -16,31 +16,31 @@
 #include <string>
 #include <vector>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace clitest {
 
-inline constexpr std::array<modeler::Vec3, 6> quadPoints = {
+inline constexpr std::array<mesh::Vec3, 6> quadPoints = {
     {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}};
 
 // offsets[p] moves point p; every point stays where quadPoints has it without.
-inline modeler::Object quadPair(const std::string& layerName, const std::vector<modeler::Vec3>& offsets = {},
+inline mesh::Object quadPair(const std::string& layerName, const std::vector<mesh::Vec3>& offsets = {},
                                 std::int32_t layerNumber = 0) {
-  modeler::Object object;
+  mesh::Object object;
   object.layers.push_back({layerNumber, 0, {}, layerName, std::nullopt});
   for (std::size_t p = 0; p < quadPoints.size(); ++p) {
-    modeler::Vec3 at = quadPoints[p];
+    mesh::Vec3 at = quadPoints[p];
     if (p < offsets.size()) at = {at.x + offsets[p].x, at.y + offsets[p].y, at.z + offsets[p].z};
     object.points.push_back({at, 0, false});
   }
-  object.polygons.add({modeler::typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
-  object.polygons.add({modeler::typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
+  object.polygons.add({mesh::typeCode("FACE"), 0, 0, {0, 1, 4, 3}});
+  object.polygons.add({mesh::typeCode("FACE"), 0, 0, {1, 2, 5, 4}});
   return object;
 }
 
 // A weight of base + p / 10 on every point p.
-inline void addWeights(modeler::Object& object, const std::string& name, float base) {
-  modeler::VertexMap& weight = object.addMap(modeler::typeCode("WGHT"), name, 1);
+inline void addWeights(mesh::Object& object, const std::string& name, float base) {
+  mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), name, 1);
   for (std::uint32_t p = 0; p < quadPoints.size(); ++p) {
     const float value = base + float(p) / 10;
     weight.set(p, &value);
@@ -48,8 +48,8 @@ inline void addWeights(modeler::Object& object, const std::string& name, float b
 }
 
 // UVs from the positions plus offset; with seams, points 1 and 4 also hold a value of their own on quad B.
-inline void addUvs(modeler::Object& object, float offset, bool seams) {
-  modeler::VertexMap& uv = object.addMap(modeler::typeCode("TXUV"), "UV", 2);
+inline void addUvs(mesh::Object& object, float offset, bool seams) {
+  mesh::VertexMap& uv = object.addMap(mesh::typeCode("TXUV"), "UV", 2);
   for (std::uint32_t p = 0; p < quadPoints.size(); ++p) {
     const float value[2] = {float(quadPoints[p].x) / 2 + offset, float(quadPoints[p].y) + offset};
     uv.set(p, value);
@@ -61,17 +61,17 @@ inline void addUvs(modeler::Object& object, float offset, bool seams) {
 }
 
 // The old model: weights "Arm" and UVs with the seam.
-inline modeler::Object oldQuads() {
-  modeler::Object object = quadPair("Old");
+inline mesh::Object oldQuads() {
+  mesh::Object object = quadPair("Old");
   addWeights(object, "Arm", 0);
   addUvs(object, 0, true);
   return object;
 }
 
-inline std::optional<std::vector<float>> mapValue(const modeler::Object& object, const char (&type)[5],
+inline std::optional<std::vector<float>> mapValue(const mesh::Object& object, const char (&type)[5],
                                                   const std::string& name, std::uint32_t point,
                                                   std::optional<std::uint32_t> polygon = {}) {
-  const modeler::VertexMap* map = object.findMap(modeler::typeCode(type), name);
+  const mesh::VertexMap* map = object.findMap(mesh::typeCode(type), name);
   if (map == nullptr) return std::nullopt;
   std::vector<float> values(std::size_t(map->dimension()));
   bool found = polygon ? map->getOnPolygon(point, *polygon, values.data()) : map->get(point, values.data());

@@ -11,7 +11,7 @@ namespace {
 
 using clitest::mapValue;
 using clitest::Outcome;
-using modeler::typeCode;
+using mesh::typeCode;
 
 enum Exit { success = 0, stopped = 1, usage = 2 };
 
@@ -22,14 +22,14 @@ class TransferOutcome : public clitest::Workspace {
   std::string out() const { return path("out.lwo").string(); }
 };
 
-modeler::Object withoutArmOn(std::vector<std::uint32_t> points) {
-  modeler::Object object = clitest::oldQuads();
+mesh::Object withoutArmOn(std::vector<std::uint32_t> points) {
+  mesh::Object object = clitest::oldQuads();
   for (std::uint32_t p : points) object.findMap(typeCode("WGHT"), "Arm")->remove(p);
   return object;
 }
 
-modeler::Object newQuads(bool weights, std::optional<bool> uvSeams, bool newPaint = false) {
-  modeler::Object object = clitest::quadPair("New");
+mesh::Object newQuads(bool weights, std::optional<bool> uvSeams, bool newPaint = false) {
+  mesh::Object object = clitest::quadPair("New");
   if (weights) clitest::addWeights(object, "Arm", 0.5f);
   if (uvSeams) clitest::addUvs(object, 0.05f, *uvSeams);
   if (newPaint) clitest::addWeights(object, "NewPaint", 0.25f);
@@ -39,7 +39,7 @@ modeler::Object newQuads(bool weights, std::optional<bool> uvSeams, bool newPain
 TEST_F(TransferOutcome, WarnsBeforeThePanelOfWhatTheChosenMapsLoseOrCannotHold) {
   struct Case {
     const char* name;
-    modeler::Object target, source;
+    mesh::Object target, source;
     std::vector<std::string> choose;
     const char* warning;  // "" for none
     const char* map;      // the preflight entry of the JSON report
@@ -92,13 +92,13 @@ TEST_F(TransferOutcome, WarnsBeforeThePanelOfWhatTheChosenMapsLoseOrCannotHold) 
 // "Copy everything from the old mesh" leaves a map that only the new one has;
 // ticking every listed map empties it, as the module's copy does.
 TEST_F(TransferOutcome, ChooseAllCopiesWhatTheSourceHoldsAndChooseEveryTicksEveryListedMap) {
-  const modeler::Object target = newQuads(true, true, true);
+  const mesh::Object target = newQuads(true, true, true);
   Outcome all = transferFrom(target, clitest::oldQuads(), {"--choose", "all", "-o", out()});
   ASSERT_EQ(all.status, success) << all.err;
   EXPECT_TRUE(contains(all.out, "left unticked, as the source holds no value on the matched points: WGHT \"NewPaint\""))
       << all.out;
   EXPECT_FALSE(contains(all.err, "NewPaint")) << "no warning for a map left alone: " << all.err;
-  const modeler::Object kept = lwo::readObject(out()).object;
+  const mesh::Object kept = lwo::readObject(out()).object;
   EXPECT_EQ(kept.findMap(typeCode("WGHT"), "NewPaint")->pointValueCount(), 6u);
   EXPECT_EQ(mapValue(kept, "WGHT", "Arm", 3), (std::vector<float>{0.3f}));
   EXPECT_EQ(mapValue(kept, "TXUV", "UV", 4, 1u), mapValue(clitest::oldQuads(), "TXUV", "UV", 4, 1u));
@@ -112,15 +112,15 @@ TEST_F(TransferOutcome, ChooseAllCopiesWhatTheSourceHoldsAndChooseEveryTicksEver
   Outcome every = transferFrom(target, clitest::oldQuads(), {"--choose", "every", "-o", out()});
   ASSERT_EQ(every.status, success) << every.err;
   EXPECT_TRUE(contains(every.out, "WGHT \"NewPaint\": 0 points set, 6 removed")) << every.out;
-  const modeler::Object result = lwo::readObject(out()).object;
-  const modeler::VertexMap* emptied = result.findMap(typeCode("WGHT"), "NewPaint");
+  const mesh::Object result = lwo::readObject(out()).object;
+  const mesh::VertexMap* emptied = result.findMap(typeCode("WGHT"), "NewPaint");
   EXPECT_TRUE(emptied == nullptr || emptied->pointValueCount() == 0);
 }
 
 // The panel shows a Shift-JIS name as UTF-8; --choose all goes by the map's own bytes.
 TEST_F(TransferOutcome, ChooseAllTicksAMapWhoseNameIsNotUtf8) {
   const std::string name = "\x82\xa0";  // a hiragana letter in Shift-JIS
-  modeler::Object source = clitest::quadPair("Old");
+  mesh::Object source = clitest::quadPair("Old");
   clitest::addWeights(source, name, 0);
   Outcome run = transferFrom(clitest::quadPair("New"), source, {"--choose", "all", "-o", out()});
   ASSERT_EQ(run.status, success) << run.err;
@@ -129,7 +129,7 @@ TEST_F(TransferOutcome, ChooseAllTicksAMapWhoseNameIsNotUtf8) {
 }
 
 TEST_F(TransferOutcome, CountsValuesThatChangedAndLeavesAFileThatWouldNotChange) {
-  modeler::Object target = newQuads(false, true);
+  mesh::Object target = newQuads(false, true);
   clitest::addWeights(target, "Arm", 0);
   const float other = 0.9f;
   target.findMap(typeCode("WGHT"), "Arm")->set(2, &other);  // the one value that differs from the source
@@ -152,11 +152,11 @@ TEST_F(TransferOutcome, CountsValuesThatChangedAndLeavesAFileThatWouldNotChange)
 
 // The set of points without a partner is written whenever there are some, and only then.
 TEST_F(TransferOutcome, WritesTheUnmatchedSetWheneverSomePointLacksAPartner) {
-  modeler::Object unchangedButOne = clitest::oldQuads();  // the same values, and a point the source lacks
+  mesh::Object unchangedButOne = clitest::oldQuads();  // the same values, and a point the source lacks
   unchangedButOne.points.push_back({{9, 9, 0}, 0, false});
   struct Case {
     const char* name;
-    modeler::Object target;
+    mesh::Object target;
     int status;
     const char* line;
     std::vector<std::uint32_t> set;  // empty: no set in the output
@@ -167,7 +167,7 @@ TEST_F(TransferOutcome, WritesTheUnmatchedSetWheneverSomePointLacksAPartner) {
        "PICK \"Lost\": 1 point without a partner", {6}, true},
       {"every point paired", newQuads(true, true), success, "every selected point found a partner; no set \"Lost\" written",
        {}, true},
-      {"no point paired", clitest::quadPair("Far", std::vector<modeler::Vec3>(6, {10, 10, 0})), stopped, "wrote",
+      {"no point paired", clitest::quadPair("Far", std::vector<mesh::Vec3>(6, {10, 10, 0})), stopped, "wrote",
        {0, 1, 2, 3, 4, 5}, true},
   };
   for (const Case& c : cases) {
@@ -177,8 +177,8 @@ TEST_F(TransferOutcome, WritesTheUnmatchedSetWheneverSomePointLacksAPartner) {
     EXPECT_EQ(run.status, c.status) << run.err << run.out;
     EXPECT_TRUE(contains(run.out, c.line)) << run.out;
     ASSERT_EQ(std::filesystem::exists(out()), c.written);
-    const modeler::Object result = lwo::readObject(out()).object;
-    const modeler::VertexMap* set = result.findMap(typeCode("PICK"), "Lost");
+    const mesh::Object result = lwo::readObject(out()).object;
+    const mesh::VertexMap* set = result.findMap(typeCode("PICK"), "Lost");
     ASSERT_EQ(set != nullptr, !c.set.empty());
     if (set == nullptr) continue;
     EXPECT_EQ(set->pointValueCount(), c.set.size());
@@ -187,7 +187,7 @@ TEST_F(TransferOutcome, WritesTheUnmatchedSetWheneverSomePointLacksAPartner) {
 }
 
 TEST_F(TransferOutcome, WithoutAnyPartnerItStopsAndSaysHowFarTheSourceIs) {
-  const modeler::Object far = clitest::quadPair("Far", std::vector<modeler::Vec3>(6, {0, 0, 3}));
+  const mesh::Object far = clitest::quadPair("Far", std::vector<mesh::Vec3>(6, {0, 0, 3}));
   Outcome run = transferFrom(far, clitest::oldQuads(), {"--choose", "all", "-o", out()});
   EXPECT_EQ(run.status, stopped);
   EXPECT_TRUE(contains(run.err, "brackwen: none of the 6 selected points have a partner in layer 1 \"Old\" of " +
@@ -208,11 +208,11 @@ TEST_F(TransferOutcome, WithoutAnyPartnerItStopsAndSaysHowFarTheSourceIs) {
 }
 
 // Two coincident layers in the source, with different weights: --from-layers picks which one is copied.
-modeler::Object twoLayerSource() {
-  modeler::Object object = clitest::quadPair("Old");
+mesh::Object twoLayerSource() {
+  mesh::Object object = clitest::quadPair("Old");
   object.layers.push_back({1, 0, {}, "Other", std::nullopt});
   for (std::uint32_t p = 0; p < 6; ++p) object.points.push_back({clitest::quadPoints[p], 1, false});
-  modeler::VertexMap& weight = object.addMap(typeCode("WGHT"), "Arm", 1);
+  mesh::VertexMap& weight = object.addMap(typeCode("WGHT"), "Arm", 1);
   for (std::uint32_t p = 0; p < 12; ++p) {
     const float value = p < 6 ? 0.125f : 0.75f;
     weight.set(p, &value);
@@ -269,7 +269,7 @@ TEST_F(TransferOutcome, LayerOptionsThatCannotGoTogetherAreUsageErrors) {
 
 // The default foreground is the layer first by number, which need not be layer 1.
 TEST_F(TransferOutcome, ReportNamesTheLayersUsedAndSaysWhenTheForegroundIsTheDefault) {
-  modeler::Object target = clitest::quadPair("Body", {}, 3);
+  mesh::Object target = clitest::quadPair("Body", {}, 3);
   Outcome text = transferFrom(target, clitest::oldQuads(), {"--choose", "all"});
   ASSERT_EQ(text.status, success) << text.err;
   EXPECT_TRUE(contains(text.out, "foreground: layer 4 \"Body\" (the first layer, as no --fg was given)\n")) << text.out;

@@ -9,7 +9,7 @@ namespace {
 
 using clitest::Outcome;
 using clitest::quoted;
-using modeler::typeCode;
+using mesh::typeCode;
 namespace fs = std::filesystem;
 
 enum Exit { success = 0, usage = 2, moduleError = 4 };
@@ -31,9 +31,9 @@ class CommandLineUse : public clitest::Workspace {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, clitest::readText(path("stdout")), clitest::readText(path("stderr"))};
   }
   // The points of map that hold a value.
-  static std::set<std::uint32_t> pointsOf(const fs::path& file, modeler::TypeCode type, const std::string& name) {
+  static std::set<std::uint32_t> pointsOf(const fs::path& file, mesh::TypeCode type, const std::string& name) {
     const lwo::LoadedObject loaded = lwo::readObject(file.string());
-    const modeler::VertexMap* map = loaded.object.findMap(type, name);
+    const mesh::VertexMap* map = loaded.object.findMap(type, name);
     std::set<std::uint32_t> points;
     if (map != nullptr) map->forEachPointValue([&](std::uint32_t p, const float*) { points.insert(p); });
     return points;

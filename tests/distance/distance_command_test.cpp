@@ -14,15 +14,15 @@ namespace {
 
 using modeler::Channel;
 using modeler::CurrentMap;
-using modeler::LayerRole;
+using mesh::LayerRole;
 using modeler::LoadedModule;
 using modeler::Message;
 using modeler::Modeler;
-using modeler::Object;
-using modeler::typeCode;
-using modeler::Vec3;
+using mesh::Object;
+using mesh::typeCode;
+using mesh::Vec3;
 
-constexpr modeler::TypeCode wght = typeCode("WGHT");
+constexpr mesh::TypeCode wght = typeCode("WGHT");
 
 const LoadedModule& countedModule() {
   static const LoadedModule module = LoadedModule::open(BRACKWEN_COUNTED_MODULE_FILE);
@@ -229,7 +229,7 @@ TEST_F(DistanceCommand, WritesUnderTheCurrentNameAsWeightsWhateverTypeTheHostRep
   modeler.settings().currentMaps[0] = CurrentMap{typeCode("PICK"), "falloff"};
   EXPECT_EQ(run(), 0);
   expectWeights({1.0f, 0.5f, 0.0f});
-  const modeler::VertexMap* set = modeler.object().findMap(typeCode("PICK"), "falloff");
+  const mesh::VertexMap* set = modeler.object().findMap(typeCode("PICK"), "falloff");
   EXPECT_TRUE(set->has(1));
   EXPECT_EQ(set->pointValueCount(), 1u) << "the selection set of the same name is not written";
 }

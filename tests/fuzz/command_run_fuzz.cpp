@@ -36,7 +36,7 @@ namespace {
 
 using fuzzing::ChoiceStream;
 using fuzzing::fail;
-using modeler::typeCode;
+using mesh::typeCode;
 
 // Commands on larger objects are the benchmarks' business; here they must stay quick.
 constexpr std::size_t maxPoints = 4096, maxPolygons = 4096, maxCorners = 16384;
@@ -47,10 +47,10 @@ const modeler::LoadedModule& module() {
 }
 
 // None, a name the object lacks, or the name of one of its maps of those types.
-std::optional<std::string> mapNameOf(const modeler::Object& object, std::initializer_list<modeler::TypeCode> types,
+std::optional<std::string> mapNameOf(const mesh::Object& object, std::initializer_list<mesh::TypeCode> types,
                                      ChoiceStream& choices) {
   std::vector<std::string> names;
-  for (const modeler::VertexMap& map : object.maps)
+  for (const mesh::VertexMap& map : object.maps)
     if (std::find(types.begin(), types.end(), map.type()) != types.end()) names.push_back(map.name());
   switch (choices.below(4)) {
     case 0: return std::nullopt;
@@ -61,10 +61,10 @@ std::optional<std::string> mapNameOf(const modeler::Object& object, std::initial
 
 // Each layer number in the foreground, the background or neither; the
 // selection among the foreground's points; the current maps.
-cli::SceneChoice chooseScene(const modeler::Object& object, ChoiceStream& choices) {
+cli::SceneChoice chooseScene(const mesh::Object& object, ChoiceStream& choices) {
   cli::SceneChoice scene;
   std::vector<int> numbers;
-  for (const modeler::Layer& layer : object.layers)
+  for (const mesh::Layer& layer : object.layers)
     if (std::find(numbers.begin(), numbers.end(), layer.number + 1) == numbers.end())
       numbers.push_back(layer.number + 1);
   for (int number : numbers) {
@@ -79,7 +79,7 @@ cli::SceneChoice chooseScene(const modeler::Object& object, ChoiceStream& choice
     case 1: scene.selection.kind = cli::Selection::Kind::none; break;
     case 2: {
       std::vector<std::string> sets;
-      for (const modeler::VertexMap& map : object.maps)
+      for (const mesh::VertexMap& map : object.maps)
         if (map.type() == typeCode("PICK")) sets.push_back(map.name());
       if (sets.empty()) break;
       scene.selection.kind = cli::Selection::Kind::set;
@@ -116,14 +116,14 @@ void chooseHost(modeler::HostSettings& settings, ChoiceStream& choices) {
   if (choices.oneIn(16)) settings.selectedPointCount = std::int32_t(choices.below(8)) - 1;
   if (choices.oneIn(16)) settings.allPointCount = std::int32_t(choices.below(8)) - 1;
   if (choices.oneIn(16))
-    settings.unnamedMaps.insert({choices.pick(std::vector<modeler::TypeCode>{typeCode("WGHT"), typeCode("TXUV"),
+    settings.unnamedMaps.insert({choices.pick(std::vector<mesh::TypeCode>{typeCode("WGHT"), typeCode("TXUV"),
                                                                              typeCode("MORF"), typeCode("PICK")}),
                                  int(choices.below(3))});
 }
 
 // The user at a panel: a choice of maps as the command line makes it, or a
 // few raw clicks and keys.
-modeler::PanelDriver choosePanelUser(const modeler::Object& object, ChoiceStream& choices) {
+modeler::PanelDriver choosePanelUser(const mesh::Object& object, ChoiceStream& choices) {
   if (choices.oneIn(2)) {
     modeler::PanelChoice choice;
     const std::uint32_t requests = choices.below(4);
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   cli::takeBackUvPlaceholders(host.object(), placeholders);
   for (const cli::MapPlaceholders& placed : placeholders) {
-    const modeler::VertexMap* map = host.object().findMap(typeCode("TXUV"), placed.name);
+    const mesh::VertexMap* map = host.object().findMap(typeCode("TXUV"), placed.name);
     if (map == nullptr) continue;
     auto isPlaceholder = [&](const float* value) {
       return std::memcmp(value, placed.value.data(), sizeof placed.value) == 0;

@@ -23,8 +23,8 @@ namespace {
 
 using fuzzing::ChoiceStream;
 using fuzzing::fail;
-using modeler::typeCode;
-using modeler::VertexMap;
+using mesh::typeCode;
+using mesh::VertexMap;
 
 void expectSameBytes(const std::vector<std::uint8_t>& written, const std::vector<std::uint8_t>& read,
                      const char* what) {
@@ -44,10 +44,10 @@ void rewriteUnchanged(lwo::LoadedObject& loaded, const char* what) {
 }
 
 // An existing map, or one of a type and name the file may or may not have.
-VertexMap& chooseMap(modeler::Object& object, ChoiceStream& choices) {
+VertexMap& chooseMap(mesh::Object& object, ChoiceStream& choices) {
   if (!object.maps.empty() && !choices.oneIn(4)) return object.maps[choices.below(std::uint32_t(object.maps.size()))];
   struct Kind {
-    modeler::TypeCode type;
+    mesh::TypeCode type;
     int dimension;
   };
   static const std::vector<Kind> kinds = {
@@ -67,14 +67,14 @@ VertexMap& chooseMap(modeler::Object& object, ChoiceStream& choices) {
 }
 
 // Mostly a point of the object; now and then one beyond it.
-std::uint32_t choosePoint(const modeler::Object& object, ChoiceStream& choices) {
+std::uint32_t choosePoint(const mesh::Object& object, ChoiceStream& choices) {
   const auto count = std::uint32_t(object.points.size());
   if (count == 0 || choices.oneIn(16)) return count + choices.below(3);
   return choices.below(count);
 }
 
 // A polygon and, mostly, one of its corners.
-std::pair<std::uint32_t, std::uint32_t> choosePolygonCorner(const modeler::Object& object, ChoiceStream& choices) {
+std::pair<std::uint32_t, std::uint32_t> choosePolygonCorner(const mesh::Object& object, ChoiceStream& choices) {
   const auto count = std::uint32_t(object.polygons.size());
   if (count == 0 || choices.oneIn(16)) return {choosePoint(object, choices), count + choices.below(2)};
   const std::uint32_t polygon = choices.below(count);
@@ -83,7 +83,7 @@ std::pair<std::uint32_t, std::uint32_t> choosePolygonCorner(const modeler::Objec
   return {corners[choices.below(std::uint32_t(corners.size()))], polygon};
 }
 
-void changeMaps(modeler::Object& object, ChoiceStream& choices) {
+void changeMaps(mesh::Object& object, ChoiceStream& choices) {
   const std::uint32_t changes = 1 + choices.below(8);
   for (std::uint32_t i = 0; i < changes; ++i) {
     VertexMap& map = chooseMap(object, choices);

@@ -9,8 +9,8 @@
 namespace fuzzing {
 namespace {
 
-using modeler::Object;
-using modeler::VertexMap;
+using mesh::Object;
+using mesh::VertexMap;
 
 // Values as bits, so that NaN payloads and -0 count, and NaN equals itself.
 using Bits = std::vector<std::uint32_t>;
@@ -28,8 +28,8 @@ Bits bits(const float* values, int dimension) {
   return out;
 }
 
-std::map<std::pair<modeler::TypeCode, std::string>, MapValues> valuesOf(const Object& object) {
-  std::map<std::pair<modeler::TypeCode, std::string>, MapValues> all;
+std::map<std::pair<mesh::TypeCode, std::string>, MapValues> valuesOf(const Object& object) {
+  std::map<std::pair<mesh::TypeCode, std::string>, MapValues> all;
   for (const VertexMap& map : object.maps) {
     MapValues& values = all[{map.type(), map.name()}];
     values.dimension = map.dimension();
@@ -42,15 +42,15 @@ std::map<std::pair<modeler::TypeCode, std::string>, MapValues> valuesOf(const Ob
 }
 
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-bool sameBits(const modeler::Vec3& a, const modeler::Vec3& b) {
+bool sameBits(const mesh::Vec3& a, const mesh::Vec3& b) {
   return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
 }
 
-std::string mapText(const std::pair<modeler::TypeCode, std::string>& key) {
-  return modeler::typeText(key.first) + " map \"" + key.second + "\"";
+std::string mapText(const std::pair<mesh::TypeCode, std::string>& key) {
+  return mesh::typeText(key.first) + " map \"" + key.second + "\"";
 }
 
-std::optional<std::string> mapDifference(const std::pair<modeler::TypeCode, std::string>& key, const MapValues& written,
+std::optional<std::string> mapDifference(const std::pair<mesh::TypeCode, std::string>& key, const MapValues& written,
                                          const MapValues& readBack) {
   if (written.dimension != readBack.dimension)
     return mapText(key) + ": dimension " + std::to_string(written.dimension) + " written, " +
@@ -82,7 +82,7 @@ std::optional<std::string> firstDifference(const Object& written, const Object& 
     return std::to_string(written.layers.size()) + " layers written, " + std::to_string(readBack.layers.size()) +
            " read back";
   for (std::size_t i = 0; i < written.layers.size(); ++i) {
-    const modeler::Layer &a = written.layers[i], &b = readBack.layers[i];
+    const mesh::Layer &a = written.layers[i], &b = readBack.layers[i];
     if (a.number != b.number || a.flags != b.flags || !sameBits(a.pivot, b.pivot) || a.name != b.name ||
         a.parent != b.parent)
       return "layer " + std::to_string(i) + " (\"" + a.name + "\") reads back otherwise";
@@ -98,7 +98,7 @@ std::optional<std::string> firstDifference(const Object& written, const Object& 
     return std::to_string(written.polygons.size()) + " polygons written, " + std::to_string(readBack.polygons.size()) +
            " read back";
   for (std::size_t q = 0; q < written.polygons.size(); ++q) {
-    const modeler::PolygonTable::View a = written.polygons[q], b = readBack.polygons[q];
+    const mesh::PolygonTable::View a = written.polygons[q], b = readBack.polygons[q];
     if (a.type != b.type || a.flags != b.flags || a.layer != b.layer || !std::ranges::equal(a.corners, b.corners))
       return "polygon " + std::to_string(q) + " reads back otherwise";
   }

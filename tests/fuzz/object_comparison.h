@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace fuzzing {
 
 // The first difference, said for a person; none when the two agree.
-std::optional<std::string> firstDifference(const modeler::Object& written, const modeler::Object& readBack);
+std::optional<std::string> firstDifference(const mesh::Object& written, const mesh::Object& readBack);
 
 }  // namespace fuzzing

@@ -32,13 +32,13 @@ bool isMapChunk(const lwo::Chunk& chunk) {
   return chunk.kind == ChunkKind::pointMap || chunk.kind == ChunkKind::polygonMap;
 }
 
-std::pair<modeler::TypeCode, std::string> mapOf(const lwo::FileLayout& file, const lwo::Chunk& chunk) {
+std::pair<mesh::TypeCode, std::string> mapOf(const lwo::FileLayout& file, const lwo::Chunk& chunk) {
   return {file.maps[chunk.map].type, file.maps[chunk.map].name};
 }
 
 std::string chunkText(const lwo::FileLayout& file, std::size_t index) {
   const lwo::Chunk& chunk = file.chunks[index];
-  return "chunk " + std::to_string(index) + " (" + modeler::typeText(chunk.id) + " at byte " +
+  return "chunk " + std::to_string(index) + " (" + mesh::typeText(chunk.id) + " at byte " +
          std::to_string(chunk.offset) + ")";
 }
 
@@ -50,17 +50,17 @@ bool mapChunkHoldsValues(const lwo::FileLayout& file, const lwo::Chunk& chunk) {
 }  // namespace
 
 std::optional<std::string> whyUnwritable(const lwo::LoadedObject& loaded) {
-  const modeler::Object& object = loaded.object;
+  const mesh::Object& object = loaded.object;
   const lwo::FileLayout& file = loaded.file;
   if (object.points.size() != endOf(file.pointLists) || object.polygons.size() != endOf(file.polygonLists) ||
       object.layers.size() != file.layerChunks.size())
     return "layers, points or polygons added or removed";
-  std::set<std::pair<modeler::TypeCode, std::string>> filed;
+  std::set<std::pair<mesh::TypeCode, std::string>> filed;
   for (const lwo::FileMap& map : file.maps) filed.insert({map.type, map.name});
-  for (const modeler::VertexMap& map : object.maps) {
+  for (const mesh::VertexMap& map : object.maps) {
     const bool inFile = filed.count({map.type(), map.name()}) != 0;
     if (inFile ? !map.modified : map.pointValueCount() + map.polygonValueCount() == 0) continue;
-    const std::string what = modeler::typeText(map.type()) + " map \"" + map.name() + "\"";
+    const std::string what = mesh::typeText(map.type()) + " map \"" + map.name() + "\"";
     if (map.name().find('\0') != std::string::npos) return what + ": a NUL in the name";
     if (map.dimension() > 0xffff) return what + ": dimension beyond a U2";
     std::optional<std::string> reason;
@@ -81,8 +81,8 @@ std::optional<std::string> whyUnwritable(const lwo::LoadedObject& loaded) {
 
 std::optional<std::string> brokenKeep(const lwo::LoadedObject& written, const lwo::FileLayout& readBack) {
   const lwo::FileLayout& file = written.file;
-  std::set<std::pair<modeler::TypeCode, std::string>> rewritten;
-  for (const modeler::VertexMap& map : written.object.maps)
+  std::set<std::pair<mesh::TypeCode, std::string>> rewritten;
+  for (const mesh::VertexMap& map : written.object.maps)
     if (map.modified) rewritten.insert({map.type(), map.name()});
 
   // Where each old chunk went; the chunks between are new.
@@ -108,7 +108,7 @@ std::optional<std::string> brokenKeep(const lwo::LoadedObject& written, const lw
                     readBack.bytes.begin() + long(now.offset),
                     readBack.bytes.begin() + long(now.offset + now.extent())))
       return "the old " + chunkText(file, j) + " changed its bytes, its map unchanged";
-    if (old.id == modeler::typeCode("VMPA") && j + 1 < file.chunks.size() && isMapChunk(file.chunks[j + 1]) &&
+    if (old.id == mesh::typeCode("VMPA") && j + 1 < file.chunks.size() && isMapChunk(file.chunks[j + 1]) &&
         placeOf[j + 1] != placeOf[j] + 1)
       return "a chunk was put between the old " + chunkText(file, j) + " and its map";
   }

@@ -7,18 +7,18 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 // The checked-in example holds what the commands work on; its generator's
 // own test (make_arm --check) keeps the file and the program in step.
 TEST(ExampleObject, HasTwoLayersOfOneSurfaceWithEveryKindOfMap) {
   lwo::LoadedObject loaded = lwo::readObject(BRACKWEN_SOURCE_DIR "/examples/arm.lwo");
-  const modeler::Object& object = loaded.object;
+  const mesh::Object& object = loaded.object;
   ASSERT_EQ(object.layers.size(), 2u);
   EXPECT_EQ(loaded.file.tags, std::vector<std::string>{"Skin"});
-  for (modeler::TypeCode type :
+  for (mesh::TypeCode type :
        {typeCode("WGHT"), typeCode("PICK"), typeCode("MNVW"), typeCode("MORF"), typeCode("TXUV")})
-    EXPECT_GT(object.countMaps(type), 0) << modeler::typeText(type);
+    EXPECT_GT(object.countMaps(type), 0) << mesh::typeText(type);
   EXPECT_EQ(object.countMaps(typeCode("WGHT")), 2);
   EXPECT_NE(object.findMap(typeCode("MNVW"), "base"), nullptr);
   EXPECT_GT(object.findMap(typeCode("TXUV"), "UV")->polygonValueCount(), 0u) << "the seam";

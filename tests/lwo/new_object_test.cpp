@@ -10,12 +10,12 @@
 
 namespace {
 
-using modeler::typeCode;
+using mesh::typeCode;
 
 // Two layers, the second a child of the first; a partial weight map, a
 // selection set and a UV map with per-polygon values on one polygon.
-modeler::Object twoLayers() {
-  modeler::Object object;
+mesh::Object twoLayers() {
+  mesh::Object object;
   object.layers.push_back({0, 0, {0, 1, 0}, "Body", std::nullopt});
   object.layers.push_back({4, 1, {0, 0, 0}, "Arm = left", 0});
   for (std::uint32_t layer = 0; layer < 2; ++layer)
@@ -24,19 +24,19 @@ modeler::Object twoLayers() {
   object.polygons.add({typeCode("FACE"), 0, 1, {4, 5, 7}});
   object.polygons.add({typeCode("SUBD"), 2, 1, {5, 7, 6}});
   const float half = 0.5f, uv[2] = {0.25f, 0.75f};
-  modeler::VertexMap& weight = object.addMap(typeCode("WGHT"), "Weight", 1);
+  mesh::VertexMap& weight = object.addMap(typeCode("WGHT"), "Weight", 1);
   weight.set(1, &half);
   weight.set(6, &half);
-  modeler::VertexMap& chosen = object.addMap(typeCode("PICK"), "Chosen", 0);
+  mesh::VertexMap& chosen = object.addMap(typeCode("PICK"), "Chosen", 0);
   chosen.set(2, nullptr);
   chosen.set(5, nullptr);
-  modeler::VertexMap& map = object.addMap(typeCode("TXUV"), "UV", 2);
+  mesh::VertexMap& map = object.addMap(typeCode("TXUV"), "UV", 2);
   for (std::uint32_t p = 0; p < 8; ++p) map.set(p, uv);
   map.setOnPolygon(7, 2, uv);
   return object;
 }
 
-void expectSameObject(const modeler::Object& a, const modeler::Object& b) {
+void expectSameObject(const mesh::Object& a, const mesh::Object& b) {
   ASSERT_EQ(a.layers.size(), b.layers.size());
   for (std::size_t i = 0; i < a.layers.size(); ++i) {
     EXPECT_EQ(a.layers[i].number, b.layers[i].number);
@@ -59,7 +59,7 @@ void expectSameObject(const modeler::Object& a, const modeler::Object& b) {
   }
   ASSERT_EQ(a.maps.size(), b.maps.size());
   for (std::size_t m = 0; m < a.maps.size(); ++m) {
-    const modeler::VertexMap &x = a.maps[m], &y = b.maps[m];
+    const mesh::VertexMap &x = a.maps[m], &y = b.maps[m];
     EXPECT_EQ(x.type(), y.type());
     EXPECT_EQ(x.name(), y.name());
     ASSERT_EQ(x.dimension(), y.dimension());
@@ -78,7 +78,7 @@ void expectSameObject(const modeler::Object& a, const modeler::Object& b) {
 }
 
 TEST(NewObject, ReadsBackAsTheObjectItWasWrittenFrom) {
-  const modeler::Object object = twoLayers();
+  const mesh::Object object = twoLayers();
   const lwotest::Bytes bytes = lwo::writeNewObject(object, {{"Skin", "Cloth"}, {0, 1, 1}});
   lwo::LoadedObject loaded = lwo::readObjectBytes(bytes, "new.lwo");
   expectSameObject(object, loaded.object);
@@ -93,15 +93,15 @@ TEST(NewObject, ReadsBackAsTheObjectItWasWrittenFrom) {
 }
 
 TEST(NewObject, RefusesWhatWouldNotReadBackTheSame) {
-  modeler::Object interleaved = twoLayers();
+  mesh::Object interleaved = twoLayers();
   std::swap(interleaved.points[0].layer, interleaved.points[7].layer);
   EXPECT_THROW(lwo::writeNewObject(interleaved), lwo::Error);
 
-  modeler::Object across = twoLayers();
+  mesh::Object across = twoLayers();
   across.polygons.corners(0)[0] = 4;
   EXPECT_THROW(lwo::writeNewObject(across), lwo::Error);
 
-  modeler::Object unnamed = twoLayers();
+  mesh::Object unnamed = twoLayers();
   EXPECT_THROW(lwo::writeNewObject(unnamed, {{"Skin"}, {0, 0, 1}}), lwo::Error) << "a surface that is not named";
 }
 

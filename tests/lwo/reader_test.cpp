@@ -8,17 +8,17 @@
 namespace {
 
 using namespace lwotest;
-using modeler::typeCode;
-using modeler::Vec3;
+using mesh::typeCode;
+using mesh::Vec3;
 
-std::vector<float> pointValue(const modeler::VertexMap& map, std::uint32_t point) {
+std::vector<float> pointValue(const mesh::VertexMap& map, std::uint32_t point) {
   std::vector<float> out(std::size_t(std::max(map.dimension(), 1)));
   if (!map.get(point, out.data())) return {};
   out.resize(std::size_t(map.dimension()));
   return out;
 }
 
-std::vector<float> polygonValue(const modeler::VertexMap& map, std::uint32_t point, std::uint32_t polygon) {
+std::vector<float> polygonValue(const mesh::VertexMap& map, std::uint32_t point, std::uint32_t polygon) {
   std::vector<float> out(std::size_t(std::max(map.dimension(), 1)));
   if (!map.getOnPolygon(point, polygon, out.data())) return {};
   out.resize(std::size_t(map.dimension()));
@@ -45,7 +45,7 @@ TEST(ObjectReader, ReadsLayersInFileOrderWithPivotsAndParents) {
 
 TEST(ObjectReader, GivesPointsAndPolygonsGlobalIndexes) {
   lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
-  const modeler::Object& object = loaded.object;
+  const mesh::Object& object = loaded.object;
   ASSERT_EQ(object.points.size(), 12u);
   const std::uint32_t layerOf[12] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2};
   for (std::uint32_t p = 0; p < 12; ++p) EXPECT_EQ(object.points[p].layer, layerOf[p]) << p;
@@ -69,18 +69,18 @@ TEST(ObjectReader, GivesPointsAndPolygonsGlobalIndexes) {
 
 TEST(ObjectReader, KnowsMapsByTypeAndNameInOrderOfFirstAppearance) {
   lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
-  const modeler::Object& object = loaded.object;
+  const mesh::Object& object = loaded.object;
   ASSERT_EQ(object.maps.size(), 6u);
   const std::pair<const char*, const char*> expected[] = {{"WGHT", "Weight One"}, {"TXUV", "UV Map"},
                                                           {"RGB ", "Color"},      {"PICK", "Sel Set"},
                                                           {"APSL", "odd type"},   {"TXUV", "Seam Only"}};
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(modeler::typeText(object.maps[i].type()), expected[i].first);
+    EXPECT_EQ(mesh::typeText(object.maps[i].type()), expected[i].first);
     EXPECT_EQ(object.maps[i].name(), expected[i].second);
   }
   EXPECT_EQ(object.mapAt(typeCode("TXUV"), 1)->name(), "Seam Only");
 
-  const modeler::VertexMap& weight = object.maps[0];
+  const mesh::VertexMap& weight = object.maps[0];
   EXPECT_EQ(weight.pointValueCount(), 4u) << "one map over three chunks in two layers";
   EXPECT_EQ(pointValue(weight, 3), (std::vector<float>{0.5f}));
   EXPECT_FALSE(weight.has(4)) << "an unmapped point is not 0.0";
@@ -88,7 +88,7 @@ TEST(ObjectReader, KnowsMapsByTypeAndNameInOrderOfFirstAppearance) {
   EXPECT_EQ(pointValue(weight, 8), (std::vector<float>{0.75f}));
   EXPECT_EQ(pointValue(weight, 11), (std::vector<float>{1.0f})) << "index of the second PNTS of its layer";
 
-  const modeler::VertexMap& uv = object.maps[1];
+  const mesh::VertexMap& uv = object.maps[1];
   EXPECT_EQ(pointValue(uv, 4), (std::vector<float>{1, 0}));
   EXPECT_EQ(uv.polygonValueCount(), 2u);
   EXPECT_EQ(polygonValue(uv, 3, 1), (std::vector<float>{0.1f, 0.1f}));
@@ -105,10 +105,10 @@ TEST(ObjectReader, KnowsMapsByTypeAndNameInOrderOfFirstAppearance) {
 
 TEST(ObjectReader, TakesFourByteIndexes) {
   lwo::LoadedObject loaded = lwo::readObjectBytes(longIndexObject().bytes(), "long.lwo");
-  const modeler::Object& object = loaded.object;
+  const mesh::Object& object = loaded.object;
   ASSERT_EQ(object.points.size(), longIndexPointCount);
   EXPECT_EQ(object.polygons.copy(0).corners, (std::vector<std::uint32_t>{0xff00, 0xff01, 0xff02}));
-  const modeler::VertexMap& far = object.maps[0];
+  const mesh::VertexMap& far = object.maps[0];
   EXPECT_EQ(pointValue(far, 0xff00), (std::vector<float>{0.25f}));
   EXPECT_EQ(pointValue(far, 0xff02), (std::vector<float>{1.0f}));
   EXPECT_EQ(pointValue(far, 7), (std::vector<float>{0.125f})) << "the four-byte form of a small index";

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace lwotest;
-using modeler::typeCode;
+using mesh::typeCode;
 
 // "VMAP Weight One" for map chunks, the ID for others.
 std::vector<std::string> describe(const Bytes& file) {
@@ -26,15 +26,15 @@ std::vector<std::string> withInserted(std::vector<std::string> list,
   return list;
 }
 
-modeler::VertexMap& mapNamed(lwo::LoadedObject& loaded, const char* type, const char* name) {
-  modeler::VertexMap* map = nullptr;
+mesh::VertexMap& mapNamed(lwo::LoadedObject& loaded, const char* type, const char* name) {
+  mesh::VertexMap* map = nullptr;
   for (auto& m : loaded.object.maps)
-    if (modeler::typeText(m.type()) == type && m.name() == name) map = &m;
+    if (mesh::typeText(m.type()) == type && m.name() == name) map = &m;
   if (!map) throw std::runtime_error(std::string("no map ") + name);
   return *map;
 }
 
-float weightOf(const modeler::VertexMap& map, std::uint32_t point) {
+float weightOf(const mesh::VertexMap& map, std::uint32_t point) {
   float value = -1;
   return map.get(point, &value) ? value : -1;
 }
@@ -53,7 +53,7 @@ void expectOthersUnchanged(const Bytes& before, const Bytes& after, std::vector<
 TEST(ObjectWriter, RewritesAChangedMapOnlyWhereItsValuesChanged) {
   const Bytes original = variedObject().bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "varied.lwo");
-  modeler::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
+  mesh::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
   const float value = 0.3f;
   weight.set(4, &value);
   weight.modified = true;
@@ -69,7 +69,7 @@ TEST(ObjectWriter, RewritesAChangedMapOnlyWhereItsValuesChanged) {
             chunkBytes("VMAP", mapHeader("WGHT", 1, "Weight One").vx(0).f4(0.5f).vx(1).f4(0.3f).vx(2).f4(0.0f)));
 
   lwo::LoadedObject again = lwo::readObjectBytes(written, "written.lwo");
-  const modeler::VertexMap& read = mapNamed(again, "WGHT", "Weight One");
+  const mesh::VertexMap& read = mapNamed(again, "WGHT", "Weight One");
   EXPECT_EQ(read.pointValueCount(), 5u);
   EXPECT_EQ(weightOf(read, 4), 0.3f);
   EXPECT_EQ(weightOf(read, 11), 1.0f);
@@ -81,7 +81,7 @@ TEST(ObjectWriter, KeepsTheBytesOfChunksWhoseValuesDidNotChange) {
   for (auto& map : loaded.object.maps) map.modified = true;
   EXPECT_EQ(lwo::writeObject(loaded), original) << "a long index below 0xFF00 and the value order survive";
 
-  modeler::VertexMap& far = mapNamed(loaded, "WGHT", "far");
+  mesh::VertexMap& far = mapNamed(loaded, "WGHT", "far");
   const float value = 0.75f;
   far.set(0xff01, &value);
   std::vector<RawChunk> after = splitChunks(lwo::writeObject(loaded));
@@ -104,7 +104,7 @@ TEST(ObjectWriter, KeepsTheBytesOfChunksWhoseValuesDidNotChange) {
 
 TEST(ObjectWriter, KeepsAnEmptyChunkWhereAllValuesOfAListWereRemoved) {
   lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
-  modeler::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
+  mesh::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
   for (std::uint32_t p = 0; p < 12; ++p) weight.remove(p);
   weight.modified = true;
 
@@ -124,11 +124,11 @@ TEST(ObjectWriter, PlacesNewPointMapsAfterTheOtherMapsOfTheirPointList) {
   const Bytes original = variedObject().bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "varied.lwo");
   const float a = 0.9f, b = 0.2f, c = 0.6f;
-  modeler::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
+  mesh::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
   weight.set(1, &a);  // default layer: no map chunk there yet
   weight.set(9, &b);  // root layer, second point list: has its chunk
   weight.modified = true;
-  modeler::VertexMap& fresh = loaded.object.addMap(typeCode("WGHT"), "Fresh", 1);
+  mesh::VertexMap& fresh = loaded.object.addMap(typeCode("WGHT"), "Fresh", 1);
   fresh.set(6, &c);
   fresh.set(7, &c);
   fresh.modified = true;
@@ -145,7 +145,7 @@ TEST(ObjectWriter, PlacesNewPointMapsAfterTheOtherMapsOfTheirPointList) {
   EXPECT_EQ(weightOf(mapNamed(again, "WGHT", "Weight One"), 1), 0.9f);
   EXPECT_EQ(weightOf(mapNamed(again, "WGHT", "Weight One"), 9), 0.2f);
   EXPECT_EQ(weightOf(mapNamed(again, "WGHT", "Weight One"), 11), 1.0f);
-  const modeler::VertexMap& freshRead = mapNamed(again, "WGHT", "Fresh");
+  const mesh::VertexMap& freshRead = mapNamed(again, "WGHT", "Fresh");
   EXPECT_EQ(freshRead.pointValueCount(), 2u);
   EXPECT_EQ(weightOf(freshRead, 6), 0.6f);
   EXPECT_EQ(weightOf(freshRead, 7), 0.6f);
@@ -156,11 +156,11 @@ TEST(ObjectWriter, PlacesNewPolygonMapsAfterThePolygonsTagsAndMapsOfTheirList) {
   const Bytes original = variedObject().bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "varied.lwo");
   const float uv[2] = {0.4f, 0.6f};
-  modeler::VertexMap& uvMap = mapNamed(loaded, "TXUV", "UV Map");
+  mesh::VertexMap& uvMap = mapNamed(loaded, "TXUV", "UV Map");
   uvMap.setOnPolygon(4, 1, uv);  // arm polygon 1: its VMAD exists
   uvMap.setOnPolygon(9, 3, uv);  // the PTCH polygon: no tags, no VMAD after it
   uvMap.modified = true;
-  modeler::VertexMap& fresh = loaded.object.addMap(typeCode("TXUV"), "Fresh UV", 2);
+  mesh::VertexMap& fresh = loaded.object.addMap(typeCode("TXUV"), "Fresh UV", 2);
   fresh.setOnPolygon(0, 0, uv);  // default layer polygon
   fresh.setOnPolygon(5, 2, uv);  // arm polygon 2
   fresh.modified = true;
@@ -173,13 +173,13 @@ TEST(ObjectWriter, PlacesNewPolygonMapsAfterThePolygonsTagsAndMapsOfTheirList) {
 
   lwo::LoadedObject again = lwo::readObjectBytes(written, "written.lwo");
   float got[2] = {};
-  const modeler::VertexMap& uvRead = mapNamed(again, "TXUV", "UV Map");
+  const mesh::VertexMap& uvRead = mapNamed(again, "TXUV", "UV Map");
   EXPECT_EQ(uvRead.polygonValueCount(), 4u);
   ASSERT_TRUE(uvRead.getOnPolygon(9, 3, got));
   EXPECT_EQ(got[1], 0.6f);
   ASSERT_TRUE(uvRead.getOnPolygon(5, 2, got));
   EXPECT_EQ(got[1], 0.35f);
-  const modeler::VertexMap& freshRead = mapNamed(again, "TXUV", "Fresh UV");
+  const mesh::VertexMap& freshRead = mapNamed(again, "TXUV", "Fresh UV");
   EXPECT_TRUE(freshRead.hasOnPolygon(0, 0));
   EXPECT_TRUE(freshRead.hasOnPolygon(5, 2));
   EXPECT_EQ(freshRead.pointValueCount(), 0u);
@@ -203,7 +203,7 @@ TEST(ObjectWriter, NeverPutsANewMapBetweenAMapOptionsChunkAndItsMap) {
 TEST(ObjectWriter, WritesFourByteIndexesFromFF00On) {
   lwo::LoadedObject loaded = lwo::readObjectBytes(longIndexObject().bytes(), "long.lwo");
   const float value = 0.5f, uv[2] = {0.25f, 0.75f};
-  modeler::VertexMap& near = loaded.object.addMap(typeCode("WGHT"), "near", 1);
+  mesh::VertexMap& near = loaded.object.addMap(typeCode("WGHT"), "near", 1);
   near.set(0xfeff, &value);
   near.set(0xff00, &value);
   loaded.object.addMap(typeCode("TXUV"), "cut", 2).setOnPolygon(0xff02, 0, uv);

@@ -9,10 +9,10 @@ namespace {
 
 TEST(CountedModule, ItsHeapIsTheModelersAndAllOfItComesBack) {
   LoadedModule module = LoadedModule::open(BRACKWEN_COUNTED_MODULE_FILE);
-  Object object = testing::smallObject();
+  mesh::Object object = testing::smallObject();
   object.points[1].selected = true;  // the command needs three
   Modeler modeler(std::move(object));
-  modeler.settings().currentMaps[0] = CurrentMap{typeCode("WGHT"), "Weight"};
+  modeler.settings().currentMaps[0] = CurrentMap{mesh::typeCode("WGHT"), "Weight"};
   modeler.run(module, "SetWgtByDist");
   EXPECT_GT(modeler.heap().requests(), 0u);
   EXPECT_EQ(modeler.heap().outstanding(), 0u);

@@ -42,7 +42,7 @@ TEST(HostCommands, AreRecordedWithDecodedArguments) {
   ASSERT_EQ(command.arguments.size(), 4u);
   EXPECT_EQ(std::get<std::string>(command.arguments[0]), "CLEAR");
   EXPECT_EQ(std::get<std::string>(command.arguments[1]), "VOLUME");
-  EXPECT_EQ(std::get<Vec3>(command.arguments[3]), (Vec3{1e4, 1e4, 1e4}));
+  EXPECT_EQ(std::get<mesh::Vec3>(command.arguments[3]), (mesh::Vec3{1e4, 1e4, 1e4}));
   EXPECT_EQ(command.selectionMode, 1);
   EXPECT_TRUE(command.resultWasNull);
   EXPECT_EQ(modeler.settings().selectionMode, 0);
@@ -63,7 +63,7 @@ TEST(HostCommands, SelectVMapMakesTheMapCurrentInItsKind) {
       EXPECT_EQ(current.has_value(), kind == c.kind) << c.type << " " << kind;
       if (current) {
         EXPECT_EQ(current->name, "Chosen");
-        EXPECT_EQ(typeText(current->type), c.type);
+        EXPECT_EQ(mesh::typeText(current->type), c.type);
       }
     }
     EXPECT_FALSE(modeler.misuse());

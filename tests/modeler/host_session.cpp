@@ -45,37 +45,37 @@ std::vector<LWPolID> scanPolygons(const MeshEditOp* edit, int32_t layers) {
   return polygons;
 }
 
-Layer layer(std::int32_t number, LayerRole role) {
-  Layer made;
+mesh::Layer layer(std::int32_t number, mesh::LayerRole role) {
+  mesh::Layer made;
   made.number = number;
   made.role = role;
   return made;
 }
 
-Polygon polygon(std::uint32_t layerIndex, std::vector<std::uint32_t> corners) {
-  Polygon made;
+mesh::Polygon polygon(std::uint32_t layerIndex, std::vector<std::uint32_t> corners) {
+  mesh::Polygon made;
   made.layer = layerIndex;
   made.corners = std::move(corners);
   return made;
 }
 
-Object smallObject() {
-  Object object;
-  object.layers = {layer(0, LayerRole::foreground), layer(1, LayerRole::background), layer(2, LayerRole::none)};
+mesh::Object smallObject() {
+  mesh::Object object;
+  object.layers = {layer(0, mesh::LayerRole::foreground), layer(1, mesh::LayerRole::background), layer(2, mesh::LayerRole::none)};
   object.points = {
       {{0, 0, 0}, 0, true},  {{1, 0, 0}, 0, false}, {{1, 1, 0}, 0, true},  {{0, 1, 0}, 0, false},
       {{0, 0, 1}, 1, false}, {{1, 0, 1}, 1, true},  {{5, 5, 5}, 2, false},
   };
-  for (const Polygon& each : {polygon(0, {0, 1, 2}), polygon(0, {0, 2, 3}), polygon(1, {4, 5})}) object.polygons.add(each);
-  VertexMap& weight = object.addMap(typeCode("WGHT"), "Weight", 1);
+  for (const mesh::Polygon& each : {polygon(0, {0, 1, 2}), polygon(0, {0, 2, 3}), polygon(1, {4, 5})}) object.polygons.add(each);
+  mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), "Weight", 1);
   float quarter = 0.25f, threeQuarters = 0.75f;
   weight.set(0, &quarter);
   weight.set(4, &threeQuarters);
-  VertexMap& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+  mesh::VertexMap& uv = object.addMap(mesh::typeCode("TXUV"), "UV", 2);
   float pointUv[2] = {0.1f, 0.2f}, polygonUv[2] = {0.3f, 0.4f};
   uv.set(0, pointUv);
   uv.setOnPolygon(0, 1, polygonUv);
-  object.addMap(typeCode("MORF"), "Morph", 3);
+  object.addMap(mesh::typeCode("MORF"), "Morph", 3);
   return object;
 }
 

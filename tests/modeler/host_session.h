@@ -29,8 +29,8 @@ int32_t runAsActivation(Modeler& modeler, const std::function<void(const Host&)>
 std::vector<LWPntID> scanPoints(const MeshEditOp* edit, int32_t layers, bool selectedOnly);
 std::vector<LWPolID> scanPolygons(const MeshEditOp* edit, int32_t layers);
 
-Layer layer(std::int32_t number, LayerRole role);
-Polygon polygon(std::uint32_t layerIndex, std::vector<std::uint32_t> corners);
+mesh::Layer layer(std::int32_t number, mesh::LayerRole role);
+mesh::Polygon polygon(std::uint32_t layerIndex, std::vector<std::uint32_t> corners);
 
 // Layer file numbers 0 (foreground), 1 (background), 2 (neither).
 //   foreground: points 0 (selected), 1, 2 (selected), 3; polygons 0 = (0 1 2), 1 = (0 2 3)
@@ -38,6 +38,6 @@ Polygon polygon(std::uint32_t layerIndex, std::vector<std::uint32_t> corners);
 //   neither:    point 6
 // Maps: WGHT "Weight" (point 0 = 0.25, point 4 = 0.75), TXUV "UV" (point 0 =
 // (0.1, 0.2), on polygon 1 (0.3, 0.4)), MORF "Morph" (dimension 3, no values).
-Object smallObject();
+mesh::Object smallObject();
 
 }  // namespace modeler::testing

@@ -122,7 +122,7 @@ TEST(LoadedModule, RunningAnAbsentServerNamesIt) {
 
 TEST(LoadedModule, AMalformedObjectIsRefusedBeforeTheActivation) {
   LoadedModule module = LoadedModule::open(BRACKWEN_MODULE_FILE);
-  Object object;
+  mesh::Object object;
   object.points.push_back({});  // in layer index 0 of no layers
   Modeler modeler(std::move(object));
   EXPECT_THROW(modeler.run(module, "SetWgtByDist"), std::invalid_argument);
@@ -132,21 +132,21 @@ TEST(LoadedModule, AMalformedObjectIsRefusedBeforeTheActivation) {
 // a file that gives one another dimension must not reach them.
 TEST(LoadedModule, MapsOfTheCommandsTypesMustHaveTheirUsualDimension) {
   LoadedModule module = LoadedModule::open(BRACKWEN_MODULE_FILE);
-  const std::pair<TypeCode, int> unusual[] = {{typeCode("WGHT"), 3}, {typeCode("MNVW"), 2},
-                                              {typeCode("PICK"), 1}, {typeCode("TXUV"), 3},
-                                              {typeCode("MORF"), 4}, {typeCode("SPOT"), 1}};
+  const std::pair<mesh::TypeCode, int> unusual[] = {{mesh::typeCode("WGHT"), 3}, {mesh::typeCode("MNVW"), 2},
+                                              {mesh::typeCode("PICK"), 1}, {mesh::typeCode("TXUV"), 3},
+                                              {mesh::typeCode("MORF"), 4}, {mesh::typeCode("SPOT"), 1}};
   for (const auto& [type, dimension] : unusual) {
-    Object object;
+    mesh::Object object;
     object.layers.push_back({});
     object.addMap(type, "Odd", dimension);
     Modeler modeler(std::move(object));
-    EXPECT_THROW(modeler.run(module, "SetWgtByDist"), std::invalid_argument) << typeText(type);
-    EXPECT_TRUE(modeler.journal().calls.empty()) << typeText(type);
+    EXPECT_THROW(modeler.run(module, "SetWgtByDist"), std::invalid_argument) << mesh::typeText(type);
+    EXPECT_TRUE(modeler.journal().calls.empty()) << mesh::typeText(type);
   }
-  Object usual;
+  mesh::Object usual;
   usual.layers.push_back({});
-  usual.addMap(typeCode("RGBA"), "Paint", 4);
-  usual.addMap(typeCode("WGHT"), "Weight", 1);
+  usual.addMap(mesh::typeCode("RGBA"), "Paint", 4);
+  usual.addMap(mesh::typeCode("WGHT"), "Weight", 1);
   Modeler modeler(std::move(usual));
   EXPECT_NO_THROW(modeler.run(module, "SetWgtByDist"));
 }

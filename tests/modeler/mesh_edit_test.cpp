@@ -17,12 +17,12 @@ using testing::runAsActivation;
 using testing::scanPoints;
 using testing::scanPolygons;
 
-constexpr TypeCode wght = typeCode("WGHT");
-constexpr TypeCode txuv = typeCode("TXUV");
+constexpr mesh::TypeCode wght = mesh::typeCode("WGHT");
+constexpr mesh::TypeCode txuv = mesh::typeCode("TXUV");
 
 float weightOf(const Modeler& modeler, std::uint32_t point, const char* name = "Weight") {
   float value = -1;
-  const VertexMap* map = modeler.object().findMap(wght, name);
+  const mesh::VertexMap* map = modeler.object().findMap(wght, name);
   return map != nullptr && map->get(point, &value) ? value : -1;
 }
 
@@ -95,7 +95,7 @@ TEST(MeshEdit, WritesApplyInOrderAndAreCountedPerMap) {
   EXPECT_EQ(weightOf(modeler, 1), 2.0f);
   EXPECT_EQ(weightOf(modeler, 0), -1.0f);
   EXPECT_EQ(weightOf(modeler, 2, "Made"), 1.0f);
-  const VertexMap* uv = modeler.object().findMap(txuv, "UV");
+  const mesh::VertexMap* uv = modeler.object().findMap(txuv, "UV");
   float value[2];
   ASSERT_TRUE(uv->getOnPolygon(2, 0, value));
   EXPECT_EQ(value[1], 0.8f);
@@ -153,8 +153,8 @@ TEST(MeshEdit, ChangesCountValuesThatDifferFromWhatTheMapHeldBefore) {
 
 // A selection set's values have no floats: being there is the whole value.
 TEST(MeshEdit, ChangesOfASelectionSetCountPointsThatJoinOrLeaveIt) {
-  Object object = testing::smallObject();
-  VertexMap& set = object.addMap(typeCode("PICK"), "Set", 0);
+  mesh::Object object = testing::smallObject();
+  mesh::VertexMap& set = object.addMap(mesh::typeCode("PICK"), "Set", 0);
   set.set(0, nullptr);
   set.set(2, nullptr);
   Modeler modeler(std::move(object));
@@ -186,7 +186,7 @@ TEST(MeshEdit, FirstWriteMakesTheMapWithItsDimensionAndOthersFitIt) {
     edit->pntVMap(edit->state, points[1], LWVMAP_SPOT, "Spot", 1, &shorter);
     edit->done(edit->state, EDERR_NONE, 0);
   });
-  const VertexMap* spot = modeler.object().findMap(typeCode("SPOT"), "Spot");
+  const mesh::VertexMap* spot = modeler.object().findMap(mesh::typeCode("SPOT"), "Spot");
   ASSERT_NE(spot, nullptr);
   EXPECT_EQ(spot->dimension(), 3);
   float value[3];

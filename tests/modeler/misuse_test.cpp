@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FaultyModule, SoundUseIsNoMisuse) {
   Modeler modeler(testing::smallObject());
-  modeler.settings().currentMaps[0] = CurrentMap{typeCode("WGHT"), "Other"};
+  modeler.settings().currentMaps[0] = CurrentMap{mesh::typeCode("WGHT"), "Other"};
   EXPECT_EQ(modeler.run(*module_, "Sound"), 0);
   EXPECT_FALSE(modeler.misuse()) << modeler.misuse()->operation << ": " << modeler.misuse()->what;
   EXPECT_TRUE(modeler.journal().misuses.empty());

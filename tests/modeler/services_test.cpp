@@ -77,17 +77,17 @@ TEST(Services, MessagesAreJournaledWithTheirChannel) {
 
 TEST(StateQuery, BackgroundLayersInTheModelersNumbering) {
   struct Case {
-    std::vector<LayerRole> roles;  // for file numbers 0, 1, 2, ...
+    std::vector<mesh::LayerRole> roles;  // for file numbers 0, 1, 2, ...
     const char* expected;
   };
   const Case cases[] = {
-      {{LayerRole::foreground}, ""},
-      {{LayerRole::foreground, LayerRole::background}, "2"},
-      {{LayerRole::foreground, LayerRole::background, LayerRole::background}, "2 3"},
-      {{LayerRole::background, LayerRole::none, LayerRole::foreground, LayerRole::background}, "1 4"},
+      {{mesh::LayerRole::foreground}, ""},
+      {{mesh::LayerRole::foreground, mesh::LayerRole::background}, "2"},
+      {{mesh::LayerRole::foreground, mesh::LayerRole::background, mesh::LayerRole::background}, "2 3"},
+      {{mesh::LayerRole::background, mesh::LayerRole::none, mesh::LayerRole::foreground, mesh::LayerRole::background}, "1 4"},
   };
   for (const Case& c : cases) {
-    Object object;
+    mesh::Object object;
     for (std::size_t i = 0; i < c.roles.size(); ++i) object.layers.push_back(testing::layer(int(i), c.roles[i]));
     Modeler modeler(std::move(object));
     std::string text;
@@ -100,8 +100,8 @@ TEST(StateQuery, SettingsOverrideTheLayerTextAndGiveModeAndCurrentMaps) {
   Modeler modeler(testing::smallObject());
   modeler.settings().backgroundLayerText = "7";
   modeler.settings().selectionMode = 2;
-  modeler.settings().currentMaps[0] = CurrentMap{typeCode("WGHT"), "Weight"};
-  modeler.settings().currentMaps[2] = CurrentMap{typeCode("SPOT"), "Pose"};
+  modeler.settings().currentMaps[0] = CurrentMap{mesh::typeCode("WGHT"), "Weight"};
+  modeler.settings().currentMaps[2] = CurrentMap{mesh::typeCode("SPOT"), "Pose"};
   runAsActivation(modeler, [](const Host& host) {
     const LWStateQueryFuncs* query = host.stateQuery();
     EXPECT_STREQ(query->layerList(2, nullptr), "7");
@@ -127,11 +127,11 @@ TEST(StateQuery, SettingsOverrideTheLayerTextAndGiveModeAndCurrentMaps) {
 }
 
 TEST(ObjectFuncs, MapsAreCountedAndNamedByTypeAndIndex) {
-  Object object = testing::smallObject();
-  object.addMap(typeCode("WGHT"), "Second", 1);
-  object.addMap(typeCode("WGHT"), "Third", 1);
+  mesh::Object object = testing::smallObject();
+  object.addMap(mesh::typeCode("WGHT"), "Second", 1);
+  object.addMap(mesh::typeCode("WGHT"), "Third", 1);
   Modeler modeler(std::move(object));
-  modeler.settings().unnamedMaps = {{typeCode("WGHT"), 1}};
+  modeler.settings().unnamedMaps = {{mesh::typeCode("WGHT"), 1}};
   runAsActivation(modeler, [](const Host& host) {
     const LWObjectFuncs* objects = host.objectFuncs();
     EXPECT_EQ(objects->numVMaps(LWVMAP_WGHT), 3);

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 namespace {
 
-using modeler::VertexMap;
+using mesh::VertexMap;
 using Values = std::vector<float>;
 using PolygonKey = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -118,7 +118,7 @@ TEST_P(VertexMapStorage, AgreesWithTheLiteralMapOnRandomOperations) {
   std::mt19937_64 random(0x5107a6e + std::uint64_t(shape.dimension) * 131 + shape.span);
   for (int sequence = 0; sequence < 60; ++sequence) {
     SCOPED_TRACE("sequence " + std::to_string(sequence));
-    VertexMap map(modeler::typeCode("TXUV"), "UV", shape.dimension);
+    VertexMap map(mesh::typeCode("TXUV"), "UV", shape.dimension);
     LiteralMap literal{shape.dimension, {}, {}, {}};
     std::vector<std::uint32_t> probes;
     // Far points now and then: the map goes sparse, and dense again as it fills.

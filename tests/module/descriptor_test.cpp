@@ -13,7 +13,7 @@ namespace {
 
 using modeler::LoadedModule;
 using modeler::Modeler;
-using modeler::Object;
+using mesh::Object;
 
 const LoadedModule& countedModule() {
   static const LoadedModule module = LoadedModule::open(BRACKWEN_COUNTED_MODULE_FILE);
@@ -82,8 +82,8 @@ TEST(ModuleDescriptor, SharedTagListHasTwoEntriesThenNullAndZero) {
 // A small object on which each command could do something, were its services there.
 Object selectedTriangle() {
   Object object;
-  object.layers.push_back(modeler::testing::layer(0, modeler::LayerRole::foreground));
-  object.layers.push_back(modeler::testing::layer(1, modeler::LayerRole::background));
+  object.layers.push_back(modeler::testing::layer(0, mesh::LayerRole::foreground));
+  object.layers.push_back(modeler::testing::layer(1, mesh::LayerRole::background));
   for (double x : {0.0, 1.0, 2.0}) object.points.push_back({.position = {x, 0, 0}, .layer = 0, .selected = true});
   for (double x : {0.0, 1.0, 2.0}) object.points.push_back({.position = {x, 0, 0}, .layer = 1, .selected = false});
   object.polygons.add(modeler::testing::polygon(0, {0, 1, 2}));
@@ -108,7 +108,7 @@ TEST(ActivationContract, MissingServiceEndsWithTwoBeforeTheMesh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.server) + " without " + c.service);
     Modeler modeler(selectedTriangle());
-    modeler.settings().currentMaps[0] = modeler::CurrentMap{modeler::typeCode("WGHT"), "falloff"};
+    modeler.settings().currentMaps[0] = modeler::CurrentMap{mesh::typeCode("WGHT"), "falloff"};
     modeler.settings().withheldServices = {c.service};
     std::int32_t result = modeler.run(countedModule(), c.server);
     EXPECT_FALSE(modeler.misuse()) << modeler.misuse()->operation << ": " << modeler.misuse()->what;

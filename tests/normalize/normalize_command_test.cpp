@@ -19,7 +19,7 @@ using modeler::Channel;
 using modeler::Modeler;
 using modeler::UserAction;
 
-const auto wght = modeler::typeCode("WGHT");
+const auto wght = mesh::typeCode("WGHT");
 
 const modeler::LoadedModule& countedModule() {
   static const modeler::LoadedModule module = modeler::LoadedModule::open(BRACKWEN_COUNTED_MODULE_FILE);
@@ -41,19 +41,19 @@ std::string weightMapName(std::size_t index) {
 
 // One foreground layer with a point per entry of selected, lying along x, and
 // the weight maps in the host's order.
-modeler::Object weightObject(const std::vector<bool>& selected, const std::vector<WeightMap>& maps) {
-  modeler::Object object;
-  modeler::Layer layer;
-  layer.role = modeler::LayerRole::foreground;
+mesh::Object weightObject(const std::vector<bool>& selected, const std::vector<WeightMap>& maps) {
+  mesh::Object object;
+  mesh::Layer layer;
+  layer.role = mesh::LayerRole::foreground;
   object.layers.push_back(layer);
   for (std::size_t p = 0; p < selected.size(); ++p) {
-    modeler::Point point;
+    mesh::Point point;
     point.position = {double(p), 0, 0};
     point.selected = selected[p];
     object.points.push_back(point);
   }
   for (const WeightMap& map : maps) {
-    modeler::VertexMap& made = object.addMap(wght, map.name, 1);
+    mesh::VertexMap& made = object.addMap(wght, map.name, 1);
     for (std::uint32_t p = 0; p < map.values.size(); ++p)
       if (map.values[p]) made.set(p, &*map.values[p]);
   }
@@ -61,7 +61,7 @@ modeler::Object weightObject(const std::vector<bool>& selected, const std::vecto
 }
 
 std::optional<float> storedWeight(const Modeler& host, const std::string& map, std::uint32_t point) {
-  const modeler::VertexMap* found = host.object().findMap(wght, map);
+  const mesh::VertexMap* found = host.object().findMap(wght, map);
   float value = 0;
   if (found == nullptr || !found->get(point, &value)) return std::nullopt;
   return value;
@@ -469,7 +469,7 @@ TEST(NormalizeRun, NoCandidateWarningComesAfterTheSurveyEditIsClosed) {
 // once, closes every edit it opened exactly once, releases everything, and
 // reselects only once the writing edit is closed.
 TEST(NormalizeMemory, EveryRefusedRequestIsReportedAndReleased) {
-  const modeler::Object object =
+  const mesh::Object object =
       weightObject({true, false, true}, {{"A", {0.5f, 1.0f, 2.0f}}, {"B", {1.5f, 1.0f, 2.0f}}, {"C", {1.0f}}});
   const std::vector<UserAction> script = chooseRows({0, 1});
 

@@ -18,16 +18,16 @@ constexpr const char* selectAllShiftJis = "\x91\x53\x91\x49\x91\xF0";
 constexpr const char* clearAllUtf8 = "\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4";
 constexpr const char* clearAllShiftJis = "\x91\x53\x89\xF0\x8F\x9C";
 
-modeler::Object twoWeightMaps() {
-  modeler::Object object;
-  modeler::Layer layer;
-  layer.role = modeler::LayerRole::foreground;
+mesh::Object twoWeightMaps() {
+  mesh::Object object;
+  mesh::Layer layer;
+  layer.role = mesh::LayerRole::foreground;
   object.layers.push_back(layer);
-  modeler::Point point;
+  mesh::Point point;
   point.selected = true;
   object.points.push_back(point);
   float half = 0.5f;
-  for (const char* name : {"A", "B"}) object.addMap(modeler::typeCode("WGHT"), name, 1).set(0, &half);
+  for (const char* name : {"A", "B"}) object.addMap(mesh::typeCode("WGHT"), name, 1).set(0, &half);
   return object;
 }
 
@@ -114,7 +114,7 @@ TEST(LoadedPanels, TheNormalizationPanelDeclinesTheTabKeys) {
   EXPECT_EQ(panel.openResult, 1);
   EXPECT_TRUE(host.journal().messages.empty());
   float value = 0;
-  ASSERT_TRUE(host.object().findMap(modeler::typeCode("WGHT"), "B")->get(0, &value));
+  ASSERT_TRUE(host.object().findMap(mesh::typeCode("WGHT"), "B")->get(0, &value));
   EXPECT_EQ(value, 1.0f) << "the one map chosen is normalized alone";
   EXPECT_FALSE(host.misuse());
   EXPECT_FALSE(host.panels().misuse());

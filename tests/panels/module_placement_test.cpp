@@ -34,16 +34,16 @@ Corner expectedCorner() {
 
 // A selected foreground point holding two weight maps, over a background
 // point at the same place holding them too: both commands show their panel.
-modeler::Object pointOverPoint() {
-  modeler::Object object;
-  modeler::Layer foreground, background;
-  foreground.role = modeler::LayerRole::foreground;
+mesh::Object pointOverPoint() {
+  mesh::Object object;
+  mesh::Layer foreground, background;
+  foreground.role = mesh::LayerRole::foreground;
   background.number = 1;
-  background.role = modeler::LayerRole::background;
+  background.role = mesh::LayerRole::background;
   object.layers = {foreground, background};
   object.points = {{{0, 0, 0}, 0, true}, {{0, 0, 0}, 1, false}};
   for (const char* name : {"A", "B"}) {
-    modeler::VertexMap& map = object.addMap(modeler::typeCode("WGHT"), name, 1);
+    mesh::VertexMap& map = object.addMap(mesh::typeCode("WGHT"), name, 1);
     const float value = 0.5f;
     map.set(0, &value);
     map.set(1, &value);

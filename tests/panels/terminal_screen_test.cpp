@@ -317,9 +317,9 @@ TEST_F(TerminalScreen, NamesThatAreNotUtf8AreDecodedAndMarked) {
 // The transfer panel's tabs list weight, selection, subpatch, morph and UV
 // maps; each row's count is that of the map of its kind and type.
 TEST_F(TerminalScreen, EachRowCountsThePointsOfItsOwnMap) {
-  modeler::Object object;
+  mesh::Object object;
   auto addMap = [&](const char (&type)[5], const char* name, int points) {
-    auto& map = object.addMap(modeler::typeCode(type), name, 1);
+    auto& map = object.addMap(mesh::typeCode(type), name, 1);
     for (int p = 0; p < points; ++p) {
       float value = 0.5f;
       map.set(std::uint32_t(p), &value);

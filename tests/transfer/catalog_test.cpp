@@ -12,8 +12,8 @@
 namespace transfertest {
 namespace {
 
-using modeler::TypeCode;
-using modeler::typeCode;
+using mesh::TypeCode;
+using mesh::typeCode;
 
 constexpr TypeCode mnvw = typeCode("MNVW"), wght = typeCode("WGHT"), pick = typeCode("PICK"),
                    morf = typeCode("MORF"), spot = typeCode("SPOT"), txuv = typeCode("TXUV");
@@ -57,7 +57,7 @@ struct CatalogScene {
     const float values[3] = {0.5f, 0.25f, 0.125f};
     for (const MapSetup& setup : maps) {
       int index = scene.object.countMaps(setup.type);
-      modeler::VertexMap& map = scene.object.addMap(setup.type, setup.name, dimensionOf(setup.type));
+      mesh::VertexMap& map = scene.object.addMap(setup.type, setup.name, dimensionOf(setup.type));
       for (Where where : setup.values) map.set(points[where], values);
       if (setup.unnamed) unnamed.insert({setup.type, index});
     }
@@ -116,7 +116,7 @@ TEST(MapCatalog, ListsTheMapsTheCandidatesUseInGroupOrder) {
         std::optional<std::size_t> map =
             modeler::mapHandles.index(reinterpret_cast<LWVMapID>(std::uintptr_t(entry.id)), fixture.scene.object.maps.size());
         ASSERT_TRUE(map) << entry.name;
-        const modeler::VertexMap& held = fixture.scene.object.maps[*map];
+        const mesh::VertexMap& held = fixture.scene.object.maps[*map];
         if (entry.name == "SubPatch Weight") {
           EXPECT_EQ(&held, fixture.scene.object.mapAt(mnvw, 0));
         } else {

@@ -9,7 +9,7 @@ namespace transfer_test {
 namespace {
 
 using modeler::Modeler;
-using modeler::typeCode;
+using mesh::typeCode;
 
 // Pairs along the x axis, foreground over background, and three extra
 // foreground points:
@@ -61,7 +61,7 @@ TEST_P(PointCopy, GainsReplacesRemovesAndLeavesAlone) {
   const std::string name = GetParam().name;
   const int dimension = dimensionOf(type);
   PairScene s = pairScene();
-  modeler::VertexMap& map = s.scene.map(type, name);
+  mesh::VertexMap& map = s.scene.map(type, name);
   const Values gained = valueFor(dimension, 0.5f), replaced = valueFor(dimension, 0.6f);
   const Values old = valueFor(dimension, 0.1f), kept = valueFor(dimension, 0.3f);
   map.set(s.bgGain, gained.data());

@@ -14,7 +14,7 @@ namespace transfer_test {
 namespace {
 
 using modeler::Modeler;
-using modeler::typeCode;
+using mesh::typeCode;
 
 // Six positions, as foreground points a to f and background points A to F;
 // only b is selected, and B is its partner.
@@ -141,7 +141,7 @@ TEST_P(UvCopy, CopiesPolygonByPolygon) {
   };
   for (const std::string& letters : c.fgPolygons) fgPolygons.push_back(scene.fgPolygon(corners(letters)));
   for (const std::string& letters : c.bgPolygons) bgPolygons.push_back(scene.bgPolygon(corners(letters)));
-  modeler::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
+  mesh::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
   const auto place = [&](std::uint32_t point, const std::vector<UvValue>& values,
                          const std::vector<std::uint32_t>& polygons) {
     for (const UvValue& value : values) {
@@ -173,7 +173,7 @@ TEST(UvDuplicates, OnlyOnePairingPolygonIsUsed) {
   const std::uint32_t p = scene.fgPolygon({0, 1, 4, 3});
   const std::uint32_t q1 = scene.bgPolygon({6, 7, 10, 9});
   const std::uint32_t q2 = scene.bgPolygon({6, 7, 10, 9});
-  modeler::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
+  mesh::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
   const float own[2] = {0.7f, 0.7f}, first[2] = {0.1f, 0.1f}, second[2] = {0.2f, 0.2f};
   uv.set(b, own);
   uv.setOnPolygon(b, p, own);
@@ -213,7 +213,7 @@ TEST(UvScanOrder, APointValueIsWrittenInTheScanOrderOfItsPolygons) {
     return std::vector<std::uint32_t>{middle, points[std::size_t(k)], points[std::size_t((k + 1) % fan)]};
   };
   for (int k : fgOrder) scene.fgPolygon(wedge(rim, centre, k));
-  modeler::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
+  mesh::VertexMap& uv = scene.map(typeCode("TXUV"), "UV");
   const float own[2] = {0.5f, 0.5f};
   uv.set(centre, own);
   uv.set(partner, own);
@@ -254,7 +254,7 @@ TEST(UvEntryChoice, UnchosenMapsAndPointsWithoutPartnerAreLeftAlone) {
   const std::uint32_t triangle = scene.fgPolygon({alone, 0, 3});
   const float old[2] = {0.7f, 0.7f}, source[2] = {0.1f, 0.2f};
   for (const char* name : {"First", "Second"}) {
-    modeler::VertexMap& map = scene.map(typeCode("TXUV"), name);
+    mesh::VertexMap& map = scene.map(typeCode("TXUV"), name);
     map.setOnPolygon(0, p, old);
     map.setOnPolygon(4, q, source);
     map.setOnPolygon(alone, triangle, old);

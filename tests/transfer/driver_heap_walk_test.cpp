@@ -32,7 +32,7 @@ TEST_P(TransferHeapWalk, EveryRefusedRequestEndsWithErrAndReleasesEverything) {
     SCOPED_TRACE("refused request " + std::to_string(k) + " of " + std::to_string(requests));
     Modeler modeler(full.scene.object);
     modeler.settings().version.build = GetParam().build;
-    modeler.settings().currentMaps[0] = modeler::CurrentMap{modeler::typeCode("WGHT"), "Weight"};
+    modeler.settings().currentMaps[0] = modeler::CurrentMap{mesh::typeCode("WGHT"), "Weight"};
     modeler.heap().failRequest(k);
     EXPECT_EQ(runTransfer(modeler, chooseEverything()), 0);
 

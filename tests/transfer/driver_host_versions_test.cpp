@@ -47,9 +47,9 @@ TEST(TransferHostVersions, ClassicAndFastFormsWriteTheSameValues) {
   EXPECT_EQ(count(fastWriting, "polyScan") + count(fastWriting, "pointScan") + count(fastWriting, "fastPointScan"),
             0u);
 
-  for (const modeler::VertexMap& map : classic.object().maps) {
+  for (const mesh::VertexMap& map : classic.object().maps) {
     SCOPED_TRACE(map.name());
-    const modeler::VertexMap* other = fast.object().findMap(map.type(), map.name());
+    const mesh::VertexMap* other = fast.object().findMap(map.type(), map.name());
     ASSERT_NE(other, nullptr);
     for (std::uint32_t p = 0; p < full.scene.object.points.size(); ++p) {
       EXPECT_EQ(pointValue(classic.object(), map.type(), map.name(), p),
@@ -69,7 +69,7 @@ TEST(TransferHostVersions, FullTransferCopiesEveryKind) {
   ASSERT_EQ(runTransfer(modeler, chooseEverything()), 0);
   expectCleanEnd(modeler);
   const Object& object = modeler.object();
-  using modeler::typeCode;
+  using mesh::typeCode;
   EXPECT_EQ(pointValue(object, typeCode("MNVW"), "base", 1), Values{0.5f});
   EXPECT_EQ(pointValue(object, typeCode("MNVW"), "Subdiv", 1), std::nullopt);
   EXPECT_EQ(pointValue(object, typeCode("WGHT"), "Weight", 0), Values{0.25f});
@@ -84,7 +84,7 @@ TEST(TransferHostVersions, FullTransferCopiesEveryKind) {
   // Group by group, in catalog order within each group.
   std::vector<std::pair<std::string, std::string>> changed;
   for (const modeler::MapChange& change : modeler.journal().changes)
-    changed.emplace_back(modeler::typeText(change.type), change.name);
+    changed.emplace_back(mesh::typeText(change.type), change.name);
   EXPECT_EQ(changed, (std::vector<std::pair<std::string, std::string>>{{"MNVW", "base"},
                                                                       {"WGHT", "Weight"},
                                                                       {"PICK", "Set"},

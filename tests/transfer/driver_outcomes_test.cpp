@@ -34,14 +34,14 @@ void withhold(modeler::HostSettings& settings, const char* service) { settings.w
 
 // The background points, moved far from every selected point.
 void moveBackgroundAway(Scene& scene) {
-  for (modeler::Point& point : scene.object.points)
+  for (mesh::Point& point : scene.object.points)
     if (point.layer == 1) point.position.x += 100;
 }
 
 // Every map keeps values only on one background point far outside the box.
 void keepValuesOnlyFarAway(Scene& scene) {
   const std::uint32_t far = scene.bg({50, 50, 50});
-  for (modeler::VertexMap& map : scene.object.maps) {
+  for (mesh::VertexMap& map : scene.object.maps) {
     std::vector<std::uint32_t> points;
     map.forEachPointValue([&](std::uint32_t p, const float*) { points.push_back(p); });
     for (std::uint32_t p : points) map.remove(p);
@@ -70,7 +70,7 @@ const Ending endings[] = {
      [](Scene& scene, auto&, auto&) {
        // The background quad and its points move to the foreground, unselected.
        for (std::size_t q = 0; q < scene.object.polygons.size(); ++q) scene.object.polygons.setLayer(q, 0);
-       for (modeler::Point& point : scene.object.points) point.layer = 0;
+       for (mesh::Point& point : scene.object.points) point.layer = 0;
      },
      chooseEverything(), 0, {4}, Channel::warning, "BG Layer is Empty", false},
     {"foreground incidence not obtained", [](Scene&, auto&, auto& h) { failRequest(h, 1); }, chooseEverything(), 0,
@@ -117,9 +117,9 @@ TEST_P(TransferEnding, EndsWithItsMessageEditsAndResult) {
   Modeler modeler;
   ending.arrange(full.scene, modeler.settings(), modeler.heap());
   modeler.object() = full.scene.object;
-  modeler.settings().currentMaps[0] = modeler::CurrentMap{modeler::typeCode("WGHT"), "Weight"};
-  modeler.settings().currentMaps[1] = modeler::CurrentMap{modeler::typeCode("TXUV"), "UV"};
-  modeler.settings().currentMaps[2] = modeler::CurrentMap{modeler::typeCode("MORF"), "Smile"};
+  modeler.settings().currentMaps[0] = modeler::CurrentMap{mesh::typeCode("WGHT"), "Weight"};
+  modeler.settings().currentMaps[1] = modeler::CurrentMap{mesh::typeCode("TXUV"), "UV"};
+  modeler.settings().currentMaps[2] = modeler::CurrentMap{mesh::typeCode("MORF"), "Smile"};
 
   EXPECT_EQ(runTransfer(modeler, ending.panel), ending.result);
 
@@ -216,8 +216,8 @@ TEST(TransferSelectionMode, NoSwitchWithoutBackgroundLayer) {
 TEST(TransferReselection, SelectsTheMapsThatWereCurrentInKindOrder) {
   Modeler modeler;
   modeler.object() = fullScene().scene.object;
-  modeler.settings().currentMaps[0] = modeler::CurrentMap{modeler::typeCode("WGHT"), "Weight"};
-  modeler.settings().currentMaps[2] = modeler::CurrentMap{modeler::typeCode("SPOT"), "Pose"};
+  modeler.settings().currentMaps[0] = modeler::CurrentMap{mesh::typeCode("WGHT"), "Weight"};
+  modeler.settings().currentMaps[2] = modeler::CurrentMap{mesh::typeCode("SPOT"), "Pose"};
   ASSERT_EQ(runTransfer(modeler, chooseEverything()), 0);
 
   const modeler::Journal& journal = modeler.journal();

@@ -39,11 +39,11 @@ std::vector<std::string> sequence(std::initializer_list<std::pair<const char*, i
 }
 
 // The samples hold exactly these object points, in this order.
-void expectSamplesOf(const std::vector<Sample>& samples, const modeler::Object& object,
+void expectSamplesOf(const std::vector<Sample>& samples, const mesh::Object& object,
                      const std::vector<std::uint32_t>& points, const char* which) {
   ASSERT_EQ(samples.size(), points.size()) << which;
   for (std::size_t k = 0; k < points.size(); ++k) {
-    const modeler::Vec3& p = object.points[points[k]].position;
+    const mesh::Vec3& p = object.points[points[k]].position;
     const double expected[3] = {p.x, p.y, p.z};
     for (int axis = 0; axis < 3; ++axis)
       EXPECT_TRUE(sameValue(samples[k].position[axis], expected[axis]))
@@ -163,7 +163,7 @@ TEST(Gathering, WithoutSelectedPointsSearchesAroundTheOrigin) {
 TEST(Gathering, StopsWithTheStepsMessageAfterDiscardingTheEdit) {
   struct Case {
     const char* what;
-    std::vector<modeler::Vec3> background;
+    std::vector<mesh::Vec3> background;
     const char* warning;
   };
   const Case cases[] = {
@@ -174,7 +174,7 @@ TEST(Gathering, StopsWithTheStepsMessageAfterDiscardingTheEdit) {
     SCOPED_TRACE(c.what);
     Scene scene;
     scene.foreground(0, 0, 0);
-    for (const modeler::Vec3& p : c.background) scene.background(p.x, p.y, p.z);
+    for (const mesh::Vec3& p : c.background) scene.background(p.x, p.y, p.z);
     modeler::Modeler modeler(scene.object);
     ProbeReport report = runProbe(modeler, "report catalog match");
     EXPECT_FALSE(report.gathered);
@@ -271,7 +271,7 @@ TEST(Gathering, BuildsSortedIncidenceListsWhoseRunsAreTheScansRuns) {
 
 TEST(Gathering, ReleasesEverythingAndSaysErrWhenAnyRequestIsRefused) {
   TwoLayerScene fixture;
-  fixture.scene.object.addMap(modeler::typeCode("WGHT"), "weight", 1);
+  fixture.scene.object.addMap(mesh::typeCode("WGHT"), "weight", 1);
   float one = 1;
   fixture.scene.object.maps.back().set(fixture.b0, &one);
   modeler::Modeler modeler(fixture.scene.object);
@@ -301,7 +301,7 @@ TEST(Gathering, AgreesWithPlainComparisonsOnRandomMeshes) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     Scene scene;
-    std::vector<modeler::Vec3> places;
+    std::vector<mesh::Vec3> places;
     for (int p = 0; p < 30; ++p) places.push_back({uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)});
     auto coordinate = [&](double base) {
       switch (random() % 10) {
@@ -313,19 +313,19 @@ TEST(Gathering, AgreesWithPlainComparisonsOnRandomMeshes) {
       }
     };
     auto point = [&](bool rare) {
-      const modeler::Vec3& at = places[random() % places.size()];
+      const mesh::Vec3& at = places[random() % places.size()];
       if (!rare) return at;
-      return modeler::Vec3{coordinate(at.x), coordinate(at.y), coordinate(at.z)};
+      return mesh::Vec3{coordinate(at.x), coordinate(at.y), coordinate(at.z)};
     };
     std::vector<std::uint32_t> selected, background;
     for (int k = 0; k < 300; ++k) {
       bool isSelected = random() % 4 != 0;
-      modeler::Vec3 p = point(random() % 3 == 0);
+      mesh::Vec3 p = point(random() % 3 == 0);
       std::uint32_t index = scene.foreground(p.x, p.y, p.z, isSelected);
       if (isSelected) selected.push_back(index);
     }
     for (int k = 0; k < 400; ++k) {
-      modeler::Vec3 p = random() % 5 == 0 ? modeler::Vec3{uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)}
+      mesh::Vec3 p = random() % 5 == 0 ? mesh::Vec3{uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)}
                                           : point(random() % 2 == 0);
       background.push_back(scene.background(p.x, p.y, p.z));
     }
@@ -338,7 +338,7 @@ TEST(Gathering, AgreesWithPlainComparisonsOnRandomMeshes) {
       expectSamplesOf(report.fg, scene.object, selected, "fg");
       std::vector<std::uint32_t> expectedBackground;
       for (std::uint32_t b : background) {
-        const modeler::Vec3& p = scene.object.points[b].position;
+        const mesh::Vec3& p = scene.object.points[b].position;
         const double position[3] = {p.x, p.y, p.z};
         bool inside = true;
         for (int axis = 0; axis < 3; ++axis)

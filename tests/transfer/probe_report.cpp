@@ -123,9 +123,9 @@ ProbeReport runProbe(modeler::Modeler& modeler, const char* argument) {
 Scene::Scene() {
   object.layers.resize(2);
   object.layers[0].number = 0;
-  object.layers[0].role = modeler::LayerRole::foreground;
+  object.layers[0].role = mesh::LayerRole::foreground;
   object.layers[1].number = 1;
-  object.layers[1].role = modeler::LayerRole::background;
+  object.layers[1].role = mesh::LayerRole::background;
 }
 
 std::uint32_t Scene::foreground(double x, double y, double z, bool selected) {
@@ -139,7 +139,7 @@ std::uint32_t Scene::background(double x, double y, double z) {
 }
 
 std::uint32_t Scene::polygon(bool foregroundLayer, std::vector<std::uint32_t> corners) {
-  modeler::Polygon p;
+  mesh::Polygon p;
   p.layer = foregroundLayer ? 0 : 1;
   p.corners = std::move(corners);
   object.polygons.add(std::move(p));

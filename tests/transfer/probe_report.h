@@ -52,7 +52,7 @@ ProbeReport runProbe(modeler::Modeler& modeler, const char* argument);
 
 // An object with one foreground and one background layer.
 struct Scene {
-  modeler::Object object;
+  mesh::Object object;
   Scene();
   std::uint32_t foreground(double x, double y, double z, bool selected = true);
   std::uint32_t background(double x, double y, double z);

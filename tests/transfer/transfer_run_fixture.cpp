@@ -12,21 +12,21 @@ const modeler::LoadedModule& countedModule() {
 }
 
 int dimensionOf(TypeCode type) {
-  if (type == modeler::typeCode("PICK")) return 0;
-  if (type == modeler::typeCode("TXUV")) return 2;
-  if (type == modeler::typeCode("MORF") || type == modeler::typeCode("SPOT")) return 3;
+  if (type == mesh::typeCode("PICK")) return 0;
+  if (type == mesh::typeCode("TXUV")) return 2;
+  if (type == mesh::typeCode("MORF") || type == mesh::typeCode("SPOT")) return 3;
   return 1;
 }
 
 Scene::Scene() {
-  modeler::Layer foreground;
+  mesh::Layer foreground;
   foreground.number = 0;
   foreground.name = "target";
-  foreground.role = modeler::LayerRole::foreground;
-  modeler::Layer background;
+  foreground.role = mesh::LayerRole::foreground;
+  mesh::Layer background;
   background.number = 1;
   background.name = "source";
-  background.role = modeler::LayerRole::background;
+  background.role = mesh::LayerRole::background;
   object.layers = {foreground, background};
 }
 
@@ -39,14 +39,14 @@ std::uint32_t Scene::fg(Vec3 position, bool selected) { return point(position, 0
 std::uint32_t Scene::bg(Vec3 position) { return point(position, 1, false); }
 
 std::uint32_t Scene::polygon(const std::vector<std::uint32_t>& corners, std::uint32_t layer) {
-  return object.polygons.add(modeler::typeCode("FACE"), 0, layer, corners);
+  return object.polygons.add(mesh::typeCode("FACE"), 0, layer, corners);
 }
 
 std::uint32_t Scene::fgPolygon(const std::vector<std::uint32_t>& corners) { return polygon(corners, 0); }
 std::uint32_t Scene::bgPolygon(const std::vector<std::uint32_t>& corners) { return polygon(corners, 1); }
 
-modeler::VertexMap& Scene::map(TypeCode type, const std::string& name) {
-  if (modeler::VertexMap* found = object.findMap(type, name)) return *found;
+mesh::VertexMap& Scene::map(TypeCode type, const std::string& name) {
+  if (mesh::VertexMap* found = object.findMap(type, name)) return *found;
   return object.addMap(type, name, dimensionOf(type));
 }
 
@@ -60,18 +60,18 @@ FullScene fullScene() {
   full.fgQuad = s.fgPolygon({0, 1, 2, 3});
   full.bgQuad = s.bgPolygon({5, 6, 7, 8});
   const float half = 0.5f, quarter = 0.25f, high = 0.9f, present = 0.0f;
-  s.map(modeler::typeCode("MNVW"), "Subdiv").set(6, &half);
-  modeler::VertexMap& weight = s.map(modeler::typeCode("WGHT"), "Weight");
+  s.map(mesh::typeCode("MNVW"), "Subdiv").set(6, &half);
+  mesh::VertexMap& weight = s.map(mesh::typeCode("WGHT"), "Weight");
   weight.set(5, &quarter);
   weight.set(6, &half);
   weight.set(2, &high);
-  s.map(modeler::typeCode("PICK"), "Set").set(8, &present);
+  s.map(mesh::typeCode("PICK"), "Set").set(8, &present);
   const float smile[3] = {1, 2, 3}, pose[3] = {4, 5, 6};
-  s.map(modeler::typeCode("MORF"), "Smile").set(7, smile);
-  s.map(modeler::typeCode("SPOT"), "Pose").set(5, pose);
+  s.map(mesh::typeCode("MORF"), "Smile").set(7, smile);
+  s.map(mesh::typeCode("SPOT"), "Pose").set(5, pose);
   const float source[2] = {0.1f, 0.2f}, sourcePoint[2] = {0.3f, 0.3f}, old[2] = {0.7f, 0.7f},
               oldPoint[2] = {0.6f, 0.6f};
-  modeler::VertexMap& uv = s.map(modeler::typeCode("TXUV"), "UV");
+  mesh::VertexMap& uv = s.map(mesh::typeCode("TXUV"), "UV");
   uv.set(5, sourcePoint);
   uv.setOnPolygon(5, full.bgQuad, source);
   uv.set(0, oldPoint);
@@ -80,7 +80,7 @@ FullScene fullScene() {
 }
 
 std::optional<Values> pointValue(const Object& object, TypeCode type, const std::string& name, std::uint32_t point) {
-  const modeler::VertexMap* map = object.findMap(type, name);
+  const mesh::VertexMap* map = object.findMap(type, name);
   if (map == nullptr || !map->has(point)) return std::nullopt;
   Values values(std::size_t(map->dimension()));
   map->get(point, values.data());
@@ -89,7 +89,7 @@ std::optional<Values> pointValue(const Object& object, TypeCode type, const std:
 
 std::optional<Values> polygonValue(const Object& object, TypeCode type, const std::string& name, std::uint32_t point,
                                    std::uint32_t polygon) {
-  const modeler::VertexMap* map = object.findMap(type, name);
+  const mesh::VertexMap* map = object.findMap(type, name);
   if (map == nullptr || !map->hasOnPolygon(point, polygon)) return std::nullopt;
   Values values(std::size_t(map->dimension()));
   map->getOnPolygon(point, polygon, values.data());

@@ -14,10 +14,10 @@
 
 namespace transfer_test {
 
-using modeler::Object;
-using modeler::TypeCode;
+using mesh::Object;
+using mesh::TypeCode;
 using modeler::UserAction;
-using modeler::Vec3;
+using mesh::Vec3;
 
 // The counted module build, opened once for all tests.
 const modeler::LoadedModule& countedModule();
@@ -34,7 +34,7 @@ class Scene {
   std::uint32_t fgPolygon(const std::vector<std::uint32_t>& corners);
   std::uint32_t bgPolygon(const std::vector<std::uint32_t>& corners);
   // The map of that type and name, added with the type's dimension if new.
-  modeler::VertexMap& map(TypeCode type, const std::string& name);
+  mesh::VertexMap& map(TypeCode type, const std::string& name);
 
   Object object;
 

@@ -18,7 +18,7 @@ namespace transfer_test {
 namespace {
 
 using modeler::Modeler;
-using modeler::typeCode;
+using mesh::typeCode;
 
 const TypeCode uvType = typeCode("TXUV");
 const std::string uvName = "UV";
@@ -156,7 +156,7 @@ Object randomObject(std::mt19937_64& random) {
     }
     scene.bgPolygon(polygon);
   }
-  modeler::VertexMap& uv = scene.map(uvType, uvName);
+  mesh::VertexMap& uv = scene.map(uvType, uvName);
   auto value = [&] {
     return std::vector<float>{float(random() % 64) / 64, float(random() % 64) / 64};
   };
@@ -202,7 +202,7 @@ TEST_P(UvCopyReference, WritesWhatTheLiteralCopyWritesOnRandomObjects) {
 
     // What the object holds afterwards: the writes in order, the last of a value deciding.
     Object after = object;
-    modeler::VertexMap& uv = *after.findMap(uvType, uvName);
+    mesh::VertexMap& uv = *after.findMap(uvType, uvName);
     for (const UvWrite& write : expected) {
       if (write.polygon && write.values.empty()) uv.removeOnPolygon(write.point, *write.polygon);
       else if (write.polygon) uv.setOnPolygon(write.point, *write.polygon, write.values.data());

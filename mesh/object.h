@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "modeler/flat_index.h"
+#include "mesh/flat_index.h"
 
-namespace modeler {
+namespace mesh {
 
 using TypeCode = std::uint32_t;
 
@@ -348,4 +348,4 @@ struct Object {
   std::size_t bytes() const;
 };
 
-}  // namespace modeler
+}  // namespace mesh

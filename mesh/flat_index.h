@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace modeler {
+namespace mesh {
 
 template <typename Key>
 class FlatIndex {
@@ -69,4 +69,4 @@ class FlatIndex {
   std::size_t size_ = 0;
 };
 
-}  // namespace modeler
+}  // namespace mesh

@@ -1,10 +1,10 @@
-#include "modeler/object.h"
+#include "mesh/object.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-namespace modeler {
+namespace mesh {
 
 std::string typeText(TypeCode type) {
   std::string text(4, ' ');
@@ -294,4 +294,4 @@ std::size_t Object::bytes() const {
   return total;
 }
 
-}  // namespace modeler
+}  // namespace mesh
