@@ -1,0 +1,23 @@
+// The one rule by which the transfer pairs points and polygon corners, and by
+// which the command line tells which points it will pair: two positions
+// coincide when every axis differs by at most matchTolerance, bounds included,
+// compared as doubles. A coordinate that is not a number coincides with
+// nothing; infinities coincide with nothing either, since their difference is
+// not a number.
+#pragma once
+
+// 2^-23: one step of a float just above 1.
+inline constexpr double matchTolerance = 1.1920928955078125e-7;
+
+inline bool withinMatchTolerance(double a, double b) {
+  const double difference = a - b;
+  return difference <= matchTolerance && difference >= -matchTolerance;
+}
+
+// For any two records with x, y and z members (floats or doubles).
+template <typename A, typename B>
+inline bool coincide(const A& a, const B& b) {
+  return withinMatchTolerance(static_cast<double>(a.x), static_cast<double>(b.x)) &&
+         withinMatchTolerance(static_cast<double>(a.y), static_cast<double>(b.y)) &&
+         withinMatchTolerance(static_cast<double>(a.z), static_cast<double>(b.z));
+}
