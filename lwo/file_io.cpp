@@ -35,6 +35,10 @@ constexpr std::string_view prefix = ".brackwen-", suffix = ".tmp";
 constexpr std::size_t randomLength = 6;
 constexpr std::string_view alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 
+std::string otherNames(std::uint64_t links) {
+  return links == 2 ? "the other name" : "the other " + std::to_string(links - 1) + " names";
+}
+
 std::string sizeText(std::uint64_t bytes) {
   if (bytes >= (std::uint64_t(1) << 30) && bytes % (std::uint64_t(1) << 30) == 0)
     return std::to_string(bytes >> 30) + " GiB";
@@ -165,6 +169,21 @@ std::string appearedText() {
 
 std::string folderText(const std::string& folder, const std::string& why) {
   return "cannot write a new file in the folder " + folder + ": " + why;
+}
+
+std::string notRegularText(const std::string& kind) {
+  return "is " + kind + "; only a regular file is replaced by a written object";
+}
+
+std::string linkedText(std::uint64_t links) {
+  return "has " + std::to_string(links) + " names (hard links), and a replacement would give the new object to this " +
+         "name alone, leaving " + otherNames(links) + " with the old one; nothing was written: give --split-links to " +
+         "replace it all the same";
+}
+
+std::string splitText(const std::string& path, std::uint64_t links) {
+  return path + " had " + std::to_string(links) + " names (hard links): only this one has the new object, " +
+         otherNames(links) + (links == 2 ? " keeps" : " keep") + " the old one";
 }
 
 }  // namespace fileio

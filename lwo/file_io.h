@@ -39,8 +39,14 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
 //
 // Preparing follows symlinks: the file a link names is written and the link
 // stays (a link to a missing file gets that file, except on Windows, where it
-// is refused). What exists there must be a regular file; a device, pipe,
-// socket or folder is refused. Preparing creates the temporary file in the
+// is refused). On POSIX systems every link of the chain is held to the rule
+// the kernel keeps for the links it follows itself: in a folder that is
+// sticky and writable by all (/tmp), a link is followed only when it belongs
+// to the user running or to the folder's owner, since anyone may have planted
+// it there; any other is refused. What exists there must be a regular file; a
+// device, pipe, socket or folder is refused, and so is a file with more than
+// one name (hard link), whose other names would keep the old bytes, unless
+// splitting them off is asked for. Preparing creates the temporary file in the
 // target's folder, which proves the folder takes a new file; removes the
 // temporaries that ended runs left in that folder (see notices()); locks the
 // target against other replacements of it (an advisory lock: a program that
@@ -59,10 +65,14 @@ class FileReplacement {
     // false: a named temporary even where the system has unnamed files, as on
     // filesystems without them
     bool unnamedTemporary = true;
+    // true: a target with other names (hard links) is replaced all the same; those names keep the old bytes
+    bool splitLinks = false;
   };
 
-  // Throws IoError naming the path: the target is not a regular file, its
-  // folder is missing or takes no new file, or another replacement holds it.
+  // Throws IoError naming the path: the target is not a regular file, has
+  // other names and splitLinks is not set, is reached through a link another
+  // user may have planted, its folder is missing or takes no new file, or
+  // another replacement holds it.
   explicit FileReplacement(const std::string& path) : FileReplacement(path, Options{}) {}
   FileReplacement(const std::string& path, Options options);
   FileReplacement(FileReplacement&&) noexcept;
@@ -72,6 +82,11 @@ class FileReplacement {
   const std::string& path() const;    // as given
   const std::string& target() const;  // the file to be replaced: path with its symlinks followed
   bool targetExisted() const;
+  // The target's names (hard links) when prepared: 0 for a new file.
+  std::uint64_t linkCount() const;
+  // After a commit that left other names of the target with the old bytes, the
+  // words telling so; else empty.
+  std::string splitNotice() const;
   // What preparing found in the folder worth telling: temporaries of ended runs removed, or not removable.
   const std::vector<std::string>& notices() const;
 

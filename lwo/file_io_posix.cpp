@@ -1,11 +1,13 @@
 // File reads and replacements on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "lwo/errors.h"
 #include "lwo/file_io.h"
@@ -52,14 +55,15 @@ class Descriptor {
 struct Identity {
   dev_t device = 0;
   ino_t inode = 0;
+  nlink_t links = 0;
   off_t size = 0;
   timespec modified{}, changed{};
 
   explicit Identity(const struct stat& s)
-      : device(s.st_dev), inode(s.st_ino), size(s.st_size), modified(s.st_mtim), changed(s.st_ctim) {}
+      : device(s.st_dev), inode(s.st_ino), links(s.st_nlink), size(s.st_size), modified(s.st_mtim), changed(s.st_ctim) {}
   bool operator==(const Identity& other) const {
     auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    return device == other.device && inode == other.inode && size == other.size &&
+    return device == other.device && inode == other.inode && links == other.links && size == other.size &&
            same(modified, other.modified) && same(changed, other.changed);
   }
 };
@@ -73,22 +77,33 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
-std::string notRegularText(mode_t mode) {
-  return std::string("is ") + kindOf(mode) + "; only a regular file is replaced by a written object";
+// "nobody (uid 65534)", or the number alone for a user the system has no name for.
+std::string userText(uid_t user) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  const std::string number = "uid " + std::to_string(user);
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return number;
+  return std::string(found->pw_name) + " (" + number + ")";
 }
 
-// Follows the file name at the end of a path through its symlinks, to where the file is or would be.
-fs::path followLinks(const std::string& given) {
-  fs::path at(given);
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat s {};
-    if (::lstat(at.c_str(), &s) != 0 || !S_ISLNK(s.st_mode)) return at;
-    std::error_code error;
-    fs::path link = fs::read_symlink(at, error);
-    if (error) throw IoError(given, "cannot read the symlink " + at.string() + ": " + error.message());
-    at = link.is_absolute() ? link : at.parent_path() / link;
-  }
-  throw IoError(given, errorText(ELOOP));
+// The kernel's rule for links in sticky folders that all may write (protected_symlinks), for the links
+// followed here, where the kernel is not asked: another user may have planted such a link to any file.
+bool mayFollow(const struct stat& link, const struct stat& folder) {
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+std::string plantedLinkText(const std::string& given, const std::string& link, const std::string& folder,
+                            uid_t linkOwner, uid_t folderOwner) {
+  const std::string which = link == given ? "is a symlink" : "leads through the symlink " + link + ", which is";
+  const std::string trusted = folderOwner == ::geteuid()
+                                  ? userText(folderOwner) + ", the user running and the folder's owner"
+                                  : "the user running, " + userText(::geteuid()) + ", or to the folder's owner, " +
+                                        userText(folderOwner);
+  return which + " owned by " + userText(linkOwner) + " in " + folder +
+         ", a sticky folder that anyone may write to, where anyone may have planted it: such a link is followed "
+         "only when it belongs to " + trusted + "; nothing was written";
 }
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
@@ -136,7 +151,9 @@ struct FileReplacement::State {
   uid_t owner = 0;
   gid_t group = 0;
   std::vector<std::string> notices;
-  bool spent = false;
+  int followedLinks = 0;
+  nlink_t links = 0;
+  bool splitLinks = false, split = false, spent = false;
 
   ~State() { removeNamedTemporary(); }
 
@@ -147,14 +164,67 @@ struct FileReplacement::State {
 
   [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what); }
 
+  // Follows the name at the end of the path through its symlinks, each held to mayFollow, and opens the
+  // folder the file is or would be in. Each folder is opened from the one before, so that the folder
+  // whose rule was applied is the one the next link's text is read from.
   void openFolder() {
-    fs::path resolved = followLinks(path);
-    target = resolved.string();
-    name = resolved.filename().string();
-    if (name.empty() || name == "." || name == "..") fail("cannot write: names a folder, not a file");
-    folderPath = resolved.has_parent_path() ? resolved.parent_path().string() : ".";
-    folder.reset(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) fail(fileio::folderText(folderPath, errorText(errno)));
+    fs::path at(path), within(path);  // within: what is resolved from the folder the last link is in
+    Descriptor from;                  // that folder; none before a link is followed: the working folder
+    std::string lastLink;
+    for (;;) {
+      name = at.filename().string();
+      if (name.empty() || name == "." || name == "..") fail("cannot write: names a folder, not a file");
+      folderPath = at.has_parent_path() ? at.parent_path().string() : ".";
+      const fs::path withinFolder = within.has_parent_path() ? within.parent_path() : fs::path(".");
+      folder.reset(::openat(from ? from.get() : AT_FDCWD, withinFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (!folder) {
+        const int error = errno;
+        if (error == ENOENT) refuseDescriptorLink(from, lastLink, at);
+        fail(fileio::folderText(folderPath, errorText(error)));
+      }
+      struct stat link {};
+      if (::fstatat(folder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) refuseDescriptorLink(from, lastLink, at);
+        break;
+      }
+      if (!S_ISLNK(link.st_mode)) break;
+      if (++followedLinks > 40) fail(errorText(ELOOP));
+      struct stat holder {};
+      if (::fstat(folder.get(), &holder) != 0) fail("cannot look at the folder " + folderPath + ": " + errorText(errno));
+      if (!mayFollow(link, holder)) fail(plantedLinkText(path, at.string(), folderPath, link.st_uid, holder.st_uid));
+      lastLink = at.string();
+      within = fs::path(linkText(link.st_size));
+      at = within.is_absolute() ? within : at.parent_path() / within;
+      from = std::move(folder);
+    }
+    target = at.string();
+  }
+
+  // The text of the link name in folder; size is what the link's stat gave, which /proc does not tell truly.
+  std::string linkText(off_t size) const {
+    for (std::size_t room = std::size_t(std::max<off_t>(size, 255)) + 1;; room *= 2) {
+      std::string text(room, '\0');
+      const ssize_t length = ::readlinkat(folder.get(), name.c_str(), text.data(), text.size());
+      if (length < 0) fail("cannot read the symlink " + (fs::path(folderPath) / name).string() + ": " + errorText(errno));
+      if (std::size_t(length) < room) return text.substr(0, std::size_t(length));
+    }
+  }
+
+  // A link under /proc/PID/fd names an open pipe, socket or file whose name is gone, not a path (its
+  // text is "pipe:[1234]", say): only the kernel follows it, to what is open. Called when what the link
+  // in linkFolder reads as, end, is missing.
+  void refuseDescriptorLink(const Descriptor& linkFolder, const std::string& link, const fs::path& end) const {
+    struct stat through {};
+    if (!linkFolder || ::fstatat(linkFolder.get(), fs::path(link).filename().c_str(), &through, 0) != 0) return;
+    const std::string lead = link == path ? "" : "is a symlink to " + link + ", which ";
+    if (!S_ISREG(through.st_mode)) fail(lead + fileio::notRegularText(kindOf(through.st_mode)));
+    fail(lead + "is a link to an open file that no path names (" + end.string() + "); name the file itself");
+  }
+
+  std::string notRegularText(mode_t kind) const {
+    const std::string what = fileio::notRegularText(kindOf(kind));
+    if (followedLinks == 0) return what;
+    return (followedLinks == 1 ? "is a symlink to " : "is a chain of symlinks to ") + target + ", which " + what;
   }
 
   // Opens and locks what is there, if anything, and records its identity.
@@ -185,6 +255,8 @@ struct FileReplacement::State {
       if (::fstatat(folder.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || Identity(now) != Identity(opened))
         continue;  // replaced between the open and the lock
       identity = Identity(opened);
+      links = opened.st_nlink;
+      if (links > 1 && !splitLinks) fail(fileio::linkedText(links));
       mode = opened.st_mode & 07777;
       owner = opened.st_uid;
       group = opened.st_gid;
@@ -309,6 +381,7 @@ struct FileReplacement::State {
 FileReplacement::FileReplacement(const std::string& path, Options options) : state_(std::make_unique<State>()) {
   State& state = *state_;
   state.path = path;
+  state.splitLinks = options.splitLinks;
   if (path.empty()) state.fail("cannot write: no file name");
   state.openFolder();
   state.lockTarget();
@@ -323,6 +396,10 @@ FileReplacement::~FileReplacement() = default;
 const std::string& FileReplacement::path() const { return state_->path; }
 const std::string& FileReplacement::target() const { return state_->target; }
 bool FileReplacement::targetExisted() const { return state_->identity.has_value(); }
+std::uint64_t FileReplacement::linkCount() const { return state_->links; }
+std::string FileReplacement::splitNotice() const {
+  return state_->split ? fileio::splitText(state_->path, state_->links) : std::string();
+}
 const std::vector<std::string>& FileReplacement::notices() const { return state_->notices; }
 
 void FileReplacement::append(std::span<const std::uint8_t> bytes) {
@@ -347,6 +424,7 @@ void FileReplacement::commit() {
   }
   state.temporary.reset();
   state.locked.reset();
+  state.split = state.links > 1;
   // The new name is durable once the folder is flushed too; failing that, the new file is in place already.
   ::fsync(state.folder.get());
 }

@@ -41,5 +41,8 @@ std::string lockedText();
 std::string changedText();
 std::string appearedText();
 std::string folderText(const std::string& folder, const std::string& why);
+std::string notRegularText(const std::string& kind);
+std::string linkedText(std::uint64_t links);
+std::string splitText(const std::string& path, std::uint64_t links);
 
 }  // namespace lwo::fileio

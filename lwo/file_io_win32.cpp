@@ -92,18 +92,19 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 
 // What tells one version of a file from another.
 struct Identity {
-  DWORD volume = 0, indexHigh = 0, indexLow = 0, sizeHigh = 0, sizeLow = 0;
+  DWORD volume = 0, indexHigh = 0, indexLow = 0, links = 0, sizeHigh = 0, sizeLow = 0;
   FILETIME written{};
 
   explicit Identity(const BY_HANDLE_FILE_INFORMATION& info)
       : volume(info.dwVolumeSerialNumber),
         indexHigh(info.nFileIndexHigh),
         indexLow(info.nFileIndexLow),
+        links(info.nNumberOfLinks),
         sizeHigh(info.nFileSizeHigh),
         sizeLow(info.nFileSizeLow),
         written(info.ftLastWriteTime) {}
   bool operator==(const Identity& other) const {
-    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow && links == other.links &&
            sizeHigh == other.sizeHigh && sizeLow == other.sizeLow &&
            written.dwLowDateTime == other.written.dwLowDateTime &&
            written.dwHighDateTime == other.written.dwHighDateTime;
@@ -157,7 +158,8 @@ struct FileReplacement::State {
   Handle locked, temporary;
   std::optional<Identity> identity;
   std::vector<std::string> notices;
-  bool spent = false;
+  DWORD links = 0;
+  bool splitLinks = false, split = false, spent = false;
 
   ~State() { removeTemporary(); }
 
@@ -183,7 +185,7 @@ struct FileReplacement::State {
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     const bool isLink = exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink)
-      fail("is a folder; only a regular file is replaced by a written object");
+      fail(fileio::notRegularText("a folder"));
     bool lockable = true;
     locked.reset(::CreateFileW(systemTarget.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -201,10 +203,9 @@ struct FileReplacement::State {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(locked.get()) != FILE_TYPE_DISK)
-      fail("is a device; only a regular file is replaced by a written object");
+      fail(fileio::notRegularText("a device"));
     if (!::GetFileInformationByHandle(locked.get(), &info)) fail("cannot look at the target: " + lastError());
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      fail("is a folder; only a regular file is replaced by a written object");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) fail(fileio::notRegularText("a folder"));
     // ReplaceFileW refuses it only after the work; a file kept read-only (as version control
     // keeps one not checked out) is not to be written over anyway.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
@@ -226,6 +227,8 @@ struct FileReplacement::State {
       if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) fail(fileio::lockedText());
     }
     identity = Identity(info);
+    links = info.nNumberOfLinks;
+    if (links > 1 && !splitLinks) fail(fileio::linkedText(links));
   }
 
   void removeStaleTemporaries() {
@@ -307,9 +310,10 @@ struct FileReplacement::State {
   }
 };
 
-FileReplacement::FileReplacement(const std::string& path, Options) : state_(std::make_unique<State>()) {
+FileReplacement::FileReplacement(const std::string& path, Options options) : state_(std::make_unique<State>()) {
   State& state = *state_;
   state.path = path;
+  state.splitLinks = options.splitLinks;
   state.target = path;
   if (path.empty()) state.fail("cannot write: no file name");
   state.systemTarget = systemPath(path);
@@ -326,6 +330,10 @@ FileReplacement::~FileReplacement() = default;
 const std::string& FileReplacement::path() const { return state_->path; }
 const std::string& FileReplacement::target() const { return state_->target; }
 bool FileReplacement::targetExisted() const { return state_->identity.has_value(); }
+std::uint64_t FileReplacement::linkCount() const { return state_->links; }
+std::string FileReplacement::splitNotice() const {
+  return state_->split ? fileio::splitText(state_->path, state_->links) : std::string();
+}
 const std::vector<std::string>& FileReplacement::notices() const { return state_->notices; }
 
 void FileReplacement::append(std::span<const std::uint8_t> bytes) {
@@ -358,6 +366,7 @@ void FileReplacement::commit() {
     state.removeTemporary();
     throw;
   }
+  state.split = state.links > 1;
 }
 
 }  // namespace lwo

@@ -78,6 +78,22 @@ TEST(PosixFileReplacement, WritesTheFileASymlinkNamesAndKeepsTheLink) {
   }
 }
 
+// An open descriptor's link (/dev/fd/N, /dev/stdin) names no path the way a symlink does.
+struct OpenDescriptors {
+  int pipe[2] = {-1, -1}, sockets[2] = {-1, -1}, gone = -1;
+  explicit OpenDescriptors(const ScratchFolder& folder) {
+    EXPECT_EQ(::pipe(pipe), 0);
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    gone = ::open(folder.put("gone.lwo", Bytes{1}).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(gone, 0);
+    fs::remove(folder.file("gone.lwo"));
+  }
+  ~OpenDescriptors() {
+    for (int fd : {pipe[0], pipe[1], sockets[0], sockets[1], gone}) ::close(fd);
+  }
+  static std::string path(int fd) { return "/dev/fd/" + std::to_string(fd); }
+};
+
 TEST(PosixFileReplacement, RefusesWhatIsNotARegularFileAndLeavesIt) {
   ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0644), 0);
@@ -90,10 +106,16 @@ TEST(PosixFileReplacement, RefusesWhatIsNotARegularFileAndLeavesIt) {
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const OpenDescriptors descriptors(folder);
+  fs::create_symlink(OpenDescriptors::path(descriptors.pipe[0]), folder.file("stdin"));  // as /dev/stdin is
   std::vector<std::pair<std::string, std::string>> cases = {
       {folder.file("pipe"), "a pipe"},     {folder.file("link-to-pipe"), "a pipe"},
       {folder.file("socket"), "a socket"}, {folder.file("folder"), "a folder"},
       {"/dev/null", "a character device"},  // never committed, so safe even where this fails
+      {OpenDescriptors::path(descriptors.pipe[1]), "a pipe (FIFO); only a regular file is replaced"},
+      {folder.file("stdin"), "a symlink to " + OpenDescriptors::path(descriptors.pipe[0]) + ", which is a pipe (FIFO)"},
+      {OpenDescriptors::path(descriptors.sockets[0]), "a socket; only a regular file is replaced"},
+      {OpenDescriptors::path(descriptors.gone), "a link to an open file that no path names (" + folder.file("gone.lwo")},
   };
   if (::geteuid() == 0) {
     ASSERT_EQ(::mknod(folder.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -109,6 +131,91 @@ TEST(PosixFileReplacement, RefusesWhatIsNotARegularFileAndLeavesIt) {
     EXPECT_EQ(folder.names(), names);
   }
   ::close(listening);
+}
+
+// Another user plants a link in /tmp to a file of root's: a link in a sticky folder that anyone may
+// write to is followed only when it belongs to the user running or to the folder's owner, at every step
+// of a chain, whether the file it names is there or not.
+TEST(PosixFileReplacement, FollowsALinkInAStickyFolderAllMayWriteOnlyWhenItsOwnerIsTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a link to another user";
+  const uid_t self = ::geteuid(), stranger = 65534, folderOwner = 65533;
+  struct Link {
+    std::string name, names;
+    uid_t owner;
+  };
+  struct Case {
+    const char* description;
+    mode_t sharedMode;
+    uid_t sharedOwner;
+    std::vector<Link> links;  // the first is the path given
+    std::string file;         // where the links lead
+    std::string refusedAt;    // the link refused; "": followed
+  };
+  const std::string secret = "private/secret.lwo", missing = "private/new.lwo";
+  const Case cases[] = {
+      {"a stranger's link", 01777, self, {{"shared/scene.lwo", secret, stranger}}, secret, "shared/scene.lwo"},
+      {"a stranger's link to a missing file", 01777, self, {{"shared/scene.lwo", missing, stranger}}, missing,
+       "shared/scene.lwo"},
+      {"a link in a plain folder to a stranger's in the sticky one",
+       01777,
+       self,
+       {{"scene.lwo", "shared/step.lwo", stranger}, {"shared/step.lwo", secret, stranger}},
+       secret,
+       "shared/step.lwo"},
+      {"the running user's link", 01777, folderOwner, {{"shared/scene.lwo", secret, self}}, secret, ""},
+      {"the folder owner's link", 01777, folderOwner, {{"shared/scene.lwo", missing, folderOwner}}, missing, ""},
+      {"a stranger's link in a folder all may write, not sticky", 0777, self, {{"shared/scene.lwo", secret, stranger}},
+       secret, ""},
+      {"a stranger's link in a sticky folder only its owner writes", 01755, self,
+       {{"shared/scene.lwo", secret, stranger}}, secret, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    ScratchFolder folder;
+    fs::create_directories(folder.file("private"));
+    fs::create_directories(folder.file("shared"));
+    ASSERT_EQ(::chmod(folder.file("private").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.put(secret, Bytes{1, 2, 3}).c_str(), 0600), 0);
+    ASSERT_EQ(::chown(folder.file("shared").c_str(), c.sharedOwner, c.sharedOwner), 0);
+    ASSERT_EQ(::chmod(folder.file("shared").c_str(), c.sharedMode), 0);
+    for (const Link& link : c.links) {
+      fs::create_symlink(folder.file(link.names), folder.file(link.name));
+      ASSERT_EQ(::lchown(folder.file(link.name).c_str(), link.owner, link.owner), 0);
+    }
+    auto contents = [&] {
+      std::set<std::string> all;
+      for (const auto& entry : fs::recursive_directory_iterator(folder.file(".")))
+        all.insert(entry.path().string() + " " + std::to_string(kindOf(entry.path().string())));
+      return all;
+    };
+    const std::set<std::string> before = contents();
+
+    const std::string given = folder.file(c.links[0].name);
+    if (c.refusedAt.empty()) {
+      lwo::FileReplacement replacement(given);
+      replacement.commit(Bytes{9});
+      EXPECT_EQ(folder.get(c.file), Bytes{9});
+      EXPECT_EQ(fs::read_symlink(given), folder.file(c.links[0].names));
+      continue;
+    }
+    const std::string error = errorOf([&] { lwo::FileReplacement(given).commit(Bytes{9}); });
+    EXPECT_NE(error.find(given + ": "), std::string::npos) << error;
+    const std::string which = c.refusedAt == c.links[0].name
+                                  ? "is a symlink owned by "
+                                  : "leads through the symlink " + folder.file(c.refusedAt) + ", which is owned by ";
+    for (const std::string& part : {which, std::string("uid 65534) in ") + folder.file("shared") + ", a sticky folder"})
+      EXPECT_NE(error.find(part), std::string::npos) << error;
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(folder.get(secret), (Bytes{1, 2, 3}));
+    struct stat s {};
+    ASSERT_EQ(::stat(folder.file(secret).c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0600u);
+    for (const Link& link : c.links) {
+      ASSERT_EQ(::lstat(folder.file(link.name).c_str(), &s), 0);
+      EXPECT_EQ(s.st_uid, link.owner) << link.name;
+      EXPECT_EQ(fs::read_symlink(folder.file(link.name)), folder.file(link.names));
+    }
+  }
 }
 
 TEST(PosixFileReplacement, KeepsTheModeOfTheFileItReplaces) {

@@ -190,6 +190,77 @@ TEST_F(FileReplacement, OnePreparedReplacementOfAFileAtATime) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"fresh.lwo", "object.lwo"}));
 }
 
+// Replacing one name of a file with several would leave the others with the old bytes: refused unless asked for.
+TEST_F(FileReplacement, ReplacesAFileWithOtherNamesOnlyWhenAskedToSplitThem) {
+  struct Case {
+    const char* description;
+    int names;
+    bool splitLinks;
+  };
+  const Case cases[] = {
+      {"two names", 2, false}, {"three names", 3, false}, {"two names, split", 2, true}, {"three names, split", 3, true},
+      {"one name", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const std::string target = put("object.lwo", Bytes{1, 2, 3});
+    std::vector<std::string> others;
+    for (int i = 1; i < c.names; ++i) {
+      others.push_back(path("other-" + std::to_string(i) + ".lwo"));
+      fs::create_hard_link(fromUtf8(target), fromUtf8(others.back()));
+    }
+    const bool refused = c.names > 1 && !c.splitLinks;
+    std::string error, notice;
+    try {
+      lwo::FileReplacement replacement(target, {.splitLinks = c.splitLinks});
+      EXPECT_EQ(replacement.linkCount(), std::uint64_t(c.names));
+      replacement.commit(Bytes{9});
+      notice = replacement.splitNotice();
+    } catch (const lwo::IoError& failure) {
+      error = failure.what();
+    }
+    if (refused) {
+      EXPECT_NE(error.find(target + ": has " + std::to_string(c.names) + " names (hard links)"), std::string::npos)
+          << error;
+      EXPECT_NE(error.find("--split-links"), std::string::npos) << error;
+      EXPECT_EQ(lwo::readFileBytes(target), (Bytes{1, 2, 3}));
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(lwo::readFileBytes(target), Bytes{9});
+    }
+    for (const std::string& other : others) {
+      EXPECT_EQ(lwo::readFileBytes(other), (Bytes{1, 2, 3})) << other;
+      EXPECT_EQ(lwo::sameFile(target, other), refused) << other;
+    }
+    if (c.names > 1 && !refused) {
+      EXPECT_NE(notice.find(target + " had " + std::to_string(c.names) + " names (hard links)"), std::string::npos)
+          << notice;
+      EXPECT_NE(notice.find(c.names == 2 ? "the other name keeps the old" : "the other 2 names keep the old"),
+                std::string::npos)
+          << notice;
+    } else {
+      EXPECT_EQ(notice, "");
+    }
+    for (const std::string& other : others) fs::remove(fromUtf8(other));
+    EXPECT_EQ(entries(), std::vector<std::string>{"object.lwo"});
+  }
+  lwo::FileReplacement fresh(path("new.lwo"));
+  EXPECT_EQ(fresh.linkCount(), 0u);
+
+  // A name given to the target while the run works on it is a change like any other.
+  const std::string target = put("object.lwo", Bytes{1, 2, 3});
+  lwo::FileReplacement replacement(target);
+  fs::create_hard_link(fromUtf8(target), fromUtf8(path("late.lwo")));
+  try {
+    replacement.commit(Bytes{9});
+    ADD_FAILURE() << "replaced a file given a second name meanwhile";
+  } catch (const lwo::IoError& failure) {
+    EXPECT_NE(std::string(failure.what()).find("nothing was written"), std::string::npos) << failure.what();
+  }
+  EXPECT_EQ(lwo::readFileBytes(path("late.lwo")), (Bytes{1, 2, 3}));
+  EXPECT_TRUE(lwo::sameFile(target, path("late.lwo")));
+}
+
 TEST_F(FileReplacement, WritesTargetsWithTheLongestNamesAFolderTakes) {
   std::string accented;  // 255 bytes of UTF-8, 130 characters
   for (int i = 0; i < 125; ++i) accented += "\xc3\xa9";
