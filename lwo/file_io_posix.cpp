@@ -153,7 +153,7 @@ struct FileReplacement::State {
   std::vector<std::string> notices;
   int followedLinks = 0;
   nlink_t links = 0;
-  bool splitLinks = false, split = false, spent = false;
+  bool splitLinks = false, linksSplit = false, spent = false;
 
   ~State() { removeNamedTemporary(); }
 
@@ -398,7 +398,7 @@ const std::string& FileReplacement::target() const { return state_->target; }
 bool FileReplacement::targetExisted() const { return state_->identity.has_value(); }
 std::uint64_t FileReplacement::linkCount() const { return state_->links; }
 std::string FileReplacement::splitNotice() const {
-  return state_->split ? fileio::splitText(state_->path, state_->links) : std::string();
+  return state_->linksSplit ? fileio::splitText(state_->path, state_->links) : std::string();
 }
 const std::vector<std::string>& FileReplacement::notices() const { return state_->notices; }
 
@@ -424,7 +424,7 @@ void FileReplacement::commit() {
   }
   state.temporary.reset();
   state.locked.reset();
-  state.split = state.links > 1;
+  state.linksSplit = state.links > 1;
   // The new name is durable once the folder is flushed too; failing that, the new file is in place already.
   ::fsync(state.folder.get());
 }

@@ -159,7 +159,7 @@ struct FileReplacement::State {
   std::optional<Identity> identity;
   std::vector<std::string> notices;
   DWORD links = 0;
-  bool splitLinks = false, split = false, spent = false;
+  bool splitLinks = false, linksSplit = false, spent = false;
 
   ~State() { removeTemporary(); }
 
@@ -332,7 +332,7 @@ const std::string& FileReplacement::target() const { return state_->target; }
 bool FileReplacement::targetExisted() const { return state_->identity.has_value(); }
 std::uint64_t FileReplacement::linkCount() const { return state_->links; }
 std::string FileReplacement::splitNotice() const {
-  return state_->split ? fileio::splitText(state_->path, state_->links) : std::string();
+  return state_->linksSplit ? fileio::splitText(state_->path, state_->links) : std::string();
 }
 const std::vector<std::string>& FileReplacement::notices() const { return state_->notices; }
 
@@ -366,7 +366,7 @@ void FileReplacement::commit() {
     state.removeTemporary();
     throw;
   }
-  state.split = state.links > 1;
+  state.linksSplit = state.links > 1;
 }
 
 }  // namespace lwo
