@@ -120,6 +120,8 @@ TEST(PosixFileReplacement, RefusesWhatIsNotARegularFileAndLeavesIt) {
   if (::geteuid() == 0) {
     ASSERT_EQ(::mknod(folder.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     cases.emplace_back(folder.file("null"), "a character device");
+    ASSERT_EQ(::mknod(folder.file("loop").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);  // refused before it is opened
+    cases.emplace_back(folder.file("loop"), "a block device; only a regular file is replaced");
   }
   for (const auto& [target, kind] : cases) {
     SCOPED_TRACE(target);
