@@ -41,9 +41,9 @@ int32_t collectUsedMaps(TransferContext* context, const char** names, LWVMapID* 
                         int32_t mapCount, int32_t start);
 
 // Builds the three groups from the candidate list inside the reading edit.
-// False when one of the six arrays was not obtained ("err").
+// False when one of the six arrays was not obtained.
 bool buildMapCatalog(TransferContext* context, const TransferCounts* counts);
 
 // The chosen arrays of the three groups, count + 1 zeroed ints each, in the
-// order weight, morph, UV. False when one was not obtained ("err").
+// order weight, morph, UV. False when one was not obtained.
 bool allocateChosenArrays(MapCatalog* catalog);
