@@ -153,7 +153,8 @@ int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
   state.fixedTexts = transferFixedTexts;
   state.maps = maps;
 
-  for (int tab = 0; tab < transferTabCount; ++tab) state.entryTexts[tab] = makeEntryTexts(maps->names[tab], maps->counts[tab]);
+  for (int tab = 0; tab < transferTabCount; ++tab)
+    state.entryTexts[tab] = makeEntryTexts(maps->names[tab], maps->counts[tab]);
   if (state.entryTexts[weightTab] == nullptr || state.entryTexts[morphTab] == nullptr ||
       state.entryTexts[uvTab] == nullptr) {
     toolkit->destroy(panel);

@@ -84,7 +84,8 @@ Stop readMesh(TransferRun* run, const LWStateQueryFuncs* query) {
   // Before the catalog's first pointVSet, which may change what is current.
   for (int32_t kind = 0; kind < 3; ++kind)
     run->remembered[kind].name = query->vmap(kind, &run->remembered[kind].type);
-  if (!buildMapCatalog(context, counts)) return outOfMemory;
+  const MapSurvey survey = {context->edit, context->objectFuncs, context->pointIds, counts->fgCount + counts->bgCount};
+  if (!buildMapCatalog(&context->catalog, survey)) return outOfMemory;
   return goOn;
 }
 

@@ -205,7 +205,8 @@ int32_t probeActivate(int32_t, GlobalFunc* global, void* local, void*) {
   if (context.edit == nullptr) return 2;
   MeshEditOp* edit = context.edit;
   GatherStatus status = gather(&context, &counts, build, hasWord(argument, "unboxed"));
-  if (status == gatherOk && hasWord(argument, "catalog") && !buildMapCatalog(&context, &counts))
+  const MapSurvey survey = {context.edit, context.objectFuncs, context.pointIds, counts.fgCount + counts.bgCount};
+  if (status == gatherOk && hasWord(argument, "catalog") && !buildMapCatalog(&context.catalog, survey))
     status = gatherOutOfMemory;
   bool reporting = hasWord(argument, "report");
   if (status == gatherOk && reporting) report(messages, &context, &counts);
