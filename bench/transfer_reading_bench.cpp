@@ -9,11 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "commands/transfer/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "commands/transfer/matching.h"
 #include "modeler/modeler.h"
 #include "module/heap.h"
 #include "module/pointer_array.h"
+#include "tests/transfer/incidence_order.h"
 #include "tests/transfer/literal_references.h"
 
 namespace {

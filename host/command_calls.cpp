@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "module/host_version.h"
+#include "host/host_version.h"
 
 namespace {
 

@@ -16,6 +16,8 @@ inline constexpr char noBackgroundPointNear[] = "not found matched BG pnts";
 // Brackwen and NormalizeWghtMap
 inline constexpr char noUsedMap[] = "not found used vmaps";
 inline constexpr char nothingChosen[] = "not select Maps";
+// Our own text: the host may refuse the writing edit after the user has chosen.
+inline constexpr char writingEditRefused[] = "could not begin mesh edit";
 // NormalizeWghtMap
 inline constexpr char tooFewWeightMaps[] = "Need 2 or more WEIGHT";
 // SetWgtByDist

@@ -1,7 +1,7 @@
 #include "panels/normalize_panel.h"
 
 #include "host/callbacks.h"
-#include "module/host_version.h"
+#include "host/host_version.h"
 #include "panels/entry_texts.h"
 #include "panels/list_controls.h"
 
@@ -21,7 +21,7 @@ NormalizePanel* stateOf(void* toolkit) {
 
 int32_t normalizeRowCount(void* toolkit) {
   NormalizePanel* state = stateOf(toolkit);
-  return state != nullptr ? state->context->mapCount : 0;
+  return state != nullptr ? state->maps->count : 0;
 }
 
 const char* normalizeCellText(void* toolkit, int32_t row, int32_t column) {
@@ -29,10 +29,10 @@ const char* normalizeCellText(void* toolkit, int32_t row, int32_t column) {
   if (state == nullptr) return "";
   const char* const* texts = state->fixedTexts;
   if (row < 0) return column == 0 ? texts[chosenMarkText] : texts[headingText];
-  const NormalizeContext& context = *state->context;
-  if (row >= context.mapCount) return texts[emptyText];
+  const WeightMapList& maps = *state->maps;
+  if (row >= maps.count) return texts[emptyText];
   switch (column) {
-    case 0: return context.chosen[row] != 0 ? texts[chosenMarkText] : texts[emptyText];
+    case 0: return maps.chosen[row] != 0 ? texts[chosenMarkText] : texts[emptyText];
     case 1: return state->entryTexts[row];
     default: return texts[emptyText];
   }
@@ -42,14 +42,14 @@ int32_t normalizeColumnWidth(void*, int32_t column) { return column == 0 ? markC
 
 void normalizeSetAll(LWControl* button, void* data) {
   auto* state = static_cast<NormalizePanel*>(data);
-  setAllChosen(state->context->chosen, state->context->mapCount, button == state->selectAllButton ? 1 : 0);
+  setAllChosen(state->maps->chosen, state->maps->count, button == state->selectAllButton ? 1 : 0);
   state->list->draw(state->list, DR_REFRESH);
 }
 
 void normalizeListEvent(LWControl* list, void* toolkit) {
   NormalizePanel* state = stateOf(toolkit);
-  NormalizeContext& context = *state->context;
-  applyRowClick(static_cast<LWPanelFuncs*>(toolkit), list, context.mapCount, context.chosen, &state->anchor);
+  WeightMapList& maps = *state->maps;
+  applyRowClick(static_cast<LWPanelFuncs*>(toolkit), list, maps.count, maps.chosen, &state->anchor);
   list->draw(list, DR_REFRESH);
 }
 
@@ -68,7 +68,7 @@ void normalizeOpened(LWPanelID panel, void* toolkit) {
   setPanelInt(static_cast<LWPanelFuncs*>(toolkit), panel, PAN_X, stateOf(toolkit)->position.x);
 }
 
-int runNormalizePanel(GlobalFunc* global, NormalizeContext* context, int build) {
+int runNormalizePanel(GlobalFunc* global, WeightMapList* maps, int build) {
   auto* toolkit = static_cast<LWPanelFuncs*>(global(LWPANELFUNCS_GLOBAL, 0));
   if (toolkit == nullptr) return 0;
   LWPanelID panel = toolkit->create("Normalize Weight Maps", nullptr);
@@ -79,9 +79,9 @@ int runNormalizePanel(GlobalFunc* global, NormalizeContext* context, int build) 
   toolkit->user_data = &state;
   desktopCentre(&state.position);
   state.fixedTexts = normalizeFixedTexts;
-  state.context = context;
+  state.maps = maps;
 
-  state.entryTexts = makeEntryTexts(context->mapNames, context->mapCount);
+  state.entryTexts = makeEntryTexts(maps->names, maps->count);
   if (state.entryTexts == nullptr) {
     toolkit->destroy(panel);
     return -2;
@@ -125,12 +125,12 @@ int runNormalizePanel(GlobalFunc* global, NormalizeContext* context, int build) 
   int result = 0;
   if (opened != 0) {
     int32_t count = 0;
-    for (int32_t i = 0; i < context->mapCount; ++i)
-      if (context->chosen[i] != 0) ++count;
+    for (int32_t i = 0; i < maps->count; ++i)
+      if (maps->chosen[i] != 0) ++count;
     if (count == 0) {
       result = -1;
     } else {
-      context->chosenCount = count;
+      maps->chosenCount = count;
       result = opened;
     }
   }

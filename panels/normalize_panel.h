@@ -1,12 +1,20 @@
 #pragma once
 
-#include "commands/normalize/normalize_context.h"
 #include "host/panels.h"
 #include "panels/placement.h"
 
+// What the normalize panel lists, and where the user's choice goes: the
+// panel writes only chosen and chosenCount.
+struct WeightMapList {
+  const char* const* names;  // count names, host-owned
+  int32_t* chosen;           // count + 1 ints; nonzero: the row is chosen
+  int32_t count;
+  int32_t chosenCount;  // set when the user confirms a choice: how many rows are chosen
+};
+
 // The modal panel on which the user chooses the weight maps to normalize.
-// Results as for the transfer panel; writes chosen and chosenCount.
-int runNormalizePanel(GlobalFunc* global, NormalizeContext* context, int build);
+// Results as for the transfer panel.
+int runNormalizePanel(GlobalFunc* global, WeightMapList* maps, int build);
 
 // The panel's state for the duration of runNormalizePanel.
 struct NormalizePanel {
@@ -16,7 +24,7 @@ struct NormalizePanel {
   const char* const* fixedTexts;  // normalizeFixedTexts
   char** entryTexts;
   int32_t anchor;
-  NormalizeContext* context;
+  WeightMapList* maps;
   PanelPosition position;
 };
 

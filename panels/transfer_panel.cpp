@@ -1,7 +1,7 @@
 #include "panels/transfer_panel.h"
 
 #include "host/callbacks.h"
-#include "module/host_version.h"
+#include "host/host_version.h"
 #include "panels/entry_texts.h"
 #include "panels/list_controls.h"
 
@@ -14,8 +14,6 @@ constexpr const char* transferFixedTexts[9] = {
 // The two later labels end in two blanks, which belong to them.
 constexpr const char* transferTabLabels[4] = {"Weight", "Morph  ", "UV  ", nullptr};
 
-constexpr int groupCount = 3;
-
 enum TransferWidth : int32_t { markColumnWidth = 14, nameColumnWidth = 178, typeColumnWidth = 34 };
 static_assert(markColumnWidth + nameColumnWidth + typeColumnWidth == listWidth, "the columns fill the list");
 
@@ -23,67 +21,67 @@ TransferPanel* stateOf(void* toolkit) {
   return toolkit != nullptr ? static_cast<TransferPanel*>(static_cast<LWPanelFuncs*>(toolkit)->user_data) : nullptr;
 }
 
-int32_t groupRowCount(void* toolkit, int group) {
+int32_t tabRowCount(void* toolkit, int tab) {
   TransferPanel* state = stateOf(toolkit);
-  return state != nullptr ? state->catalog->groups[group].count : 0;
+  return state != nullptr ? state->maps->counts[tab] : 0;
 }
 
-const char* typeText(const TransferPanel& state, int group, int32_t row) {
-  const MapCatalog& catalog = *state.catalog;
+const char* typeText(const TransferPanel& state, int tab, int32_t row) {
+  const TransferMapLists& maps = *state.maps;
   const char* const* texts = state.fixedTexts;
-  if (group == weightGroup) {
-    if (row == 0 && (catalog.catalogFlags & catalogHasBaseEntry) != 0) return texts[subText];
-    if (row >= catalog.weightPlainCount) return texts[selText];
-  } else if (group == morphGroup) {
-    if (row >= catalog.morfCount) return texts[absText];
+  if (tab == weightTab) {
+    if (row == 0 && maps.hasBaseEntry != 0) return texts[subText];
+    if (row >= maps.weightPlainCount) return texts[selText];
+  } else if (tab == morphTab) {
+    if (row >= maps.morfCount) return texts[absText];
   }
   return texts[emptyText];
 }
 
-const char* groupCellText(void* toolkit, int group, int32_t row, int32_t column) {
+const char* tabCellText(void* toolkit, int tab, int32_t row, int32_t column) {
   TransferPanel* state = stateOf(toolkit);
   if (state == nullptr) return "";
   const char* const* texts = state->fixedTexts;
   if (row < 0) {
     switch (column) {
       case 0: return texts[chosenMarkText];
-      case 1: return texts[weightHeading + group];
+      case 1: return texts[weightHeading + tab];
       case 2: return texts[typeHeading];
       default: return texts[emptyText];
     }
   }
-  const MapGroup& entries = state->catalog->groups[group];
-  if (row >= entries.count) return texts[emptyText];
+  const TransferMapLists& maps = *state->maps;
+  if (row >= maps.counts[tab]) return texts[emptyText];
   switch (column) {
-    case 0: return entries.chosen[row] != 0 ? texts[chosenMarkText] : texts[emptyText];
-    case 1: return state->entryTexts[group][row];
-    case 2: return typeText(*state, group, row);
+    case 0: return maps.chosen[tab][row] != 0 ? texts[chosenMarkText] : texts[emptyText];
+    case 1: return state->entryTexts[tab][row];
+    case 2: return typeText(*state, tab, row);
     default: return texts[emptyText];
   }
 }
 
-bool tabInRange(int32_t tab) { return tab >= 0 && tab < groupCount; }
+bool tabInRange(int32_t tab) { return tab >= 0 && tab < transferTabCount; }
 
 void freeAllEntryTexts(TransferPanel& state) {
-  freeEntryTexts(state.entryTexts[uvGroup]);
-  freeEntryTexts(state.entryTexts[morphGroup]);
-  freeEntryTexts(state.entryTexts[weightGroup]);
+  freeEntryTexts(state.entryTexts[uvTab]);
+  freeEntryTexts(state.entryTexts[morphTab]);
+  freeEntryTexts(state.entryTexts[weightTab]);
 }
 
 }  // namespace
 
-int32_t weightRowCount(void* toolkit) { return groupRowCount(toolkit, weightGroup); }
-int32_t morphRowCount(void* toolkit) { return groupRowCount(toolkit, morphGroup); }
-int32_t uvRowCount(void* toolkit) { return groupRowCount(toolkit, uvGroup); }
+int32_t weightRowCount(void* toolkit) { return tabRowCount(toolkit, weightTab); }
+int32_t morphRowCount(void* toolkit) { return tabRowCount(toolkit, morphTab); }
+int32_t uvRowCount(void* toolkit) { return tabRowCount(toolkit, uvTab); }
 
 const char* weightCellText(void* toolkit, int32_t row, int32_t column) {
-  return groupCellText(toolkit, weightGroup, row, column);
+  return tabCellText(toolkit, weightTab, row, column);
 }
 const char* morphCellText(void* toolkit, int32_t row, int32_t column) {
-  return groupCellText(toolkit, morphGroup, row, column);
+  return tabCellText(toolkit, morphTab, row, column);
 }
 const char* uvCellText(void* toolkit, int32_t row, int32_t column) {
-  return groupCellText(toolkit, uvGroup, row, column);
+  return tabCellText(toolkit, uvTab, row, column);
 }
 
 int32_t transferColumnWidth(void*, int32_t column) {
@@ -106,17 +104,16 @@ void transferSetAll(LWControl* button, void* data) {
   int32_t value = button == state->selectAllButton ? 1 : 0;
   int32_t tab = controlInt(state->tabs, CTL_VALUE);
   if (!tabInRange(tab)) return;
-  MapGroup& group = state->catalog->groups[tab];
-  setAllChosen(group.chosen, group.count, value);
+  setAllChosen(state->maps->chosen[tab], state->maps->counts[tab], value);
   state->lists[tab]->draw(state->lists[tab], DR_REFRESH);
 }
 
 void transferListEvent(LWControl* list, void* toolkit) {
   TransferPanel* state = stateOf(toolkit);
-  for (int group = 0; group < groupCount; ++group) {
-    if (list != state->lists[group]) continue;
-    MapGroup& entries = state->catalog->groups[group];
-    applyRowClick(static_cast<LWPanelFuncs*>(toolkit), list, entries.count, entries.chosen, &state->anchors[group]);
+  for (int tab = 0; tab < transferTabCount; ++tab) {
+    if (list != state->lists[tab]) continue;
+    TransferMapLists& maps = *state->maps;
+    applyRowClick(static_cast<LWPanelFuncs*>(toolkit), list, maps.counts[tab], maps.chosen[tab], &state->anchors[tab]);
     break;
   }
   list->draw(list, DR_REFRESH);
@@ -143,7 +140,7 @@ void transferOpened(LWPanelID panel, void* toolkit) {
   setPanelInt(static_cast<LWPanelFuncs*>(toolkit), panel, PAN_X, stateOf(toolkit)->position.x);
 }
 
-int runTransferPanel(GlobalFunc* global, MapCatalog* catalog, int build) {
+int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
   auto* toolkit = static_cast<LWPanelFuncs*>(global(LWPANELFUNCS_GLOBAL, 0));
   if (toolkit == nullptr) return 0;
   LWPanelID panel = toolkit->create("Brackwen(BGtoFG)", nullptr);
@@ -154,12 +151,12 @@ int runTransferPanel(GlobalFunc* global, MapCatalog* catalog, int build) {
   toolkit->user_data = &state;
   desktopCentre(&state.position);
   state.fixedTexts = transferFixedTexts;
-  state.catalog = catalog;
+  state.maps = maps;
 
-  for (int group = 0; group < groupCount; ++group)
-    state.entryTexts[group] = makeEntryTexts(catalog->groups[group].names, catalog->groups[group].count);
-  if (state.entryTexts[weightGroup] == nullptr || state.entryTexts[morphGroup] == nullptr ||
-      state.entryTexts[uvGroup] == nullptr) {
+  for (int tab = 0; tab < transferTabCount; ++tab)
+    state.entryTexts[tab] = makeEntryTexts(maps->names[tab], maps->counts[tab]);
+  if (state.entryTexts[weightTab] == nullptr || state.entryTexts[morphTab] == nullptr ||
+      state.entryTexts[uvTab] == nullptr) {
     toolkit->destroy(panel);
     freeAllEntryTexts(state);
     return -2;
@@ -173,9 +170,9 @@ int runTransferPanel(GlobalFunc* global, MapCatalog* catalog, int build) {
   LWButtonDesc button = {LWT_BUTTON, buttonWidth, 0};
   bool utf8 = transferLabelsInUtf8(build);
   state.tabs = toolkit->addControl(panel, "TabChoiceControl", &tabs, "");
-  state.lists[weightGroup] = toolkit->addControl(panel, "MultiListBoxControl", &weightList, "");
-  state.lists[morphGroup] = toolkit->addControl(panel, "MultiListBoxControl", &morphList, "");
-  state.lists[uvGroup] = toolkit->addControl(panel, "MultiListBoxControl", &uvList, "");
+  state.lists[weightTab] = toolkit->addControl(panel, "MultiListBoxControl", &weightList, "");
+  state.lists[morphTab] = toolkit->addControl(panel, "MultiListBoxControl", &morphList, "");
+  state.lists[uvTab] = toolkit->addControl(panel, "MultiListBoxControl", &uvList, "");
   state.selectAllButton = toolkit->addControl(panel, "ButtonControl", &button, selectAllLabel(utf8));
   state.clearAllButton = toolkit->addControl(panel, "ButtonControl", &button, clearAllLabel(utf8));
   // A panel the toolkit could not fill is not shown.
@@ -217,14 +214,13 @@ int runTransferPanel(GlobalFunc* global, MapCatalog* catalog, int build) {
   int32_t opened = toolkit->open(panel, PANF_MODAL);
   int result = 0;
   if (opened != 0) {
-    int32_t bits = 0;
-    if (anyChosen(catalog->groups[weightGroup].chosen, catalog->groups[weightGroup].count)) bits |= catalogWeightChosen;
-    if (anyChosen(catalog->groups[morphGroup].chosen, catalog->groups[morphGroup].count)) bits |= catalogMorphChosen;
-    if (anyChosen(catalog->groups[uvGroup].chosen, catalog->groups[uvGroup].count)) bits |= catalogUvChosen;
-    if (bits == 0) {
+    int32_t chosenTabs = 0;
+    for (int tab = 0; tab < transferTabCount; ++tab)
+      if (anyChosen(maps->chosen[tab], maps->counts[tab])) chosenTabs |= 1 << tab;
+    if (chosenTabs == 0) {
       result = -1;
     } else {
-      catalog->catalogFlags |= bits;
+      maps->chosenTabs = chosenTabs;
       result = opened;
     }
   }

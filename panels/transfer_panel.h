@@ -1,17 +1,30 @@
 #pragma once
 
-#include "commands/transfer/map_catalog.h"
 #include "host/panels.h"
 #include "panels/placement.h"
+
+enum TransferTab { weightTab = 0, morphTab = 1, uvTab = 2, transferTabCount = 3 };
+
+// What the transfer panel lists, one list per tab, with the marks of its type
+// column, and where the user's choice goes: the panel writes only chosen and
+// chosenTabs.
+struct TransferMapLists {
+  const char* const* names[transferTabCount];  // counts[tab] names each, host-owned
+  int32_t* chosen[transferTabCount];           // counts[tab] + 1 ints each; nonzero: the row is chosen
+  int32_t counts[transferTabCount];
+  int32_t hasBaseEntry;      // nonzero: weight row 0 is the subpatch base entry, "Sub"
+  int32_t weightPlainCount;  // weight rows from this one on are selection sets, "Sel"
+  int32_t morfCount;         // morph rows from this one on are absolute morphs, "Abs"
+  int32_t chosenTabs;        // set when the user confirms a choice: bit 1 << tab for every tab with a chosen row
+};
 
 // The modal panel on which the user chooses the maps to transfer. Returns 1
 // (or what open answered) with a choice, -1 confirmed with none, -2 when its
 // list texts ran out of memory, 0 cancelled or not shown.
-int runTransferPanel(GlobalFunc* global, MapCatalog* catalog, int build);
+int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build);
 
 // The panel's state for the duration of runTransferPanel. The tab number
-// (0 weight, 1 morph, 2 UV) indexes lists, entryTexts, anchors and the
-// catalog's groups.
+// indexes lists, entryTexts, anchors and the TransferMapLists' arrays.
 struct TransferPanel {
   LWControl* lists[3];
   LWControl* tabs;
@@ -20,7 +33,7 @@ struct TransferPanel {
   const char* const* fixedTexts;  // transferFixedTexts
   char** entryTexts[3];
   int32_t anchors[3];
-  MapCatalog* catalog;
+  TransferMapLists* maps;
   PanelPosition position;
 };
 

@@ -3,11 +3,12 @@
 #include <math.h>
 #include <string.h>
 
-#include "commands/distance/point_gathering.h"
+#include "commands/points/point_list.h"
+#include "host/host_version.h"
 #include "host/modeling.h"
 #include "module/activations.h"
 #include "module/heap.h"
-#include "module/host_version.h"
+#include "module/messages.h"
 #include "module/pointer_array.h"
 
 namespace {
@@ -67,7 +68,7 @@ extern "C" int32_t SetWgtByDist(int32_t, GlobalFunc* global, void* local, void*)
   LWID reportedType = 0;  // not consulted: the values go to a WGHT map of that name whatever it says
   const char* mapName = stateQuery->vmap(LWSQ_VMAP_WEIGHT, &reportedType);
   if (mapName == nullptr) {
-    messages->warning("not select WHGT map", nullptr);
+    messages->warning(message::noCurrentWeightMap, nullptr);
     return 0;
   }
   const bool squared = selectsSquaredDistance(command->argument);
@@ -77,7 +78,7 @@ extern "C" int32_t SetWgtByDist(int32_t, GlobalFunc* global, void* local, void*)
 
   const int32_t selected = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
   if (selected <= 2) {
-    messages->warning("need select 3 pts or more.", nullptr);
+    messages->warning(message::tooFewPoints, nullptr);
     edit->done(edit->state, EDERR_DISCARD, 0);
     return 0;
   }
@@ -86,22 +87,21 @@ extern "C" int32_t SetWgtByDist(int32_t, GlobalFunc* global, void* local, void*)
   double* distances = points != nullptr ? heapArray<double>(static_cast<size_t>(selected)) : nullptr;
   if (distances == nullptr) {
     edit->done(edit->state, EDERR_DISCARD, 0);
-    messages->error("err", nullptr);
+    messages->error(message::outOfMemory, nullptr);
     heapRelease(points);
     return 0;
   }
 
-  NormalizeContext gathering{};
-  gathering.selectedPoints = points;
-  gatherSelectedPoints(edit, &gathering, hasFastScansUnshifted(productInfo(global)), selected);
+  PointList gathered = {points, 0, selected};
+  gatherSelectedPoints(edit, &gathered, hasFastScansUnshifted(productInfo(global)));
 
   // The scan may deliver fewer points than counted, even none; with no reference nothing is written.
-  if (!writeFalloff(edit, mapName, points, distances, gathering.selectedCount, squared)) {
-    messages->warning("need select 3 pts or more.", nullptr);
+  if (!writeFalloff(edit, mapName, points, distances, gathered.count, squared)) {
+    messages->warning(message::tooFewPoints, nullptr);
     edit->done(edit->state, EDERR_DISCARD, 0);
   } else {
     edit->done(edit->state, EDERR_NONE, 0);
-    messages->info("done.", nullptr);
+    messages->info(message::done, nullptr);
   }
   heapRelease(distances);
   heapRelease(points);

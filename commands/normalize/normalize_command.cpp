@@ -1,17 +1,18 @@
 // NormalizeWghtMap: a survey edit finds the weight maps in use, the user
 // chooses among them, and a writing edit rescales the chosen maps on every
 // selected point so that its positive values add up to 1.
-#include "commands/distance/point_gathering.h"
 #include "commands/normalize/normalize_context.h"
+#include "commands/normalize/weight_map_choice.h"
 #include "commands/normalize/weight_matrix.h"
 #include "commands/normalize/weight_survey.h"
+#include "commands/points/point_list.h"
 #include "host/command_calls.h"
+#include "host/host_version.h"
 #include "host/modeling.h"
 #include "module/activations.h"
 #include "module/heap.h"
-#include "module/host_version.h"
+#include "module/messages.h"
 #include "module/pointer_array.h"
-#include "panels/normalize_panel.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ void releaseContext(NormalizeContext* context) {
   heapRelease(context->chosen);
   heapRelease(context->mapNames);
   heapRelease(context->mapIds);
-  heapRelease(context->selectedPoints);
+  heapRelease(context->points.ids);
   context->chosen = nullptr;
   context->mapNames = nullptr;
   context->mapIds = nullptr;
-  context->selectedPoints = nullptr;
+  context->points.ids = nullptr;
 }
 
 void closeEdit(NormalizeContext* context, EDError code) {
@@ -65,16 +66,14 @@ bool compactChosenMaps(NormalizeContext* context) {
 // The writing edit is open. Reads, normalizes and writes the chosen maps on
 // the selected points, then closes the edit: with 0 after the writes, with 4
 // when the value matrix cannot be made.
-void normalizeSelectedPoints(NormalizeContext* context, const LWMessageFuncs* messages, bool fastScans,
-                             int32_t capacity) {
-  context->selectedCount = 0;
-  gatherSelectedPoints(context->edit, context, fastScans, capacity);
-  context->selectedPoints[context->selectedCount] = nullptr;
+void normalizeSelectedPoints(NormalizeContext* context, const LWMessageFuncs* messages, bool fastScans) {
+  gatherSelectedPoints(context->edit, &context->points, fastScans);
+  context->points.ids[context->points.count] = nullptr;
 
   WeightEntry* matrix = heapArray<WeightEntry>(static_cast<size_t>(context->chosenCount) *
-                                               static_cast<size_t>(context->selectedCount));
+                                               static_cast<size_t>(context->points.count));
   if (matrix == nullptr) {
-    messages->error("err", nullptr);
+    messages->error(message::outOfMemory, nullptr);
     closeEdit(context, EDERR_DISCARD);
     return;
   }
@@ -98,7 +97,7 @@ extern "C" int32_t NormalizeWghtMap(int32_t, GlobalFunc* global, void* local, vo
   context.objectFuncs = objectFuncs;
   context.mapCount = objectFuncs->numVMaps(LWVMAP_WGHT);
   if (context.mapCount <= 1) {
-    messages->warning("Need 2 or more WEIGHT", nullptr);
+    messages->warning(message::tooFewWeightMaps, nullptr);
     return 0;
   }
 
@@ -109,45 +108,45 @@ extern "C" int32_t NormalizeWghtMap(int32_t, GlobalFunc* global, void* local, vo
   RememberedMap current = {};
   current.name = stateQuery->vmap(LWSQ_VMAP_WEIGHT, &current.type);
 
-  context.selectedPoints = allocPointerArrayOf<LWPntID>(total);
-  if (context.selectedPoints != nullptr) context.mapIds = allocPointerArrayOf<LWVMapID>(context.mapCount);
+  context.points = PointList{allocPointerArrayOf<LWPntID>(total), 0, total};
+  if (context.points.ids != nullptr) context.mapIds = allocPointerArrayOf<LWVMapID>(context.mapCount);
   if (context.mapIds != nullptr) context.mapNames = allocPointerArrayOf<const char*>(context.mapCount);
   if (context.mapNames == nullptr) {
     closeEdit(&context, EDERR_DISCARD);
-    messages->error("err", nullptr);
+    messages->error(message::outOfMemory, nullptr);
     releaseContext(&context);
     return 0;
   }
 
   const int build = hostBuild(productInfo(global));
   const bool fastScans = hasFastScans(build);
-  gatherEveryPoint(context.edit, &context, fastScans, total);
+  gatherEveryPoint(context.edit, &context.points, fastScans);
   const int32_t candidates = findCandidateMaps(&context);
   closeEdit(&context, EDERR_DISCARD);
   context.mapCount = candidates;
   if (candidates == 0) {
-    messages->warning("not found used vmaps", nullptr);
+    messages->warning(message::noUsedMap, nullptr);
     releaseContext(&context);
     return 0;
   }
 
   context.chosen = heapZeroedArray<int32_t>(static_cast<size_t>(candidates) + 1);
   if (context.chosen == nullptr) {
-    messages->error("err", nullptr);
+    messages->error(message::outOfMemory, nullptr);
     releaseContext(&context);
     return 0;
   }
 
-  const int answer = runNormalizePanel(global, &context, build);
+  const int answer = chooseWeightMaps(global, &context, build);
   if (answer != 1) {
-    if (answer == -1) messages->warning("not select Maps", nullptr);
-    if (answer == -2) messages->error("err", nullptr);
+    if (answer == -1) messages->warning(message::nothingChosen, nullptr);
+    if (answer == -2) messages->error(message::outOfMemory, nullptr);
     releaseContext(&context);
     return 0;
   }
 
   if (!compactChosenMaps(&context)) {
-    messages->error("err", nullptr);
+    messages->error(message::outOfMemory, nullptr);
     releaseContext(&context);
     return 0;
   }
@@ -155,11 +154,11 @@ extern "C" int32_t NormalizeWghtMap(int32_t, GlobalFunc* global, void* local, vo
   context.edit = command->editBegin(0, 0, writingEditMode);
   if (context.edit == nullptr) {
     // Nothing was written and nothing was left changed, so the current map stays as it is.
-    messages->warning("could not begin mesh edit", nullptr);
+    messages->warning(message::writingEditRefused, nullptr);
     releaseContext(&context);
     return 0;
   }
-  normalizeSelectedPoints(&context, messages, fastScans, total);
+  normalizeSelectedPoints(&context, messages, fastScans);
 
   if (current.name != nullptr) reselectMaps(command, &current, 1);
   releaseContext(&context);

@@ -9,9 +9,9 @@ struct WeightEntry {
   int32_t present;  // nonzero: the point has a value in the map and it takes part
 };
 
-// Entry (map j, point k) lies at j * selectedCount + k: one map's values follow each other.
+// Entry (map j, point k) lies at j * points.count + k: one map's values follow each other.
 inline size_t weightIndex(const NormalizeContext* context, int32_t map, int32_t point) {
-  return static_cast<size_t>(map) * static_cast<size_t>(context->selectedCount) + static_cast<size_t>(point);
+  return static_cast<size_t>(map) * static_cast<size_t>(context->points.count) + static_cast<size_t>(point);
 }
 
 // Reads every chosen map once, over all selected points.

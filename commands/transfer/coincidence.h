@@ -2,17 +2,18 @@
 // which the command line tells which points it will pair: two positions
 // coincide when every axis differs by at most matchTolerance, bounds included,
 // compared as doubles. A coordinate that is not a number coincides with
-// nothing; infinities coincide with nothing either, since their difference is
-// not a number.
+// nothing; an infinite one neither: its difference from a finite value is
+// infinite, from an infinity not a number.
 #pragma once
+
+#include <math.h>
 
 // 2^-23: one step of a float just above 1.
 inline constexpr double matchTolerance = 1.1920928955078125e-7;
 
-inline bool withinMatchTolerance(double a, double b) {
-  const double difference = a - b;
-  return difference <= matchTolerance && difference >= -matchTolerance;
-}
+// One comparison of the magnitude: the same answer as both bounds tested apart,
+// a not-a-number difference included, and fewer branches in the matching's search.
+inline bool withinMatchTolerance(double a, double b) { return fabs(a - b) <= matchTolerance; }
 
 // For any two records with x, y and z members (floats or doubles).
 template <typename A, typename B>

@@ -4,14 +4,11 @@
 
 #include "commands/transfer/transfer_context.h"
 
-// The order of PolyIncidence entries: the point identifiers' bits as
-// unsigned 64-bit numbers; the polygon plays no part.
-int compareIncidence(const void* a, const void* b);
-
-// Sorts the first length entries of list by point, stably: the entries of
-// one point keep the order in which the scan delivered them, on every host
-// and platform. A radix sort over the identifiers' bits; false, with the list
-// as it was, when its scratch memory was not obtained.
+// Sorts the first length entries of list by point, the identifiers' bits
+// read as unsigned 64-bit numbers, stably: the entries of one point keep the
+// order in which the scan delivered them, on every host and platform; the
+// polygon plays no part. A radix sort over the identifiers' bits; false, with
+// the list as it was, when its scratch memory was not obtained.
 bool sortIncidence(PolyIncidence* list, int32_t length);
 
 // The index of the zero end entry.
@@ -22,10 +19,6 @@ struct IncidenceRun {
   int32_t start;
   int32_t end;
 };
-
-// The entries of point in a sorted list of length entries: the first entry
-// of that point and the entries after it with the same point.
-IncidenceRun findRun(const PolyIncidence* list, int32_t length, LWPntID point);
 
 // The runs of count points at once, runs[k] for points[k] (a null point has
 // an empty run): the points sorted and walked beside the list, so each costs

@@ -1,6 +1,5 @@
 #include "commands/transfer/map_catalog.h"
 
-#include "commands/transfer/transfer_context.h"
 #include "module/heap.h"
 #include "module/pointer_array.h"
 
@@ -16,28 +15,29 @@ int32_t countMaps(const LWObjectFuncs* objectFuncs, LWID type) {
   return count > 0 ? count : 0;
 }
 
-bool usedByCandidate(const TransferContext* context, float* scratch) {
-  MeshEditOp* edit = context->edit;
-  for (int32_t k = 0; k < context->scanCount; ++k) {
-    if (edit->pointVGet(edit->state, context->pointIds[k], scratch) != 0) return true;
+bool usedByCandidate(const MapSurvey& survey, float* scratch) {
+  const MeshEditOp* edit = survey.edit;
+  for (int32_t k = 0; k < survey.candidateCount; ++k) {
+    if (edit->pointVGet(edit->state, survey.candidates[k], scratch) != 0) return true;
   }
   return false;
 }
 
-}  // namespace
-
-int32_t collectUsedMaps(TransferContext* context, const char** names, LWVMapID* ids, LWID type,
-                        int32_t mapCount, int32_t start) {
-  MeshEditOp* edit = context->edit;
+// Enters at names[start ...] and ids[start ...] the maps of a type, by index
+// 0 .. mapCount-1, that hold a value on one of the candidates; writes the
+// null end after them and answers how many it entered.
+int32_t collectUsedMaps(const MapSurvey& survey, const char** names, LWVMapID* ids, LWID type, int32_t mapCount,
+                        int32_t start) {
+  const MeshEditOp* edit = survey.edit;
   float scratch[scratchComponents];
   int32_t i = start;
   for (int32_t j = 0; j < mapCount; ++j) {
-    const char* name = context->objectFuncs->vmapName(type, j);
+    const char* name = survey.objectFuncs->vmapName(type, j);
     if (name == nullptr) continue;
     LWVMapID handle = edit->pointVSet(edit->state, nullptr, type, name);
     // Without a handle the map could not be selected again to be copied.
     if (handle == nullptr) continue;
-    if (!usedByCandidate(context, scratch)) continue;
+    if (!usedByCandidate(survey, scratch)) continue;
     names[i] = name;
     ids[i] = handle;
     ++i;
@@ -47,12 +47,13 @@ int32_t collectUsedMaps(TransferContext* context, const char** names, LWVMapID* 
   return i - start;
 }
 
-bool buildMapCatalog(TransferContext* context, const TransferCounts* counts) {
-  MapCatalog* catalog = &context->catalog;
+}  // namespace
+
+bool buildMapCatalog(MapCatalog* catalog, const MapSurvey& survey) {
   MapGroup* weight = &catalog->groups[weightGroup];
   MapGroup* morph = &catalog->groups[morphGroup];
   MapGroup* uv = &catalog->groups[uvGroup];
-  const LWObjectFuncs* objectFuncs = context->objectFuncs;
+  const LWObjectFuncs* objectFuncs = survey.objectFuncs;
 
   int32_t nW = countMaps(objectFuncs, LWVMAP_WGHT);
   int32_t nP = countMaps(objectFuncs, LWVMAP_PICK);
@@ -73,15 +74,13 @@ bool buildMapCatalog(TransferContext* context, const TransferCounts* counts) {
     groups[g]->ids = allocPointerArrayOf<LWVMapID>(static_cast<int>(capacities[g]));
     if (groups[g]->ids == nullptr) return false;
   }
-  context->scanCount = counts->fgCount + counts->bgCount;
-
-  int32_t b = collectUsedMaps(context, weight->names, weight->ids, LWVMAP_MNVW, 1, 0);
+  int32_t b = collectUsedMaps(survey, weight->names, weight->ids, LWVMAP_MNVW, 1, 0);
   catalog->catalogFlags |= b;
-  int32_t w = nW > 0 ? collectUsedMaps(context, weight->names, weight->ids, LWVMAP_WGHT, nW, b) : 0;
-  int32_t p = nP > 0 ? collectUsedMaps(context, weight->names, weight->ids, LWVMAP_PICK, nP, b + w) : 0;
-  int32_t m = nM > 0 ? collectUsedMaps(context, morph->names, morph->ids, LWVMAP_MORF, nM, 0) : 0;
-  int32_t s = nS > 0 ? collectUsedMaps(context, morph->names, morph->ids, LWVMAP_SPOT, nS, m) : 0;
-  int32_t u = nU > 0 ? collectUsedMaps(context, uv->names, uv->ids, LWVMAP_TXUV, nU, 0) : 0;
+  int32_t w = nW > 0 ? collectUsedMaps(survey, weight->names, weight->ids, LWVMAP_WGHT, nW, b) : 0;
+  int32_t p = nP > 0 ? collectUsedMaps(survey, weight->names, weight->ids, LWVMAP_PICK, nP, b + w) : 0;
+  int32_t m = nM > 0 ? collectUsedMaps(survey, morph->names, morph->ids, LWVMAP_MORF, nM, 0) : 0;
+  int32_t s = nS > 0 ? collectUsedMaps(survey, morph->names, morph->ids, LWVMAP_SPOT, nS, m) : 0;
+  int32_t u = nU > 0 ? collectUsedMaps(survey, uv->names, uv->ids, LWVMAP_TXUV, nU, 0) : 0;
 
   catalog->weightPlainCount = b + w;
   catalog->pickCount = p;

@@ -28,22 +28,21 @@ struct MapCatalog {
   int32_t catalogFlags;
 };
 
-struct TransferContext;
-struct TransferCounts;
-
 // The text of the base entry, weight entry 0 when catalogHasBaseEntry is set.
 constexpr const char* baseEntryText = "SubPatch Weight";
 
-// Enters at names[start ...] and ids[start ...] the maps of a type, by index
-// 0 .. mapCount-1, that hold a value on one of the first scanCount entries of
-// pointIds; writes the null end after them and answers how many it entered.
-int32_t collectUsedMaps(TransferContext* context, const char** names, LWVMapID* ids, LWID type,
-                        int32_t mapCount, int32_t start);
+// What the catalog is built from, inside the open reading edit: a map takes
+// part when it holds a value on one of the candidate points.
+struct MapSurvey {
+  const MeshEditOp* edit;
+  const LWObjectFuncs* objectFuncs;
+  const LWPntID* candidates;
+  int32_t candidateCount;
+};
 
-// Builds the three groups from the candidate list inside the reading edit.
-// False when one of the six arrays was not obtained ("err").
-bool buildMapCatalog(TransferContext* context, const TransferCounts* counts);
+// Builds the three groups. False when one of the six arrays was not obtained.
+bool buildMapCatalog(MapCatalog* catalog, const MapSurvey& survey);
 
 // The chosen arrays of the three groups, count + 1 zeroed ints each, in the
-// order weight, morph, UV. False when one was not obtained ("err").
+// order weight, morph, UV. False when one was not obtained.
 bool allocateChosenArrays(MapCatalog* catalog);

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "commands/transfer/coincidence.h"
 #include "module/heap.h"
 
 namespace {
@@ -40,12 +41,6 @@ uint64_t cellHash(int64_t x, int64_t y, int64_t z) {
 
 bool hasNaN(const PointSample& point) { return isnan(point.x) || isnan(point.y) || isnan(point.z); }
 
-// The comparison every pairing is decided by.
-bool withinTolerance(const PointSample& a, const PointSample& b) {
-  return fabs(a.x - b.x) <= matchTolerance && fabs(a.y - b.y) <= matchTolerance &&
-         fabs(a.z - b.z) <= matchTolerance;
-}
-
 struct PointGrid {
   int32_t* heads;  // bucketMask + 1 chains of background indexes, each ascending
   int32_t* next;   // per background point, the next index of its chain
@@ -68,14 +63,14 @@ void fillGrid(PointGrid* grid, const PointSample* points, int32_t count) {
 int32_t firstInBucket(const PointGrid& grid, uint64_t bucket, const PointSample& point,
                       const PointSample* background, int32_t best) {
   for (int32_t j = grid.heads[bucket]; j != endOfChain && j < best; j = grid.next[j]) {
-    if (withinTolerance(point, background[j])) return j;
+    if (coincide(point, background[j])) return j;
   }
   return best;
 }
 
 int32_t firstInAll(const PointSample& point, const PointSample* background, int32_t count) {
   for (int32_t j = 0; j < count; ++j) {
-    if (withinTolerance(point, background[j])) return j;
+    if (coincide(point, background[j])) return j;
   }
   return count;
 }

@@ -4,11 +4,10 @@
 #include "commands/transfer/transfer_context.h"
 
 // Clears the fgCount + bgCount entries of pointIds, then sets pointIds[i] to
-// the first of bgPoints[0 .. bgCount-1] whose every axis lies within
-// matchTolerance of fgPoints[i] (|difference| <= matchTolerance, as doubles);
-// entries without such a point stay null. Close to linear: the background
-// points are hashed into a grid of cells wider than the tolerance. False when
-// the grid's memory was not obtained; pointIds is then all null. partners,
-// when given, receives for each selected point its partner's index in
-// bgPoints, or -1.
+// the first of bgPoints[0 .. bgCount-1] that coincides with fgPoints[i], by
+// the rule of commands/transfer/coincidence.h; entries without such a point
+// stay null. Close to linear: the background points are hashed into a grid of
+// cells wider than the tolerance. False when the grid's memory was not
+// obtained; pointIds is then all null. partners, when given, receives for
+// each selected point its partner's index in bgPoints, or -1.
 bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners = nullptr);

@@ -1,61 +1,13 @@
-// Writing the chosen maps onto the matched foreground points: the copy stage.
+// The copy stage's point maps: each matched foreground point takes its
+// partner's value, map by map, in the open writing edit.
 #pragma once
 
+#include "commands/transfer/copy_job.h"
 #include "commands/transfer/map_catalog.h"
-#include "commands/transfer/transfer_context.h"
-#include "host/modeling.h"
 
-// What both copies work from, filled once the matching is done; only group
-// changes between the groups.
-struct CopyJob {
-  MeshEditOp* edit;  // the writing edit
-  const PolyIncidence* fgIncidence;
-  const PolyIncidence* bgIncidence;
-  const PointSample* fgPoints;
-  const LWPntID* matches;  // entry i: the background partner of fgPoints[i], or null
-  const MapGroup* group;   // the group being copied
-  int32_t fgCount;
-  int32_t fgMaxPolySize;
-  // The matched points in the order of their partners in the background
-  // scan, matchedCount of them: the partners' values are read in the host's
-  // own order, a walk forward through its storage rather than a jump per point.
-  const int32_t* partnerOrder;
-  const LWPntID* orderedPartners;  // the partner of each point of partnerOrder, beside it
-  int32_t matchedCount;
-  // One map's partner values, read ahead of the writes, per selected point.
-  struct PartnerValue* partnerValues;
-};
+// The weight group's chosen entries: the subpatch base entry, then the WGHT
+// maps, then the PICK maps.
+void copyWeightGroup(CopyJob* job, const MapCatalog* catalog);
 
-// Every type the copy reads has at most this many components.
-constexpr int32_t partnerDimension = 3;
-
-// A partner's value in one map; has is 0 when the partner has none. Sixteen
-// bytes, so that each point's read and write touch one cache line.
-struct PartnerValue {
-  float values[partnerDimension];
-  int32_t has;
-};
-
-// The job's partner order, from partners (per selected point, the partner's
-// index in bgPoints, or -1), and its scratch for partner values. False when
-// memory is short; releaseCopyScratch releases whatever was obtained.
-bool prepareCopyScratch(CopyJob* job, const int32_t* partners, int32_t bgCount);
-void releaseCopyScratch(CopyJob* job);
-
-// Reads the selected map's value of every matched point's partner, in the
-// partner order, into partnerValues. The background is never
-// written by the copy, so these are the values the partners hold throughout.
-void readPartnerValues(const CopyJob* job);
-
-// Copies the group's chosen entries first .. end - 1, all of one type, each
-// point taking its partner's value or losing its own when the partner has none.
-void copyPointValues(const CopyJob* job, LWID type, int32_t dimension, int32_t first, int32_t end);
-
-// The same for the subpatch base entry (weight entry 0): read from the map of
-// its handle, written to the subpatch weight map "base".
-void copyBaseValues(const CopyJob* job);
-
-// Weight group, morph group, UV group, as far as catalogFlags says each was
-// chosen. False when the UV copy could not get its scratch memory; the edit
-// then holds part of the writes and must be discarded.
-bool runCopyStage(CopyJob* job, const MapCatalog* catalog);
+// The morph group's chosen entries: the MORF maps, then the SPOT maps.
+void copyMorphGroup(CopyJob* job, const MapCatalog* catalog);

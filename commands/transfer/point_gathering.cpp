@@ -2,10 +2,11 @@
 
 #include <math.h>
 
+#include "commands/transfer/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "commands/transfer/scan_callbacks.h"
+#include "host/host_version.h"
 #include "module/heap.h"
-#include "module/host_version.h"
 #include "module/pointer_array.h"
 
 namespace {
@@ -23,16 +24,6 @@ int32_t scanIncidence(TransferContext* context, PolyIncidence* list, int32_t cap
 }
 
 }  // namespace
-
-const char* gatherStatusText(GatherStatus status) {
-  switch (status) {
-    case gatherBackgroundEmpty: return "BG Layer is Empty";
-    case gatherOutOfMemory: return "err";
-    case gatherNoBoxPoints: return "not found matched BG pnts";
-    case gatherOk: break;
-  }
-  return "";
-}
 
 GatherStatus countBackgroundPoints(TransferContext* context, TransferCounts* counts, int build) {
   MeshEditOp* edit = context->edit;

@@ -7,13 +7,10 @@
 
 enum GatherStatus {
   gatherOk,
-  gatherBackgroundEmpty,  // "BG Layer is Empty"
-  gatherOutOfMemory,      // "err", through error
-  gatherNoBoxPoints,      // "not found matched BG pnts"
+  gatherBackgroundEmpty,  // message::emptyBackground
+  gatherOutOfMemory,      // message::outOfMemory, through error
+  gatherNoBoxPoints,      // message::noBackgroundPointNear
 };
-
-// The text the driver shows for a status other than gatherOk.
-const char* gatherStatusText(GatherStatus status);
 
 // bgTotal: every point of the background layers.
 GatherStatus countBackgroundPoints(TransferContext* context, TransferCounts* counts, int build);

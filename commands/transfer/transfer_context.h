@@ -4,9 +4,6 @@
 #include "commands/transfer/map_catalog.h"
 #include "host/modeling.h"
 
-// Two positions match when every axis differs by at most this much (2^-23).
-constexpr double matchTolerance = 1.1920928955078125e-7;
-
 struct PointSample {
   LWPntID id;
   double x, y, z;

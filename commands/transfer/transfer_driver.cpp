@@ -1,16 +1,19 @@
 // The Brackwen command: read the mesh, ask the user, write the chosen maps.
+#include "commands/transfer/catalog_choice.h"
+#include "commands/transfer/copy_job.h"
 #include "commands/transfer/map_catalog.h"
 #include "commands/transfer/matching.h"
 #include "commands/transfer/point_copy.h"
 #include "commands/transfer/point_gathering.h"
 #include "commands/transfer/scan_callbacks.h"
 #include "commands/transfer/transfer_context.h"
+#include "commands/transfer/uv_copy.h"
 #include "host/command_calls.h"
+#include "host/host_version.h"
 #include "host/modeling.h"
 #include "module/activations.h"
 #include "module/heap.h"
-#include "module/host_version.h"
-#include "panels/transfer_panel.h"
+#include "module/messages.h"
 
 namespace {
 
@@ -29,14 +32,13 @@ enum Stop {
 
 void tell(const LWMessageFuncs* messages, Stop stop) {
   switch (stop) {
-    case outOfMemory: messages->error("err", nullptr); return;
-    case noBackgroundLayer: messages->warning("not select BG Layer", nullptr); return;
-    case emptyBackground: messages->warning("BG Layer is Empty", nullptr); return;
-    case nothingInBox: messages->warning("not found matched BG pnts", nullptr); return;
-    case noUsedMaps: messages->warning("not found used vmaps", nullptr); return;
-    case nothingChosen: messages->warning("not select Maps", nullptr); return;
-    // Our own text: the host may refuse the writing edit after the user has chosen.
-    case writingEditRefused: messages->warning("could not begin mesh edit", nullptr); return;
+    case outOfMemory: messages->error(message::outOfMemory, nullptr); return;
+    case noBackgroundLayer: messages->warning(message::noBackgroundLayer, nullptr); return;
+    case emptyBackground: messages->warning(message::emptyBackground, nullptr); return;
+    case nothingInBox: messages->warning(message::noBackgroundPointNear, nullptr); return;
+    case noUsedMaps: messages->warning(message::noUsedMap, nullptr); return;
+    case nothingChosen: messages->warning(message::nothingChosen, nullptr); return;
+    case writingEditRefused: messages->warning(message::writingEditRefused, nullptr); return;
     case goOn:
     case cancelled: return;
   }
@@ -82,7 +84,8 @@ Stop readMesh(TransferRun* run, const LWStateQueryFuncs* query) {
   // Before the catalog's first pointVSet, which may change what is current.
   for (int32_t kind = 0; kind < 3; ++kind)
     run->remembered[kind].name = query->vmap(kind, &run->remembered[kind].type);
-  if (!buildMapCatalog(context, counts)) return outOfMemory;
+  const MapSurvey survey = {context->edit, context->objectFuncs, context->pointIds, counts->fgCount + counts->bgCount};
+  if (!buildMapCatalog(&context->catalog, survey)) return outOfMemory;
   return goOn;
 }
 
@@ -92,7 +95,7 @@ Stop askUser(GlobalFunc* global, TransferRun* run) {
   if (groups[weightGroup].count == 0 && groups[morphGroup].count == 0 && groups[uvGroup].count == 0)
     return noUsedMaps;
   if (!allocateChosenArrays(catalog)) return outOfMemory;
-  switch (runTransferPanel(global, catalog, run->build)) {
+  switch (chooseCatalogMaps(global, catalog, run->build)) {
     case 1: return goOn;
     case -1: return nothingChosen;
     case -2: return outOfMemory;
@@ -107,6 +110,16 @@ void runIdleScans(const MeshEditOp* edit) {
   edit->polyScan(edit->state, ignoreElement, nullptr, OPLYR_BG);
   edit->pointScan(edit->state, ignoreElement, nullptr, OPLYR_FG);
   edit->pointScan(edit->state, ignoreElement, nullptr, OPLYR_BG);
+}
+
+// The copy stage: the weight group, the morph group, the UV group, each as
+// far as catalogFlags says it was chosen. False when the UV copy could not get
+// its scratch memory; the edit then holds part of the writes.
+bool copyChosenGroups(CopyJob* job, const MapCatalog* catalog) {
+  const int32_t flags = catalog->catalogFlags;
+  if ((flags & catalogWeightChosen) != 0) copyWeightGroup(job, catalog);
+  if ((flags & catalogMorphChosen) != 0) copyMorphGroup(job, catalog);
+  return (flags & catalogUvChosen) == 0 || copyUvGroup(job, catalog);
 }
 
 // Matching and the copy stage, in the open writing edit.
@@ -130,7 +143,7 @@ Stop writeMaps(TransferRun* run) {
   job.fgMaxPolySize = context->fgMaxPolySize;
   const bool prepared = prepareCopyScratch(&job, partners, run->counts.bgCount);
   heapRelease(partners);
-  const bool copied = prepared && runCopyStage(&job, &context->catalog);
+  const bool copied = prepared && copyChosenGroups(&job, &context->catalog);
   releaseCopyScratch(&job);
   return copied ? goOn : outOfMemory;
 }

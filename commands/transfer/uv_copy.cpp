@@ -1,5 +1,6 @@
 #include "commands/transfer/uv_copy.h"
 
+#include "commands/transfer/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "module/cache_hint.h"
 #include "module/heap.h"
@@ -7,15 +8,6 @@
 namespace {
 
 constexpr int32_t uvDimension = 2;
-
-bool withinTolerance(double a, double b) {
-  const double difference = a - b;
-  return difference <= matchTolerance && difference >= -matchTolerance;
-}
-
-bool coincide(const PointSample& a, const PointSample& b) {
-  return withinTolerance(a.x, b.x) && withinTolerance(a.y, b.y) && withinTolerance(a.z, b.z);
-}
 
 // Copies the polygon's corner identifiers into corners, in the polygon's
 // order, while its information record is valid: reading a position replaces
@@ -236,8 +228,8 @@ void pairEveryPolygon(const UvPairing& pairing) {
   }
 }
 
-}  // namespace
-
+// Copies the group's chosen entries of entryCount. False, with nothing
+// written, when its scratch memory could not be obtained.
 bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   const size_t capacity = job->fgMaxPolySize > 0 ? static_cast<size_t>(job->fgMaxPolySize) : 0;
   const MapGroup* group = job->group;
@@ -300,4 +292,13 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   heapRelease(partners);
   heapRelease(corners);
   return ready;
+}
+
+}  // namespace
+
+bool copyUvGroup(CopyJob* job, const MapCatalog* catalog) {
+  const MapGroup* uvs = &catalog->groups[uvGroup];
+  if (uvs->count == 0) return true;
+  job->group = uvs;
+  return copyUvValues(job, uvs->count);
 }

@@ -15,9 +15,9 @@ class ButtonLabels : public PanelTest {
     ContextSample context({"w"});
     modeler::PanelView view = viewAfter({}, [&] {
       if (transfer)
-        runTransferPanel(global(), &catalog.catalog, build);
+        chooseCatalogMaps(global(), &catalog.catalog, build);
       else
-        runNormalizePanel(global(), &context.context, build);
+        chooseWeightMaps(global(), &context.context, build);
     });
     return view.buttons;
   }

@@ -9,7 +9,7 @@ class NormalizePanelTest : public PanelTest {};
 
 TEST_F(NormalizePanelTest, ShowsOneListWithTheHeadingInEveryColumnButTheFirst) {
   ContextSample sample({"arm", "leg", "head"});
-  modeler::PanelView view = viewAfter({A::click(1)}, [&] { runNormalizePanel(global(), &sample.context, 2600); });
+  modeler::PanelView view = viewAfter({A::click(1)}, [&] { chooseWeightMaps(global(), &sample.context, 2600); });
   EXPECT_EQ(view.title.shown, "Normalize Weight Maps");
   EXPECT_TRUE(view.tabs.empty());
   EXPECT_EQ(view.buttons.size(), 2u);
@@ -77,7 +77,7 @@ TEST_F(NormalizePanelTest, KeysItHandlesAndDeclines) {
     ContextSample sample({"a", "b"});
     bool answered = !c.handled;
     toolkit.enqueue([&](modeler::OpenPanel& panel) { answered = panel.pressKey(c.key); });
-    runNormalizePanel(global(), &sample.context, 2600);
+    chooseWeightMaps(global(), &sample.context, 2600);
     EXPECT_EQ(answered, c.handled) << "key " << c.key;
     if (!c.handled) {
       EXPECT_EQ(sample.choice(), (std::vector<int32_t>{0, 0})) << "key " << c.key << " changed nothing";
@@ -113,12 +113,12 @@ TEST_F(NormalizePanelTest, BuildsThePanelAsLaidOut) {
 TEST_F(NormalizePanelTest, NotShownWithoutTheToolkitOrAPanel) {
   ContextSample sample({"a"});
   GlobalFunc* none = [](const char*, int32_t) -> void* { return nullptr; };
-  EXPECT_EQ(runNormalizePanel(none, &sample.context, 2600), 0);
+  EXPECT_EQ(chooseWeightMaps(none, &sample.context, 2600), 0);
   static LWPanelFuncs refusing;
   refusing = *toolkit.functions();
   refusing.create = [](const char*, void*) -> LWPanelID { return nullptr; };
   GlobalFunc* refusingGlobal = [](const char*, int32_t) -> void* { return &refusing; };
-  EXPECT_EQ(runNormalizePanel(refusingGlobal, &sample.context, 2600), 0);
+  EXPECT_EQ(chooseWeightMaps(refusingGlobal, &sample.context, 2600), 0);
   EXPECT_EQ(testheap::state().requests, 0u);
   EXPECT_EQ(sample.context.chosenCount, -7);
 }
@@ -129,7 +129,7 @@ TEST_F(NormalizePanelTest, ListTextsOutOfMemoryGiveMinusTwoAndHoldNothing) {
     testheap::reset();
     testheap::state().failAt = k;
     toolkit.beginActivation();
-    EXPECT_EQ(runNormalizePanel(global(), &sample.context, 2600), -2) << "request " << k;
+    EXPECT_EQ(chooseWeightMaps(global(), &sample.context, 2600), -2) << "request " << k;
     EXPECT_EQ(testheap::state().held.size(), 0u) << "request " << k;
     EXPECT_TRUE(toolkit.lastPanel()->destroyed);
     EXPECT_EQ(toolkit.lastPanel()->opens, 0);

@@ -13,11 +13,11 @@ class PanelChoiceTest : public PanelTest {
  protected:
   int transfer(CatalogSample& sample, std::vector<std::string> choose, bool cancel = false) {
     toolkit.enqueue(choiceDriver(parsePanelChoice(choose, cancel)));
-    return runTransferPanel(global(), &sample.catalog, 2600);
+    return chooseCatalogMaps(global(), &sample.catalog, 2600);
   }
   int normalize(ContextSample& sample, std::vector<std::string> choose, bool cancel = false) {
     toolkit.enqueue(choiceDriver(parsePanelChoice(choose, cancel)));
-    return runNormalizePanel(global(), &sample.context, 2600);
+    return chooseWeightMaps(global(), &sample.context, 2600);
   }
   std::string failure() {
     try {

@@ -1,5 +1,6 @@
-// Panels driven through the emulated toolkit, with the panels' sources
-// linked into the test program and their heap counted.
+// Panels driven through the emulated toolkit as the commands show them, with
+// the panels' sources and the commands' choice units linked into the test
+// program and their heap counted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "commands/normalize/normalize_context.h"
+#include "commands/normalize/weight_map_choice.h"
+#include "commands/transfer/catalog_choice.h"
 #include "commands/transfer/map_catalog.h"
 #include "modeler/panel_toolkit.h"
 #include "panels/desktop_rect.h"
@@ -93,11 +96,11 @@ class PanelTest : public ::testing::Test {
   }
   int runTransfer(CatalogSample& sample, std::vector<UserAction> script, int build = 2600) {
     toolkit.enqueue(std::move(script));
-    return runTransferPanel(global(), &sample.catalog, build);
+    return chooseCatalogMaps(global(), &sample.catalog, build);
   }
   int runNormalize(ContextSample& sample, std::vector<UserAction> script, int build = 2600) {
     toolkit.enqueue(std::move(script));
-    return runNormalizePanel(global(), &sample.context, build);
+    return chooseWeightMaps(global(), &sample.context, build);
   }
   // Runs the panel with a driver that looks at it, then plays the script.
   template <typename Run>

@@ -78,7 +78,7 @@ TEST_F(PanelTest, SetAllLeavesTheAnchorWhereTheLastClickPutIt) {
     anchors.push_back(anchor());
     panel.confirm();
   });
-  EXPECT_EQ(runNormalizePanel(global(), &sample.context, 2600), -1);
+  EXPECT_EQ(chooseWeightMaps(global(), &sample.context, 2600), -1);
   EXPECT_EQ(anchors, (std::vector<int32_t>{0, 4, 4, 4, 1}));
 }
 
@@ -93,7 +93,7 @@ TEST_F(PanelTest, ClicksOnAnEmptyListChangeNothing) {
     anchors.push_back(static_cast<TransferPanel*>(toolkit.functions()->user_data)->anchors[1]);
     panel.confirm();
   });
-  EXPECT_EQ(runTransferPanel(global(), &sample.catalog, 2600), -1);
+  EXPECT_EQ(chooseCatalogMaps(global(), &sample.catalog, 2600), -1);
   EXPECT_EQ(anchors, std::vector<int32_t>{0});
   EXPECT_EQ(sample.chosen[1], std::vector<int32_t>{0});
 }

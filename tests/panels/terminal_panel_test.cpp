@@ -115,7 +115,7 @@ class TerminalPanel : public ::testing::Test {
 
 TEST_F(TerminalPanel, TransferPanelShowsTabsRowsAndMarksAndTakesItsKeys) {
   CatalogSample sample({"SubPatch Weight", "arm", "leg", "sel"}, {"smile", "frown"}, {"uv"}, 3, 2, true);
-  std::future<int> result = show([&](GlobalFunc* global) { return runTransferPanel(global, &sample.catalog, 2600); });
+  std::future<int> result = show([&](GlobalFunc* global) { return chooseCatalogMaps(global, &sample.catalog, 2600); });
 
   std::string screen = terminal.screenShowing({"Brackwen(BGtoFG)", "sel"});
   EXPECT_NE(screen.find("[Weight]  Morph   UV"), std::string::npos) << screen;
@@ -160,7 +160,7 @@ TEST_F(TerminalPanel, TransferPanelShowsTabsRowsAndMarksAndTakesItsKeys) {
 
 TEST_F(TerminalPanel, EscCancelsAndTheClicksStay) {
   ContextSample sample({"arm", "\x98\x72"});  // the second name in Shift-JIS
-  std::future<int> result = show([&](GlobalFunc* global) { return runNormalizePanel(global, &sample.context, 2600); });
+  std::future<int> result = show([&](GlobalFunc* global) { return chooseWeightMaps(global, &sample.context, 2600); });
   std::string screen = terminal.screenShowing({"Normalize Weight Maps", "\xE8\x85\x95"});
   EXPECT_EQ(screen.find("Tab"), std::string::npos) << "a panel without tabs offers none\n" << screen;
   EXPECT_NE(screen.find("[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E] [\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4]"), std::string::npos)
@@ -187,7 +187,7 @@ TEST_F(TerminalPanel, TheScreenFollowsTheTerminalsSize) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("map " + std::to_string(i));
   ContextSample sample(names);
-  std::future<int> result = show([&](GlobalFunc* global) { return runNormalizePanel(global, &sample.context, 2600); });
+  std::future<int> result = show([&](GlobalFunc* global) { return chooseWeightMaps(global, &sample.context, 2600); });
   terminal.screenShowing({"rows 1-34 of 40"});  // 40 rows, 6 of them the frame
   terminal.resize(12, 60);
   terminal.screenShowing({"rows 1-6 of 40"});
@@ -212,7 +212,7 @@ TEST_F(TerminalPanel, TheEndOfInputCancels) {
   modeler::PanelToolkit toolkit;
   toolkit.beginActivation();
   toolkit.enqueue(modeler::terminalDriver(modeler::terminalOnDescriptors(fromFile[0], screen[1])));
-  EXPECT_EQ(runNormalizePanel(modeler::PanelToolkit::global(), &sample.context, 2600), 0);
+  EXPECT_EQ(chooseWeightMaps(modeler::PanelToolkit::global(), &sample.context, 2600), 0);
   toolkit.endActivation();
   EXPECT_FALSE(toolkit.misuse());
   EXPECT_EQ(sample.choice(), std::vector<int32_t>{1});

@@ -126,7 +126,7 @@ class TerminalScreen : public PanelTest {
   int runNormalizeOn(ScriptedTerminal& terminal, ContextSample& sample, modeler::MapValueCounts counts = {}) {
     auto shared = std::shared_ptr<ScriptedTerminal>(&terminal, [](ScriptedTerminal*) {});
     toolkit.enqueue(modeler::terminalDriver(shared, std::move(counts)));
-    return runNormalizePanel(global(), &sample.context, 2600);
+    return chooseWeightMaps(global(), &sample.context, 2600);
   }
 };
 
@@ -335,7 +335,7 @@ TEST_F(TerminalScreen, EachRowCountsThePointsOfItsOwnMap) {
   ScriptedTerminal terminal({80, 20}, {press(Key::other, '2'), press(Key::other, '3'), press(Key::escape, 27)});
   auto shared = std::shared_ptr<ScriptedTerminal>(&terminal, [](ScriptedTerminal*) {});
   toolkit.enqueue(modeler::terminalDriver(shared, modeler::valueCountsOf(object)));
-  EXPECT_EQ(runTransferPanel(global(), &sample.catalog, 2600), 0);
+  EXPECT_EQ(chooseCatalogMaps(global(), &sample.catalog, 2600), 0);
 
   auto screens = terminal.screens();
   ASSERT_EQ(screens.size(), 3u);

@@ -25,7 +25,7 @@ class TransferPanelTest : public PanelTest {};
 TEST_F(TransferPanelTest, ShowsTheWeightTabWithItsHeadingsAndTypes) {
   CatalogSample sample({"SubPatch Weight", "arm", "leg", "sel A", "sel B"}, {"smile", "frown", "abs"}, {"uv"},
                        /*weightPlainCount*/ 3, /*morfCount*/ 2, /*baseEntry*/ true);
-  modeler::PanelView view = viewAfter({}, [&] { runTransferPanel(global(), &sample.catalog, 2600); });
+  modeler::PanelView view = viewAfter({}, [&] { chooseCatalogMaps(global(), &sample.catalog, 2600); });
 
   EXPECT_EQ(view.title.shown, "Brackwen(BGtoFG)");
   ASSERT_EQ(view.tabs.size(), 3u);
@@ -60,7 +60,7 @@ TEST_F(TransferPanelTest, TypeColumnsOfEachTab) {
   };
   for (const Case& c : cases) {
     CatalogSample sample({"a", "b", "c", "d", "e"}, {"m", "n", "s"}, {"u", "v"}, c.weightPlainCount, 2, c.baseEntry);
-    modeler::PanelView view = viewAfter({A::tab(c.tab)}, [&] { runTransferPanel(global(), &sample.catalog, 2600); });
+    modeler::PanelView view = viewAfter({A::tab(c.tab)}, [&] { chooseCatalogMaps(global(), &sample.catalog, 2600); });
     ASSERT_EQ(view.lists.size(), 1u) << c.what;
     EXPECT_EQ(column(view.lists[0], 2), c.types) << c.what;
     EXPECT_EQ(view.lists[0].headings[2].shown, "type") << c.what;
@@ -69,7 +69,7 @@ TEST_F(TransferPanelTest, TypeColumnsOfEachTab) {
 
 TEST_F(TransferPanelTest, ChosenRowsShowTheCheckMark) {
   CatalogSample sample({"a", "b", "c"}, {}, {});
-  modeler::PanelView view = viewAfter({A::click(0), A::click(2)}, [&] { runTransferPanel(global(), &sample.catalog, 2600); });
+  modeler::PanelView view = viewAfter({A::click(0), A::click(2)}, [&] { chooseCatalogMaps(global(), &sample.catalog, 2600); });
   ASSERT_EQ(view.lists.size(), 1u);
   std::vector<bool> chosen;
   for (auto& row : view.lists[0].rows) chosen.push_back(row.chosen);
@@ -134,7 +134,7 @@ TEST_F(TransferPanelTest, KeysItHandlesAndDeclines) {
       panel.pressKey('2');  // morph tab
       answered = panel.pressKey(c.key);
     });
-    runTransferPanel(global(), &sample.catalog, 2600);
+    chooseCatalogMaps(global(), &sample.catalog, 2600);
     EXPECT_EQ(answered, c.handled) << "key " << c.key;
   }
 }
@@ -154,7 +154,7 @@ TEST_F(TransferPanelTest, DigitKeysSwitchTabsAndQSelectsAllOnTheTabShown) {
     panel.pressKey('W');
     panel.confirm();
   });
-  EXPECT_EQ(runTransferPanel(global(), &sample.catalog, 2600), 1);
+  EXPECT_EQ(chooseCatalogMaps(global(), &sample.catalog, 2600), 1);
   EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{2, "UV map"}, {0, "Weight map"}, {1, "Morph map"}}));
   EXPECT_EQ(sample.choice(0), (std::vector<int32_t>{0, 0}));
   EXPECT_EQ(sample.choice(1), (std::vector<int32_t>{1, 1}));
@@ -211,13 +211,13 @@ TEST_F(TransferPanelTest, BuildsThePanelAsLaidOut) {
 TEST_F(TransferPanelTest, NotShownWithoutTheToolkitOrAPanel) {
   CatalogSample sample({"w"}, {}, {});
   GlobalFunc* none = [](const char*, int32_t) -> void* { return nullptr; };
-  EXPECT_EQ(runTransferPanel(none, &sample.catalog, 2600), 0);
+  EXPECT_EQ(chooseCatalogMaps(none, &sample.catalog, 2600), 0);
 
   static LWPanelFuncs refusing;
   refusing = *toolkit.functions();
   refusing.create = [](const char*, void*) -> LWPanelID { return nullptr; };
   GlobalFunc* refusingGlobal = [](const char*, int32_t) -> void* { return &refusing; };
-  EXPECT_EQ(runTransferPanel(refusingGlobal, &sample.catalog, 2600), 0);
+  EXPECT_EQ(chooseCatalogMaps(refusingGlobal, &sample.catalog, 2600), 0);
   EXPECT_EQ(testheap::state().requests, 0u) << "nothing allocated";
   EXPECT_TRUE(toolkit.panels().empty());
 }
@@ -229,7 +229,7 @@ TEST_F(TransferPanelTest, MissingControlsCloseThePanelUnshown) {
   GlobalFunc* failingGlobal = [](const char*, int32_t) -> void* { return &failing; };
   CatalogSample sample({"w"}, {"m"}, {});
   toolkit.enqueue({A::click(0), A::confirm()});
-  EXPECT_EQ(runTransferPanel(failingGlobal, &sample.catalog, 2600), 0);
+  EXPECT_EQ(chooseCatalogMaps(failingGlobal, &sample.catalog, 2600), 0);
   ASSERT_NE(toolkit.lastPanel(), nullptr);
   EXPECT_TRUE(toolkit.lastPanel()->destroyed);
   EXPECT_EQ(toolkit.lastPanel()->opens, 0);
@@ -243,7 +243,7 @@ TEST_F(TransferPanelTest, ListTextsOutOfMemoryGiveMinusTwoAndHoldNothing) {
     testheap::reset();
     testheap::state().failAt = k;
     toolkit.beginActivation();
-    EXPECT_EQ(runTransferPanel(global(), &sample.catalog, 2600), -2) << "request " << k << " refused";
+    EXPECT_EQ(chooseCatalogMaps(global(), &sample.catalog, 2600), -2) << "request " << k << " refused";
     EXPECT_EQ(testheap::state().held.size(), 0u) << "request " << k << " refused";
     ASSERT_NE(toolkit.lastPanel(), nullptr);
     EXPECT_TRUE(toolkit.lastPanel()->destroyed);
@@ -252,7 +252,7 @@ TEST_F(TransferPanelTest, ListTextsOutOfMemoryGiveMinusTwoAndHoldNothing) {
   }
   testheap::reset();
   toolkit.enqueue({A::cancel()});
-  EXPECT_EQ(runTransferPanel(global(), &sample.catalog, 2600), 0);
+  EXPECT_EQ(chooseCatalogMaps(global(), &sample.catalog, 2600), 0);
   EXPECT_EQ(testheap::state().requests, 5u);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/transfer/incidence.h"
+#include "tests/transfer/incidence_order.h"
 #include "tests/transfer/literal_references.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/transfer/coincidence.h"
 #include "commands/transfer/matching.h"
 #include "module/heap.h"
 #include "module/pointer_array.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/transfer/coincidence.h"
 #include "commands/transfer/point_gathering.h"
 #include "commands/transfer/scan_callbacks.h"
 #include "tests/module/test_heap.h"

@@ -16,9 +16,11 @@
 #include "commands/transfer/map_catalog.h"
 #include "commands/transfer/matching.h"
 #include "commands/transfer/point_gathering.h"
+#include "host/host_version.h"
 #include "host/module_descriptor.h"
 #include "module/heap.h"
-#include "module/host_version.h"
+#include "module/messages.h"
+#include "tests/transfer/incidence_order.h"
 #include "tests/transfer/literal_references.h"
 
 namespace {
@@ -44,6 +46,17 @@ void tell(const LWMessageFuncs* messages, const char* format, ...) {
   vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
   messages->info(text, nullptr);
+}
+
+// The text the transfer shows for a status other than gatherOk.
+const char* gatherStatusText(GatherStatus status) {
+  switch (status) {
+    case gatherBackgroundEmpty: return message::emptyBackground;
+    case gatherOutOfMemory: return message::outOfMemory;
+    case gatherNoBoxPoints: return message::noBackgroundPointNear;
+    case gatherOk: break;
+  }
+  return "";
 }
 
 unsigned long long bitsOf(const void* handle) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)); }
@@ -192,7 +205,8 @@ int32_t probeActivate(int32_t, GlobalFunc* global, void* local, void*) {
   if (context.edit == nullptr) return 2;
   MeshEditOp* edit = context.edit;
   GatherStatus status = gather(&context, &counts, build, hasWord(argument, "unboxed"));
-  if (status == gatherOk && hasWord(argument, "catalog") && !buildMapCatalog(&context, &counts))
+  const MapSurvey survey = {context.edit, context.objectFuncs, context.pointIds, counts.fgCount + counts.bgCount};
+  if (status == gatherOk && hasWord(argument, "catalog") && !buildMapCatalog(&context.catalog, survey))
     status = gatherOutOfMemory;
   bool reporting = hasWord(argument, "report");
   if (status == gatherOk && reporting) report(messages, &context, &counts);

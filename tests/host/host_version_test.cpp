@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "module/host_version.h"
+#include "host/host_version.h"
 
 namespace {
 
