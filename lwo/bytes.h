@@ -1,4 +1,4 @@
-// Big-endian values in LWO2 bytes: loading them and appending them.
+// Big-endian values in object file bytes (LWO2 and LWO3 alike): loading them and appending them.
 #pragma once
 
 #include <bit>
@@ -38,7 +38,7 @@ class ByteWriter {
   void id4(std::uint32_t id) { u4(id); }
   // Two bytes below 0xFF00, otherwise four with 0xFF first.
   void vx(std::uint32_t index) {
-    if (index > maxVxIndex) throw Error("index " + std::to_string(index) + " is too large for an LWO2 file");
+    if (index > maxVxIndex) throw Error("index " + std::to_string(index) + " is too large for an object file");
     if (index < 0xff00u)
       u2(std::uint16_t(index));
     else
@@ -62,8 +62,24 @@ class ByteWriter {
   void closeChunk(std::size_t at) {
     std::size_t length = out_.size() - at - 8;
     if (length > 0xffffffffu)
-      throw Error("a chunk of " + std::to_string(length) + " bytes is too long for an LWO2 file");
+      throw Error("a chunk of " + std::to_string(length) + " bytes is too long for an object file");
     for (int i = 0; i < 4; ++i) out_[at + 4 + std::size_t(i)] = std::uint8_t(length >> (24 - 8 * i));
+    if (length & 1) out_.push_back(0);
+  }
+
+  // A sub-chunk of a surface, clip or envelope in LWO2: a U2 length.
+  std::size_t openSubChunk(std::uint32_t id) {
+    std::size_t at = out_.size();
+    id4(id);
+    u2(0);
+    return at;
+  }
+  void closeSubChunk(std::size_t at) {
+    std::size_t length = out_.size() - at - 6;
+    if (length > 0xffffu)
+      throw Error("a sub-chunk of " + std::to_string(length) + " bytes is too long for an LWO2 file");
+    out_[at + 4] = std::uint8_t(length >> 8);
+    out_[at + 5] = std::uint8_t(length);
     if (length & 1) out_.push_back(0);
   }
 
