@@ -157,7 +157,7 @@ class Reader {
   std::vector<OpenForm> openForms_;
   ReadLimits limits_;
   std::size_t mapBytes_ = 0;  // of every map read so far, kept up to date chunk by chunk
-  std::size_t surfaceNameBytes_ = 0;
+  std::size_t surfaceNameBytes_ = 0;  // of every surface name read so far
   void checkMemory(std::size_t offset);
 };
 
