@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lwo/new_object.h"
 #include "lwo/reader.h"
 #include "tests/lwo/both_formats.h"
 #include "tests/lwo/fixtures.h"
@@ -229,6 +230,55 @@ TEST_P(ObjectWriter, KeepsTheBytesOfMapsNotMarkedModified) {
   const float value = 0.3f;
   mapNamed(loaded, "WGHT", "Weight One").set(4, &value);  // the Modeler marks the maps a kept edit wrote
   EXPECT_EQ(lwo::writeObject(loaded), original);
+}
+
+// Two layers of a strip, a UV map and a weight in each, the UV map named by a
+// surface's texture; in LWO3 an OTAG of it too.
+Bytes texturedStrips(lwo::Format format) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Front", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Back", 0});
+  mesh::VertexMap& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+  for (std::uint32_t layer = 0; layer < 2; ++layer) {
+    const std::uint32_t first = std::uint32_t(object.points.size());
+    for (int i = 0; i < 4; ++i) object.points.push_back({{double(i & 1), double(i >> 1), double(layer)}, layer});
+    object.polygons.add({typeCode("FACE"), 0, layer, {first, first + 1, first + 3, first + 2}});
+    for (std::uint32_t p = first; p < first + 4; ++p) {
+      const float value[2] = {float(p & 1), float((p >> 1) & 1)};
+      uv.set(p, value);
+    }
+  }
+  lwo::NewFileForm form{format};
+  if (format == lwo::Format::lwo3) form.objectTags = {{typeCode("TXUV"), "UV"}};
+  return lwo::writeNewObject(object, {{"Paint", "Plain"}, {0, 1}, {{0, "paint.png", "UV"}}}, form);
+}
+
+TEST_P(ObjectWriter, KeepsTheSurfacesThatNameAMapItRewrites) {
+  const Bytes original = texturedStrips(GetParam());
+  lwo::LoadedObject loaded = lwo::readObjectBytes(original, "strips.lwo");
+  mesh::VertexMap& uv = mapNamed(loaded, "TXUV", "UV");
+  const float moved[2] = {0.5f, 0.25f};
+  uv.set(1, moved);
+  uv.set(6, moved);
+  uv.setOnPolygon(7, 1, moved);
+  uv.modified = true;
+
+  const Bytes written = lwo::writeObject(loaded);
+  EXPECT_EQ(formTypeOf(written), lwo::formatName(GetParam()));
+  std::vector<std::size_t> uvChunks;
+  const std::vector<RawChunk> chunks = splitChunks(original);
+  for (std::size_t i = 0; i < chunks.size(); ++i)
+    if (mapNameOf(chunks[i]) == "UV") uvChunks.push_back(i);
+  ASSERT_EQ(uvChunks.size(), 2u);
+  expectOthersUnchanged(original, written, uvChunks);
+  EXPECT_EQ(describe(written), withInserted(describe(original), {{uvChunks[1] + 3, "VMAD UV"}}))
+      << "after the back layer's POLS and PTAG";
+
+  lwo::LoadedObject again = lwo::readObjectBytes(written, "written.lwo");
+  EXPECT_EQ(again.file.surfaces, (std::vector<std::string>{"Paint", "Plain"}));
+  float read[2] = {};
+  ASSERT_TRUE(mapNamed(again, "TXUV", "UV").getOnPolygon(7, 1, read));
+  EXPECT_EQ(read[1], 0.25f);
 }
 
 TEST_P(ObjectWriter, RefusesWhatTheFileCannotTake) {
