@@ -1,4 +1,4 @@
-// Reading and writing object files of a million points.
+// Reading and writing object files of a million points, LWO2 and LWO3 side by side.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,9 +16,9 @@ using mesh::typeCode;
 constexpr std::uint32_t side = 1000;  // side x side points, (side - 1)^2 quads
 
 // One layer: a grid with a weight map on every point and a UV map with
-// per-polygon values along one seam.
-const std::vector<std::uint8_t>& millionPointFile() {
-  static const std::vector<std::uint8_t> bytes = [] {
+// per-polygon values along one seam; one surface, its image placed by the UV map.
+const mesh::Object& millionPointGrid() {
+  static const mesh::Object grid = [] {
     mesh::Object object;
     object.layers.push_back({});
     object.points.reserve(side * side);
@@ -42,13 +42,30 @@ const std::vector<std::uint8_t>& millionPointFile() {
       const float seam[2] = {1, float(y) / side};
       uv.setOnPolygon(y * side + side - 1, y * (side - 1) + side - 2, seam);
     }
-    return lwo::writeNewObject(object, {{"Grid"}, {}});
+    return object;
   }();
-  return bytes;
+  return grid;
 }
 
-void readMillionPoints(benchmark::State& state) {
-  const std::vector<std::uint8_t>& bytes = millionPointFile();
+// The grid as each format holds it: the same geometry and map chunks; LWO3's
+// surface and clip nested forms, and an OTAG of the UV map.
+const std::vector<std::uint8_t>& millionPointFile(lwo::Format format = lwo::Format::lwo2) {
+  auto write = [](lwo::Format inFormat) {
+    lwo::NewFileForm form{inFormat};
+    if (inFormat == lwo::Format::lwo3) form.objectTags = {{typeCode("TXUV"), "UV"}};
+    return lwo::writeNewObject(millionPointGrid(), {{"Grid"}, {}, {{0, "grid.png", "UV"}}}, form);
+  };
+  static const std::vector<std::uint8_t> files[] = {write(lwo::Format::lwo2), write(lwo::Format::lwo3)};
+  return files[format == lwo::Format::lwo3 ? 1 : 0];
+}
+
+// Each benchmark of the formats' shared chunks runs once per format, for the two to be compared.
+#define BENCHMARK_BOTH_FORMATS(function)                                         \
+  BENCHMARK_CAPTURE(function, LWO2, lwo::Format::lwo2)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(function, LWO3, lwo::Format::lwo3)->Unit(benchmark::kMillisecond)
+
+void readMillionPoints(benchmark::State& state, lwo::Format format) {
+  const std::vector<std::uint8_t>& bytes = millionPointFile(format);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::uint8_t> copy = bytes;
@@ -58,17 +75,17 @@ void readMillionPoints(benchmark::State& state) {
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
-BENCHMARK(readMillionPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK_BOTH_FORMATS(readMillionPoints);
 
-void writeMillionPointsUnchanged(benchmark::State& state) {
-  const lwo::LoadedObject loaded = lwo::readObjectBytes(millionPointFile(), "grid.lwo");
+void writeMillionPointsUnchanged(benchmark::State& state, lwo::Format format) {
+  const lwo::LoadedObject loaded = lwo::readObjectBytes(millionPointFile(format), "grid.lwo");
   for (auto _ : state) benchmark::DoNotOptimize(lwo::writeObject(loaded).data());
 }
-BENCHMARK(writeMillionPointsUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK_BOTH_FORMATS(writeMillionPointsUnchanged);
 
 // Every chunk of the weight map and of the UV map written anew from their values.
-void writeMillionPointsWithChangedMaps(benchmark::State& state) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(millionPointFile(), "grid.lwo");
+void writeMillionPointsWithChangedMaps(benchmark::State& state, lwo::Format format) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(millionPointFile(format), "grid.lwo");
   const float changed[2] = {0.5f, 0.5f};
   for (mesh::VertexMap& map : loaded.object.maps) {
     map.set(12345, changed);
@@ -76,11 +93,11 @@ void writeMillionPointsWithChangedMaps(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(lwo::writeObject(loaded).data());
 }
-BENCHMARK(writeMillionPointsWithChangedMaps)->Unit(benchmark::kMillisecond);
+BENCHMARK_BOTH_FORMATS(writeMillionPointsWithChangedMaps);
 
 // What a command's whole file round costs: read, change one map, write.
-void readChangeWriteMillionPoints(benchmark::State& state) {
-  const std::vector<std::uint8_t>& bytes = millionPointFile();
+void readChangeWriteMillionPoints(benchmark::State& state, lwo::Format format) {
+  const std::vector<std::uint8_t>& bytes = millionPointFile(format);
   const float changed = 0.5f;
   for (auto _ : state) {
     lwo::LoadedObject loaded = lwo::readObjectBytes(bytes, "grid.lwo");
@@ -89,7 +106,7 @@ void readChangeWriteMillionPoints(benchmark::State& state) {
     benchmark::DoNotOptimize(lwo::writeObject(loaded).data());
   }
 }
-BENCHMARK(readChangeWriteMillionPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK_BOTH_FORMATS(readChangeWriteMillionPoints);
 
 // The file on disk, for the reads and writes through the file system.
 class ScratchFile {

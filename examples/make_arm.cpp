@@ -2,14 +2,17 @@
 // surface, the same positions in both, so that every command has something to
 // work on. Layer 1 ("Source") carries the maps; layer 2 ("Target", a subpatch
 // cage, child of layer 1) has a weight map on two points only and a first,
-// rough UV layout with its own seam, which a transfer replaces.
+// rough UV layout with its own seam, which a transfer replaces. With --lwo3
+// the same object in the Modeler's newer format (examples/arm-lwo3.lwo): the
+// same chunks of layers, points, polygons and maps, the surface a nested form.
 //
-//   make_arm OUT.lwo        writes the object
-//   make_arm --check FILE   exits 1 unless FILE holds exactly what it would write
+//   make_arm [--lwo3] OUT.lwo        writes the object
+//   make_arm --check [--lwo3] FILE   exits 1 unless FILE holds exactly what it would write
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "lwo/file_io.h"
 #include "lwo/new_object.h"
@@ -100,19 +103,29 @@ mesh::Object makeArm() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-  if (argc != 2 && !check) {
-    std::fprintf(stderr, "usage: make_arm OUT.lwo | make_arm --check FILE\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto take = [&](const char* flag) {
+    auto found = std::find(args.begin(), args.end(), flag);
+    if (found == args.end()) return false;
+    args.erase(found);
+    return true;
+  };
+  const bool check = take("--check");
+  const lwo::Format format = take("--lwo3") ? lwo::Format::lwo3 : lwo::Format::lwo2;
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: make_arm [--lwo3] OUT.lwo | make_arm --check [--lwo3] FILE\n");
     return 2;
   }
+  const std::string& path = args[0];
   try {
-    const std::vector<std::uint8_t> bytes = lwo::writeNewObject(makeArm(), {{"Skin"}, {}});
+    const std::vector<std::uint8_t> bytes = lwo::writeNewObject(makeArm(), {{"Skin"}, {}}, {format});
     if (check) {
-      if (lwo::readFileBytes(argv[2]) == bytes) return 0;
-      std::fprintf(stderr, "%s differs from what make_arm writes; run make_arm %s\n", argv[2], argv[2]);
+      if (lwo::readFileBytes(path) == bytes) return 0;
+      std::fprintf(stderr, "%s differs from what make_arm writes; run make_arm%s %s\n", path.c_str(),
+                   format == lwo::Format::lwo3 ? " --lwo3" : "", path.c_str());
       return 1;
     }
-    lwo::replaceFile(argv[1], bytes);
+    lwo::replaceFile(path, bytes);
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_arm: %s\n", error.what());

@@ -1,4 +1,4 @@
-// Big-endian values in LWO2 bytes: loading them and appending them.
+// Big-endian values in object file bytes (LWO2 and LWO3 alike): loading them and appending them.
 #pragma once
 
 #include <bit>
@@ -38,7 +38,7 @@ class ByteWriter {
   void id4(std::uint32_t id) { u4(id); }
   // Two bytes below 0xFF00, otherwise four with 0xFF first.
   void vx(std::uint32_t index) {
-    if (index > maxVxIndex) throw Error("index " + std::to_string(index) + " is too large for an LWO2 file");
+    if (index > maxVxIndex) throw Error("index " + std::to_string(index) + " is too large for an object file");
     if (index < 0xff00u)
       u2(std::uint16_t(index));
     else
@@ -53,23 +53,30 @@ class ByteWriter {
   void bytes(const std::uint8_t* data, std::size_t count) { out_.insert(out_.end(), data, data + count); }
 
   // Writes the header with a length to be filled in by closeChunk; returns its position.
-  std::size_t openChunk(std::uint32_t id) {
-    std::size_t at = out_.size();
-    id4(id);
-    u4(0);
-    return at;
-  }
-  void closeChunk(std::size_t at) {
-    std::size_t length = out_.size() - at - 8;
-    if (length > 0xffffffffu)
-      throw Error("a chunk of " + std::to_string(length) + " bytes is too long for an LWO2 file");
-    for (int i = 0; i < 4; ++i) out_[at + 4 + std::size_t(i)] = std::uint8_t(length >> (24 - 8 * i));
-    if (length & 1) out_.push_back(0);
-  }
+  std::size_t openChunk(std::uint32_t id) { return open(id, 4); }
+  void closeChunk(std::size_t at) { close(at, 4, "a chunk"); }
+  // A sub-chunk of a surface, clip or envelope in LWO2: a U2 length.
+  std::size_t openSubChunk(std::uint32_t id) { return open(id, 2); }
+  void closeSubChunk(std::size_t at) { close(at, 2, "a sub-chunk"); }
 
   std::size_t size() const { return out_.size(); }
 
  private:
+  std::size_t open(std::uint32_t id, std::size_t lengthBytes) {
+    std::size_t at = out_.size();
+    id4(id);
+    out_.resize(out_.size() + lengthBytes, 0);
+    return at;
+  }
+  void close(std::size_t at, std::size_t lengthBytes, const char* what) {
+    const std::size_t length = out_.size() - at - 4 - lengthBytes;
+    if (std::uint64_t(length) >> (8 * lengthBytes) != 0)
+      throw Error(std::string(what) + " of " + std::to_string(length) + " bytes is too long for an object file");
+    for (std::size_t i = 0; i < lengthBytes; ++i)
+      out_[at + 4 + i] = std::uint8_t(length >> (8 * (lengthBytes - 1 - i)));
+    if (length & 1) out_.push_back(0);
+  }
+
   std::vector<std::uint8_t>& out_;
 };
 

@@ -14,7 +14,7 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The bytes are not a well-formed LWO2 object. what() reads
+// The bytes are not a well-formed LWO2 or LWO3 object. what() reads
 // "FILE: ID chunk at byte C: REASON (byte B)", or "FILE: REASON (byte B)"
 // when the fault lies outside any chunk.
 class FormatError : public Error {

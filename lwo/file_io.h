@@ -11,7 +11,7 @@
 
 namespace lwo {
 
-// The most readFileBytes takes unless told otherwise: 1 GiB. An LWO2 FORM
+// The most readFileBytes takes unless told otherwise: 1 GiB. An object's FORM
 // may hold 4 GiB, but an object of a million points and polygons is about
 // 40 MB and the Modeler's copy of it several times that, so a larger file is
 // refused before memory is spent on it.

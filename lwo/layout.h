@@ -16,6 +16,18 @@ using ChunkId = mesh::TypeCode;
 
 inline constexpr std::uint32_t noIndex = 0xffffffffu;
 
+// The two layouts of an object file; a file is written back in the one it was read in.
+enum class Format : std::uint8_t {
+  lwo2,  // surfaces, clips and envelopes as chunks of sub-chunks with U2 lengths
+  lwo3,  // the same geometry and map chunks; surfaces, clips and envelopes as nested FORMs; OTAG
+};
+
+// The form type, as an ID and as text: "LWO2", "LWO3".
+inline constexpr ChunkId formTypeOf(Format format) {
+  return format == Format::lwo3 ? mesh::typeCode("LWO3") : mesh::typeCode("LWO2");
+}
+inline const char* formatName(Format format) { return format == Format::lwo3 ? "LWO3" : "LWO2"; }
+
 enum class ChunkKind : std::uint8_t {
   layer,        // LAYR
   points,       // PNTS
@@ -25,7 +37,8 @@ enum class ChunkKind : std::uint8_t {
   pointMap,     // VMAP
   polygonMap,   // VMAD
   mapOptions,   // VMPA
-  other,        // everything kept unread: SURF, CLIP, ENVL, BBOX, unknown IDs, ...
+  form,         // a nested FORM of an LWO3 file (SURF, CLIP, ENVL, ...), kept unread but for a surface's name
+  other,        // everything kept unread: SURF, CLIP, ENVL, BBOX, OTAG, unknown IDs, ...
 };
 
 struct Chunk {
@@ -38,6 +51,7 @@ struct Chunk {
   std::uint32_t pointList = noIndex;    // index into FileLayout::pointLists
   std::uint32_t polygonList = noIndex;  // index into FileLayout::polygonLists
   std::uint32_t map = noIndex;          // VMAP, VMAD: index into FileLayout::maps
+  ChunkId formType = 0;                 // a nested FORM's form type
 
   std::size_t dataOffset() const { return offset + 8; }
   std::size_t extent() const { return 8 + std::size_t(length) + (length & 1u); }  // header, data, pad
@@ -64,6 +78,7 @@ struct FileMap {
 struct FileLayout {
   std::string name;                 // the file's name in messages: its path when read from a file
   std::string path;                 // the file read; "" when read from bytes
+  Format format = Format::lwo2;     // as the FORM's form type says
   std::vector<std::uint8_t> bytes;  // the file as read
   std::size_t formEnd = 0;          // bytes from here on follow the FORM and are kept as they are
   std::vector<Chunk> chunks;        // in file order
@@ -72,6 +87,9 @@ struct FileLayout {
   std::vector<FileMap> maps;               // in order of first appearance, as Object::maps after reading
   std::vector<std::uint32_t> layerChunks;  // per object layer: its LAYR chunk, noIndex for the default layer
   std::vector<std::string> tags;           // TAGS strings, in order
+  // The surfaces' names in file order, as their bytes: of each SURF chunk, and
+  // in LWO3 of each SURF form (from its leading four-blank chunk; "" without one).
+  std::vector<std::string> surfaces;
 };
 
 }  // namespace lwo

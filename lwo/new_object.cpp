@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "lwo/bytes.h"
 
@@ -49,7 +50,7 @@ std::vector<LayerRange> layerRanges(const mesh::Object& object) {
 
 void writeLayer(ByteWriter& out, const mesh::Layer& layer) {
   if (layer.number < 0 || layer.number > 0xffff)
-    throw Error("layer number " + std::to_string(layer.number) + " does not fit an LWO2 file");
+    throw Error("layer number " + std::to_string(layer.number) + " does not fit an object file");
   std::size_t at = out.openChunk(typeCode("LAYR"));
   out.u2(std::uint16_t(layer.number));
   out.u2(layer.flags);
@@ -109,7 +110,7 @@ void writePolygons(ByteWriter& out, const mesh::Object& object, const LayerRange
   for (std::uint32_t i = run.first; i < run.end; ++i) {
     const mesh::PolygonTable::View polygon = object.polygons[i];
     if (polygon.corners.size() > 0x3ff || polygon.flags > 0x3f)
-      throw Error("polygon " + std::to_string(i) + " has more corners or flags than an LWO2 file holds");
+      throw Error("polygon " + std::to_string(i) + " has more corners or flags than an object file holds");
     out.u2(std::uint16_t((polygon.flags << 10) | polygon.corners.size()));
     for (std::uint32_t corner : polygon.corners) {
       if (corner < range.pointBegin || corner >= range.pointEnd)
@@ -155,28 +156,126 @@ void writePolygonMaps(ByteWriter& out, const mesh::Object& object, const LayerRa
   }
 }
 
-void writeSurface(ByteWriter& out, const std::string& name) {
-  std::size_t at = out.openChunk(typeCode("SURF"));
-  out.s0(name);
-  out.s0("");  // no source surface
-  out.closeChunk(at);
+constexpr ChunkId idForm = typeCode("FORM");
+constexpr ChunkId idBlank = typeCode("    ");
+
+// The parts of surfaces and clips in the file's format. A group (a surface, a
+// clip, a block) is a chunk at the top level and a sub-chunk within in LWO2,
+// its header data first; in LWO3 it is a FORM, its header data in a leading
+// four-blank chunk. An attribute is a sub-chunk in LWO2, a chunk in LWO3.
+class PartWriter {
+ public:
+  struct Part {
+    std::size_t at;
+    enum { chunk, subChunk, none } kind;
+  };
+
+  PartWriter(ByteWriter& out, Format format) : out_(out), lwo3_(format == Format::lwo3) {}
+
+  Part group(ChunkId id, bool topLevel) {
+    if (!lwo3_) return topLevel ? Part{out_.openChunk(id), Part::chunk} : attribute(id);
+    Part form{out_.openChunk(idForm), Part::chunk};
+    out_.id4(id);
+    return form;
+  }
+  // What goes between header() and its close is the group's header data.
+  Part header() { return lwo3_ ? Part{out_.openChunk(idBlank), Part::chunk} : Part{0, Part::none}; }
+  Part attribute(ChunkId id) {
+    return lwo3_ ? Part{out_.openChunk(id), Part::chunk} : Part{out_.openSubChunk(id), Part::subChunk};
+  }
+  void close(Part part) {
+    if (part.kind == Part::chunk) out_.closeChunk(part.at);
+    if (part.kind == Part::subChunk) out_.closeSubChunk(part.at);
+  }
+
+ private:
+  ByteWriter& out_;
+  bool lwo3_;
+};
+
+// Its name and no source surface; a texture block for each of its textures.
+void writeSurface(ByteWriter& out, PartWriter& parts, const Surfaces& surfaces, std::uint32_t surface) {
+  const PartWriter::Part record = parts.group(typeCode("SURF"), true);
+  const PartWriter::Part header = parts.header();
+  out.s0(surfaces.names[surface]);
+  out.s0("");
+  parts.close(header);
+  std::uint8_t ordinal = 0x80;  // orders the blocks: one byte, from 0x80 on
+  for (std::size_t t = 0; t < surfaces.textures.size(); ++t) {
+    const ImageTexture& texture = surfaces.textures[t];
+    if (texture.surface != surface) continue;
+    const PartWriter::Part block = parts.group(typeCode("BLOK"), false);
+    const PartWriter::Part map = parts.group(typeCode("IMAP"), false);
+    const PartWriter::Part mapHeader = parts.header();
+    out.s0(std::string_view(reinterpret_cast<const char*>(&ordinal), 1));
+    ordinal = std::uint8_t(ordinal == 0xff ? 0xff : ordinal + 1);
+    parts.close(mapHeader);
+    const PartWriter::Part channel = parts.attribute(typeCode("CHAN"));
+    out.id4(typeCode("COLR"));
+    parts.close(channel);
+    parts.close(map);
+    const PartWriter::Part projection = parts.attribute(typeCode("PROJ"));
+    out.u2(5);  // UV
+    parts.close(projection);
+    const PartWriter::Part image = parts.attribute(typeCode("IMAG"));
+    out.vx(std::uint32_t(t + 1));
+    parts.close(image);
+    const PartWriter::Part uv = parts.attribute(typeCode("VMAP"));
+    out.s0(texture.uvMap);
+    parts.close(uv);
+    parts.close(block);
+  }
+  parts.close(record);
+}
+
+// A still image, numbered from 1.
+void writeClip(ByteWriter& out, PartWriter& parts, std::uint32_t number, const std::string& image) {
+  const PartWriter::Part clip = parts.group(typeCode("CLIP"), true);
+  const PartWriter::Part header = parts.header();
+  out.u4(number);
+  parts.close(header);
+  const PartWriter::Part still = parts.group(typeCode("STIL"), false);
+  const PartWriter::Part name = parts.header();
+  out.s0(image);
+  parts.close(name);
+  parts.close(still);
+  parts.close(clip);
+}
+
+void checkText(std::string_view text, const std::string& what) {
+  if (text.find('\0') != std::string_view::npos) throw Error(what + " has a NUL, which the file cannot hold");
+}
+
+void checkSurfaces(const Surfaces& surfaces, const mesh::Object& object, const NewFileForm& form) {
+  if (!surfaces.polygonSurface.empty() && surfaces.polygonSurface.size() != object.polygons.size())
+    throw Error("surfaces name " + std::to_string(surfaces.polygonSurface.size()) + " polygons of " +
+                std::to_string(object.polygons.size()));
+  for (const std::string& name : surfaces.names) checkText(name, "surface \"" + name + "\"");
+  for (const ImageTexture& texture : surfaces.textures) {
+    if (texture.surface >= surfaces.names.size())
+      throw Error("a texture is on surface " + std::to_string(texture.surface) + ", which the object lacks");
+    checkText(texture.image, "texture image \"" + texture.image + "\"");
+    checkText(texture.uvMap, "texture UV map \"" + texture.uvMap + "\"");
+  }
+  if (!form.objectTags.empty() && form.format != Format::lwo3)
+    throw Error("object tags (OTAG) are LWO3's; an LWO2 file cannot hold them");
+  for (const ObjectTag& tag : form.objectTags) checkText(tag.name, "object tag \"" + tag.name + "\"");
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> writeNewObject(const mesh::Object& object, const Surfaces& surfaces) {
-  if (!surfaces.polygonSurface.empty() && surfaces.polygonSurface.size() != object.polygons.size())
-    throw Error("surfaces name " + std::to_string(surfaces.polygonSurface.size()) + " polygons of " +
-                std::to_string(object.polygons.size()));
+std::vector<std::uint8_t> writeNewObject(const mesh::Object& object, const Surfaces& surfaces,
+                                         const NewFileForm& form) {
+  checkSurfaces(surfaces, object, form);
   for (const mesh::VertexMap& map : object.maps)
     if (map.dimension() > 0xffff || map.name().find('\0') != std::string::npos)
-      throw Error(mesh::typeText(map.type()) + " map \"" + map.name() + "\" cannot be written to an LWO2 file");
+      throw Error(mesh::typeText(map.type()) + " map \"" + map.name() + "\" cannot be written to an object file");
   const std::vector<LayerRange> ranges = layerRanges(object);
 
   std::vector<std::uint8_t> bytes;
   ByteWriter out(bytes);
-  std::size_t form = out.openChunk(typeCode("FORM"));
-  out.id4(typeCode("LWO2"));
+  std::size_t file = out.openChunk(typeCode("FORM"));
+  out.id4(formTypeOf(form.format));
   if (!surfaces.names.empty()) {
     std::size_t at = out.openChunk(typeCode("TAGS"));
     for (const std::string& name : surfaces.names) out.s0(name);
@@ -196,8 +295,17 @@ std::vector<std::uint8_t> writeNewObject(const mesh::Object& object, const Surfa
       first = run.end;
     }
   }
-  for (const std::string& name : surfaces.names) writeSurface(out, name);
-  out.closeChunk(form);
+  for (const ObjectTag& tag : form.objectTags) {
+    std::size_t at = out.openChunk(typeCode("OTAG"));
+    out.id4(tag.type);
+    out.s0(tag.name);
+    out.closeChunk(at);
+  }
+  PartWriter parts(out, form.format);
+  for (std::size_t t = 0; t < surfaces.textures.size(); ++t)
+    writeClip(out, parts, std::uint32_t(t + 1), surfaces.textures[t].image);
+  for (std::uint32_t s = 0; s < surfaces.names.size(); ++s) writeSurface(out, parts, surfaces, s);
+  out.closeChunk(file);
   return bytes;
 }
 

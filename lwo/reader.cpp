@@ -15,7 +15,12 @@ namespace {
 
 using mesh::typeCode;
 
-constexpr ChunkId idLwo2 = typeCode("LWO2");
+constexpr ChunkId idLwo2 = formTypeOf(Format::lwo2);
+constexpr ChunkId idLwo3 = formTypeOf(Format::lwo3);
+constexpr ChunkId idLwob = typeCode("LWOB");
+constexpr ChunkId idForm = typeCode("FORM");
+constexpr ChunkId idSurf = typeCode("SURF");
+constexpr ChunkId idBlank = typeCode("    ");  // the chunk that leads a surface's or a clip's form
 constexpr ChunkId idLayr = typeCode("LAYR");
 constexpr ChunkId idPnts = typeCode("PNTS");
 constexpr ChunkId idPols = typeCode("POLS");
@@ -26,13 +31,18 @@ constexpr ChunkId idVmad = typeCode("VMAD");
 constexpr ChunkId idVmpa = typeCode("VMPA");
 
 // Polygon tag types whose tags index TAGS; the others are kept unread.
-constexpr ChunkId tagTypesNamingTags[] = {typeCode("SURF"), typeCode("PART")};
+constexpr ChunkId tagTypesNamingTags[] = {idSurf, typeCode("PART")};
 
 
 class Reader;
 
-// The FORM header alone; returns the FORM length.
-std::uint32_t checkFormHeader(std::span<const std::uint8_t> head, const std::string& name) {
+struct FormHeader {
+  std::uint32_t length;
+  Format format;
+};
+
+// The FORM header alone.
+FormHeader checkFormHeader(std::span<const std::uint8_t> head, const std::string& name) {
   auto fail = [&](const char* chunk, std::size_t offset, std::string reason) {
     throw FormatError(name, chunk, 0, offset, std::move(reason));
   };
@@ -40,10 +50,12 @@ std::uint32_t checkFormHeader(std::span<const std::uint8_t> head, const std::str
   if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 object: not an IFF FORM");
   if (head.size() < 12) fail("FORM", head.size(), "file ends inside the FORM header");
   const std::uint32_t formType = loadU4(head.data() + 8);
-  if (formType != idLwo2) fail("FORM", 8, "not an LWO2 object: form type " + idText(formType));
+  if (formType == idLwob) fail("FORM", 8, "not an LWO2 object: form type LWOB");
+  if (formType != idLwo2 && formType != idLwo3)
+    fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType));
   const std::uint32_t formLength = loadU4(head.data() + 4);
   if (formLength < 4) fail("FORM", 4, "FORM length " + std::to_string(formLength) + " leaves no room for its form type");
-  return formLength;
+  return {formLength, formType == idLwo3 ? Format::lwo3 : Format::lwo2};
 }
 
 std::string counted(std::size_t count, const char* noun) {
@@ -119,6 +131,8 @@ class Reader {
   void readTags(Cursor& in);
   void readPolygonTags(Cursor& in);
   void readMap(Cursor& in, Chunk& chunk, bool perPolygon);
+  void readForm(Chunk& chunk);
+  void addSurface(std::size_t nameOffset, std::size_t room);
   void ensureLayer();
   std::uint32_t findOrAddMap(mesh::TypeCode type, std::string name, int dimension, std::size_t dimensionOffset);
   std::uint32_t checkedPoint(std::uint32_t index, std::size_t at) const;    // returns the global index
@@ -135,8 +149,15 @@ class Reader {
   std::vector<float> values_;  // one map entry's values, reused
   std::vector<std::uint32_t> corners_;  // one polygon's corners, reused
   std::unordered_map<std::string, std::uint32_t> mapOfKey_;  // type letters + name -> FileLayout::maps
+  // The nested forms open while one is walked, outermost first; reused.
+  struct OpenForm {
+    std::size_t offset, end, next;  // of its header, of its data's end, of what follows its pad
+    ChunkId type;
+  };
+  std::vector<OpenForm> openForms_;
   ReadLimits limits_;
   std::size_t mapBytes_ = 0;  // of every map read so far, kept up to date chunk by chunk
+  std::size_t surfaceNameBytes_ = 0;  // of every surface name read so far
   void checkMemory(std::size_t offset);
 };
 
@@ -158,7 +179,9 @@ LoadedObject Reader::run() {
   const std::vector<std::uint8_t>& bytes = file().bytes;
   const std::uint8_t* data = bytes.data();
   const std::size_t size = bytes.size();
-  const std::uint32_t formLength = checkFormHeader(bytes, file().name);
+  const FormHeader header = checkFormHeader(bytes, file().name);
+  const std::uint32_t formLength = header.length;
+  file().format = header.format;
   chunkId_ = "FORM";
   const std::size_t formEnd = 8 + std::size_t(formLength);
   const bool truncated = formEnd > size;
@@ -204,8 +227,11 @@ LoadedObject Reader::run() {
 void Reader::checkMemory(std::size_t offset) {
   const std::size_t limit = limits_.memoryPerFileByte * file().bytes.size() + limits_.memoryAllowance;
   const mesh::Object& read = loaded_.object;
+  const FileLayout& layout = loaded_.file;
   const std::size_t held = read.points.capacity() * sizeof(mesh::Point) + read.polygons.bytes() + mapBytes_ +
-                           read.layers.capacity() * sizeof(mesh::Layer);
+                           read.layers.capacity() * sizeof(mesh::Layer) + layout.chunks.capacity() * sizeof(Chunk) +
+                           layout.surfaces.capacity() * sizeof(std::string) + surfaceNameBytes_ +
+                           openForms_.capacity() * sizeof(OpenForm);
   if (held > limit)
     fail(offset, "the object would need more than " + std::to_string(limit >> 20) + " MiB of memory (" +
                      std::to_string(limits_.memoryPerFileByte) + " times the file's size, and " +
@@ -248,12 +274,78 @@ void Reader::readChunk(Chunk& chunk) {
     case idVmpa:
       chunk.kind = ChunkKind::mapOptions;
       break;
+    case idSurf:
+      addSurface(chunk.dataOffset(), chunk.length);
+      break;
+    case idForm:
+      if (file().format == Format::lwo3) readForm(chunk);  // in LWO2 an unknown chunk like any other
+      break;
     default:
       break;
   }
   chunk.layer = layer_;
   chunk.pointList = pointList_;
   chunk.polygonList = polygonList_;
+}
+
+// The name at the start of a surface's data: its bytes up to a NUL or the end
+// of what holds it. Nothing else of a surface is read.
+void Reader::addSurface(std::size_t nameOffset, std::size_t room) {
+  const char* name = reinterpret_cast<const char*>(file().bytes.data()) + nameOffset;
+  file().surfaces.emplace_back(name, std::find(name, name + room, '\0'));
+  surfaceNameBytes_ += file().surfaces.back().size();
+}
+
+// A nested FORM: its form type, then chunks with U4 lengths and pad bytes as
+// at the top level, any of them a FORM again, each inside the form that holds
+// it. Walked with a stack of the open forms rather than by recursion, as a
+// hostile file may nest deep. Of a SURF form, the name in its leading
+// four-blank chunk is read; nothing else.
+void Reader::readForm(Chunk& chunk) {
+  chunk.kind = ChunkKind::form;
+  if (chunk.length < 4)
+    fail(chunk.offset + 4, "FORM length " + std::to_string(chunk.length) + " leaves no room for its form type");
+  const std::uint8_t* data = file().bytes.data();
+  const std::size_t begin = chunk.dataOffset() + 4, end = chunk.dataOffset() + chunk.length;
+  chunk.formType = loadU4(data + begin - 4);
+  openForms_.assign(1, {chunk.offset, end, end, chunk.formType});
+  std::size_t pos = begin;
+  while (!openForms_.empty()) {
+    const OpenForm form = openForms_.back();
+    if (pos == form.end) {
+      pos = form.next;
+      openForms_.pop_back();
+      continue;
+    }
+    auto fault = [&](std::size_t at, std::size_t offset, std::string reason) {
+      const bool headed = form.end - at >= 4;
+      return FormatError(file().name, headed ? idText(loadU4(data + at)) : "FORM", headed ? at : form.offset, offset,
+                         std::move(reason));
+    };
+    auto formText = [&] { return "the " + idText(form.type) + " form at byte " + std::to_string(form.offset); };
+    const std::size_t room = form.end - pos;
+    if (room < 8) throw fault(pos, form.end, "chunk header cut off by the end of " + formText());
+    const ChunkId id = loadU4(data + pos);
+    const std::uint32_t length = loadU4(data + pos + 4);
+    if (length > room - 8)
+      throw fault(pos, pos + 4, "length " + std::to_string(length) + " runs past the end of " + formText() + " (" +
+                                    counted(room - 8, "byte") + " left)");
+    if ((length & 1) && length == room - 8)
+      throw fault(pos, pos + 8 + length, "pad byte after the odd length missing at the end of " + formText());
+    const std::size_t next = pos + 8 + length + (length & 1);
+    if (id != idForm) {
+      pos = next;
+      continue;
+    }
+    if (length < 4)
+      throw fault(pos, pos + 4, "FORM length " + std::to_string(length) + " leaves no room for its form type");
+    openForms_.push_back({pos, pos + 8 + length, next, loadU4(data + pos + 8)});
+    pos += 12;
+  }
+  if (chunk.formType == idSurf) {
+    const bool named = end - begin >= 8 && loadU4(data + begin) == idBlank;
+    addSurface(begin + 8, named ? loadU4(data + begin + 4) : 0);  // its length checked by the walk
+  }
 }
 
 void Reader::ensureLayer() {
@@ -415,7 +507,7 @@ LoadedObject readObject(const std::string& path, ReadLimits limits) {
   // Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
   // and a stream whose FORM is longer than a file may be.
   auto checkHead = [&](std::span<const std::uint8_t> head, bool regularFile) {
-    const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path));
+    const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
     if (!regularFile && formEnd > defaultReadLimit)
       throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit));
   };

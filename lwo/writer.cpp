@@ -92,7 +92,7 @@ std::vector<std::uint8_t> Writer::run() {
   bytes_.reserve(file_.bytes.size() + 64);
   out_.id4(typeCode("FORM"));
   out_.u4(0);
-  out_.id4(typeCode("LWO2"));
+  out_.id4(formTypeOf(file_.format));  // as read: the formats differ in more than the chunks written here
   std::set<ChunkContext> written;
   std::size_t next = 0;
   for (std::size_t i = 0; i <= file_.chunks.size(); ++i) {
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> Writer::run() {
     rewriteMapChunk(chunk, written.insert(contextOf(chunk)).second);
   }
   std::size_t formLength = bytes_.size() - 8;
-  if (formLength > 0xffffffffu) throw Error("the object is too large for an LWO2 file");
+  if (formLength > 0xffffffffu) throw Error(std::string("the object is too large for an ") + formatName(file_.format) + " file");
   for (int i = 0; i < 4; ++i) bytes_[4 + std::size_t(i)] = std::uint8_t(formLength >> (24 - 8 * i));
   out_.bytes(file_.bytes.data() + file_.formEnd, file_.bytes.size() - file_.formEnd);
   return std::move(bytes_);
@@ -137,7 +137,8 @@ void Writer::planMaps() {
     if (inFile ? !map.modified : map.pointValueCount() + map.polygonValueCount() == 0) continue;
     if (map.name().find('\0') != std::string::npos) throw Error(mapText(map) + ": a name with a NUL cannot be written");
     if (map.dimension() > 0xffff)
-      throw Error(mapText(map) + ": dimension " + std::to_string(map.dimension()) + " is too large for an LWO2 file");
+      throw Error(mapText(map) + ": dimension " + std::to_string(map.dimension()) + " is too large for an " +
+                  formatName(file_.format) + " file");
     MapPlan& plan = plans_.emplace_back();
     plan.map = &map;
     plan.order = std::uint32_t(i);

@@ -1,5 +1,9 @@
 // Writing an object back to the file it was read from, changing only what
-// changed. Every chunk keeps its bytes and its place except:
+// changed, in the format it was read in: an LWO2 file stays LWO2 and an LWO3
+// file LWO3, as the two encode surfaces, clips and envelopes differently and
+// nothing here converts them. The chunks written are the ones both formats
+// share. Every chunk keeps its bytes and its place (an LWO3 file's nested
+// FORMs whole, and its OTAGs) except:
 //  - the VMAP and VMAD chunks of a map marked modified: each is written from
 //    the map's values in its point list (and polygon list), unless reading its
 //    old bytes would give those values already, in which case they stay. A
@@ -13,9 +17,10 @@
 //    never between a VMPA and the map it belongs to. A new map without values
 //    has nothing to write.
 // Maps not marked modified keep their bytes whatever the object holds: the
-// Modeler marks every map a kept edit wrote to. The FORM length is counted
-// anew; bytes after the FORM are kept. After a write the layout describes the
-// old file: read the new one to go on.
+// Modeler marks every map a kept edit wrote to. An unchanged object is its
+// file's bytes again. The FORM length is counted anew; bytes after the FORM
+// are kept. After a write the layout describes the old file: read the new one
+// to go on.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,12 @@
-// The object file library on untrusted bytes. An input the reader takes must
+// The object file library on untrusted bytes, LWO2 and LWO3 (the seeds hold
+// both, LWO3 ones with nested forms). An input the reader takes must
 //  1. write back unchanged as the same bytes, also with every map marked
 //     modified but no value changed (unless a map's values are split over
 //     chunks of one list, which the writer joins);
 //  2. after some map values change (chosen by ChoiceStream), either write a
-//     file that reads back as the same object and keeps the old chunks as
-//     lwo/writer.h says, or be refused with lwo::Error exactly when the file
-//     cannot hold it (write_expectations.h).
+//     file that reads back as the same object, in the same format, and keeps
+//     the old chunks as lwo/writer.h says, or be refused with lwo::Error
+//     exactly when the file cannot hold it (write_expectations.h).
 // An input the reader refuses must be refused with lwo::FormatError.
 #include <cstdint>
 #include <span>

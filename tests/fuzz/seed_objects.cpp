@@ -8,6 +8,7 @@ namespace {
 
 using lwotest::Data;
 using lwotest::FileBuilder;
+using lwotest::form;
 using lwotest::layr;
 using lwotest::mapHeader;
 using lwotest::pnts;
@@ -17,9 +18,11 @@ using lwotest::Poly;
 // A square: 0 1 2 3 counter-clockwise from the origin, at height z.
 lwotest::Data square(float z) { return pnts({{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}}); }
 
-// One layer with a map of every type the commands read and some they keep unread.
-FileBuilder everyMapKind() {
-  FileBuilder f;
+// One layer with a map of every type the commands read and some they keep
+// unread; the surface, clip and envelope in the format's encoding.
+FileBuilder everyMapKind(lwo::Format format = lwo::Format::lwo2) {
+  const bool lwo3 = format == lwo::Format::lwo3;
+  FileBuilder f(lwo::formatName(format));
   f.chunk("TAGS", Data().s0("Skin").s0("Part A"));
   f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Maps", std::nullopt));
   f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}}));
@@ -43,9 +46,18 @@ FileBuilder everyMapKind() {
   f.chunk("VMAD", mapHeader("TXUV", 2, "UV").vx(1).vx(1).floats({0.6f, 0}).vx(2).vx(1).floats({0.6f, 1}));
   f.chunk("VMAD", mapHeader("RGBA", 4, "Paint").vx(1).vx(0).floats({1, 1, 1, 1}));
   f.chunk("VMAD", mapHeader("WGHT", 1, "Polygon Only").vx(2).vx(0).f4(0.125f));
-  f.chunk("SURF", Data().s0("Skin").s0("").id("COLR").u2(14).vec(0.8f, 0.8f, 0.8f).u2(0)
-                      .id("VMAP").u2(4).s0("UV"));
-  f.chunk("CLIP", Data().u4(1).id("STIL").u2(10).s0("image.png"));
+  if (lwo3) {
+    f.chunk("OTAG", Data().id("TXUV").s0("UV"));
+    f.chunk("FORM", form("ENVL").chunk("    ", Data().u4(1)).chunk("KEY ", Data().f4(0).f4(1))
+                        .chunk("FORM", form("SPAN").chunk("TCB ", Data().f4(0).f4(0).f4(0))));
+    f.chunk("FORM", lwotest::clipData(format, "image.png"));
+    f.chunk("FORM", lwotest::surfaceData(format, "Skin", "UV"));
+    f.chunk("FORM", lwotest::surfaceData(format, "Part A", "Paint"));
+  } else {
+    f.chunk("SURF", Data().s0("Skin").s0("").id("COLR").u2(14).vec(0.8f, 0.8f, 0.8f).u2(0)
+                        .id("VMAP").u2(4).s0("UV"));
+    f.chunk("CLIP", Data().u4(1).id("STIL").u2(10).s0("image.png"));
+  }
   f.chunk("DESC", Data().s0("seed"));
   f.chunk("ZZZZ", Data().u1(1).u1(2).u1(3));  // unknown, odd length: a pad byte follows
   return f;
@@ -179,23 +191,31 @@ std::vector<std::uint8_t> withTail(std::vector<std::uint8_t> bytes, std::initial
 }  // namespace
 
 std::vector<SeedObject> seedObjects() {
-  std::vector<SeedObject> seeds = {
-      {"varied.lwo", lwotest::variedObject().bytes()},
-      {"every-map-kind.lwo", everyMapKind().bytes()},
-      {"transfer-scene.lwo", transferScene().bytes()},
-      {"normalize-scene.lwo", normalizeScene().bytes()},
-      {"distance-scene.lwo", distanceScene().bytes()},
-      {"long-indexes.lwo", longIndexes().bytes()},
-      {"polygon-types.lwo", polygonTypes().bytes()},
-      {"point-lists.lwo", pointLists().bytes()},
-      {"layer-order.lwo", layerOrder().bytes()},
-      {"empty-form.lwo", FileBuilder().bytes()},
+  const std::pair<std::string, FileBuilder> objects[] = {
+      {"varied", lwotest::variedObject()},         {"every-map-kind", everyMapKind()},
+      {"transfer-scene", transferScene()},         {"normalize-scene", normalizeScene()},
+      {"distance-scene", distanceScene()},         {"long-indexes", longIndexes()},
+      {"polygon-types", polygonTypes()},           {"point-lists", pointLists()},
+      {"layer-order", layerOrder()},               {"empty-form", FileBuilder()},
   };
+  std::vector<SeedObject> seeds;
+  // Each in both formats: the geometry and map chunks are the same in LWO3.
+  for (const auto& [name, object] : objects) {
+    seeds.push_back({name + ".lwo", object.bytes("LWO2")});
+    seeds.push_back({name + "-lwo3.lwo", object.bytes("LWO3")});
+  }
+  // And with LWO3's own chunks: nested surface, clip and envelope forms, forms within them, OTAG.
+  seeds.push_back({"varied-nested-lwo3.lwo", lwotest::variedObject(lwo::Format::lwo3).bytes()});
+  seeds.push_back({"every-map-kind-nested-lwo3.lwo", everyMapKind(lwo::Format::lwo3).bytes()});
   // Choices after the FORM, as ChoiceStream takes them.
   seeds.push_back({"transfer-scene-choices.lwo", withTail(transferScene().bytes(), {0, 0, 1, 0, 0, 0, 0, 1, 1, 1})});
   seeds.push_back({"normalize-scene-choices.lwo", withTail(normalizeScene().bytes(), {1, 0, 0, 0, 0, 0, 1, 0})});
   seeds.push_back({"distance-scene-choices.lwo", withTail(distanceScene().bytes(), {2, 0, 2, 0, 2, 2, 2, 0, 1})});
   seeds.push_back({"every-map-kind-choices.lwo", withTail(everyMapKind().bytes(), {0xff, 0x80, 7, 3, 0, 1, 2})});
+  seeds.push_back({"transfer-scene-choices-lwo3.lwo",
+                   withTail(transferScene().bytes("LWO3"), {0, 0, 1, 0, 0, 0, 0, 1, 1, 1})});
+  seeds.push_back({"every-map-kind-choices-lwo3.lwo",
+                   withTail(everyMapKind(lwo::Format::lwo3).bytes(), {0xff, 0x80, 7, 3, 0, 1, 2})});
   return seeds;
 }
 

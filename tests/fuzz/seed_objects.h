@@ -1,7 +1,8 @@
 // Objects the fuzz targets start from, built byte by byte: every kind of map
 // and per-polygon values, several layers and point lists, 4-byte VX indexes,
 // odd lengths and pad bytes, VMPA, PTAG, unknown chunks, and scenes each
-// command has work in. Written out by write_fuzz_seeds.
+// command has work in; each in LWO2 and in LWO3, and LWO3 ones with nested
+// surface, clip and envelope forms and OTAGs. Written out by write_fuzz_seeds.
 #pragma once
 
 #include <cstdint>

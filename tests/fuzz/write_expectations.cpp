@@ -81,6 +81,10 @@ std::optional<std::string> whyUnwritable(const lwo::LoadedObject& loaded) {
 
 std::optional<std::string> brokenKeep(const lwo::LoadedObject& written, const lwo::FileLayout& readBack) {
   const lwo::FileLayout& file = written.file;
+  if (readBack.format != file.format)
+    return std::string("the file was ") + lwo::formatName(file.format) + ", the written one is " +
+           lwo::formatName(readBack.format);
+  if (readBack.surfaces != file.surfaces) return "the written file names other surfaces";
   std::set<std::pair<mesh::TypeCode, std::string>> rewritten;
   for (const mesh::VertexMap& map : written.object.maps)
     if (map.modified) rewritten.insert({map.type(), map.name()});

@@ -14,10 +14,11 @@ namespace fuzzing {
 std::optional<std::string> whyUnwritable(const lwo::LoadedObject& loaded);
 
 // How the written file breaks the writer's promise to keep the file as it
-// was: every chunk of the old file in its order, with its bytes unless it is
-// a chunk of a map marked modified, only VMAP and VMAD chunks added, none
-// between a VMPA and the map chunk after it, the bytes after the FORM kept.
-// None when it keeps it.
+// was: its format and its surfaces, every chunk of the old file in its order
+// (LWO3's nested forms among them), with its bytes unless it is a chunk of a
+// map marked modified, only VMAP and VMAD chunks added, none between a VMPA
+// and the map chunk after it, the bytes after the FORM kept. None when it
+// keeps it.
 std::optional<std::string> brokenKeep(const lwo::LoadedObject& written, const lwo::FileLayout& readBack);
 
 // Whether writing with every map marked modified, no value changed, must give

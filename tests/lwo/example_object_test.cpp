@@ -4,18 +4,37 @@
 
 #include "lwo/reader.h"
 #include "lwo/writer.h"
+#include "tests/lwo/same_object.h"
 
 namespace {
 
 using mesh::typeCode;
 
-// The checked-in example holds what the commands work on; its generator's
-// own test (make_arm --check) keeps the file and the program in step.
-TEST(ExampleObject, HasTwoLayersOfOneSurfaceWithEveryKindOfMap) {
-  lwo::LoadedObject loaded = lwo::readObject(BRACKWEN_SOURCE_DIR "/examples/arm.lwo");
+// The checked-in examples hold what the commands work on; their generator's
+// own tests (make_arm --check, with --lwo3 for the LWO3 copy) keep the files
+// and the program in step.
+struct Example {
+  const char* file;
+  lwo::Format format;
+};
+
+class ExampleObject : public ::testing::TestWithParam<Example> {};
+INSTANTIATE_TEST_SUITE_P(, ExampleObject,
+                         ::testing::Values(Example{"arm.lwo", lwo::Format::lwo2},
+                                           Example{"arm-lwo3.lwo", lwo::Format::lwo3}),
+                         [](const auto& example) { return std::string(lwo::formatName(example.param.format)); });
+
+lwo::LoadedObject readExample(const char* file) {
+  return lwo::readObject(std::string(BRACKWEN_SOURCE_DIR "/examples/") + file);
+}
+
+TEST_P(ExampleObject, HasTwoLayersOfOneSurfaceWithEveryKindOfMap) {
+  lwo::LoadedObject loaded = readExample(GetParam().file);
   const mesh::Object& object = loaded.object;
+  EXPECT_EQ(loaded.file.format, GetParam().format);
   ASSERT_EQ(object.layers.size(), 2u);
   EXPECT_EQ(loaded.file.tags, std::vector<std::string>{"Skin"});
+  EXPECT_EQ(loaded.file.surfaces, std::vector<std::string>{"Skin"});
   for (mesh::TypeCode type :
        {typeCode("WGHT"), typeCode("PICK"), typeCode("MNVW"), typeCode("MORF"), typeCode("TXUV")})
     EXPECT_GT(object.countMaps(type), 0) << mesh::typeText(type);
@@ -32,6 +51,11 @@ TEST(ExampleObject, HasTwoLayersOfOneSurfaceWithEveryKindOfMap) {
       EXPECT_TRUE(source.count({point.position.x, point.position.y, point.position.z}));
     }
   EXPECT_EQ(lwo::writeObject(loaded), loaded.file.bytes);
+}
+
+// The LWO3 copy is the same object: layers, points, polygons and every map value.
+TEST(ExampleObjectCopy, InLwo3HoldsWhatTheLwo2ExampleHolds) {
+  lwotest::expectSameObject(readExample("arm.lwo").object, readExample("arm-lwo3.lwo").object);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "lwo/layout.h"
 #include "tests/lwo/object_builder.h"
 
 namespace lwotest {
@@ -13,14 +14,48 @@ enum VariedChunk : std::size_t {
   vArmLayr, vArmPnts, vArmBbox, vArmVmpa, vArmWeight, vArmUv, vArmColor, vArmPick, vArmOdd,
   vArmPols, vArmSurfTags, vArmSmoothTags, vArmUvVmad, vArmSeamVmad, vArmUnknown,
   vRootLayr, vRootPnts1, vRootWeight1, vRootPnts2, vRootWeight2, vRootPtch, vRootSubd,
-  vBaseLayr, vSurf, vChunkCount
+  vBaseLayr, vClip, vSurf,
+  vObjectTag  // LWO3 only
 };
+
+// A clip of one still image, numbered 1: LWO2's chunk of sub-chunks, or LWO3's
+// nested form led by its index, the still a form of its own.
+inline Data clipData(lwo::Format format, std::string_view image) {
+  if (format == lwo::Format::lwo2) return Data().u4(1).subChunk("STIL", Data().s0(image));
+  return form("CLIP").chunk("    ", Data().u4(1)).chunk("FORM", form("STIL").chunk("    ", Data().s0(image)));
+}
+
+// A surface with a colour and an image texture placed by the UV map uvMap
+// (clip 1): LWO2's chunk of sub-chunks, or LWO3's nested form led by its name
+// and source, the block and its header forms of their own, an odd-length
+// chunk and its pad among them.
+inline Data surfaceData(lwo::Format format, std::string_view name, std::string_view uvMap) {
+  if (format == lwo::Format::lwo2) {
+    Data block;
+    block.subChunk("IMAP", Data().s0("\x80").subChunk("CHAN", Data().id("COLR")))
+        .subChunk("IMAG", Data().vx(1))
+        .subChunk("VMAP", Data().s0(uvMap));
+    return Data().s0(name).s0("").subChunk("COLR", Data().vec(1, 0.5f, 0.5f).u2(0)).subChunk("BLOK", block);
+  }
+  Data block = form("BLOK");
+  block.chunk("FORM", form("IMAP").chunk("    ", Data().s0("\x80")).chunk("CHAN", Data().id("COLR")))
+      .chunk("IMAG", Data().vx(1))
+      .chunk("VMAP", Data().s0(uvMap));
+  return form("SURF")
+      .chunk("    ", Data().s0(name).s0(""))
+      .chunk("COLR", Data().vec(1, 0.5f, 0.5f).u2(0))
+      .chunk("XTRA", Data().u1(1).u1(2).u1(3))
+      .chunk("FORM", block);
+}
 
 // Global indexes of variedObject(): points 0-2 default layer, 3-6 "Upper Arm=left",
 // 7-8 and 9-11 the two point lists of the root layer; polygons 0 default,
-// 1-2 arm (2 has corner 5 twice and flag bits 3), 3 PTCH, 4 SUBD 40-gon.
-inline FileBuilder variedObject() {
-  FileBuilder f;
+// 1-2 arm (2 has corner 5 twice and flag bits 3), 3 PTCH, 4 SUBD 40-gon. The
+// same geometry and map chunks in both formats; the clip and the surface
+// (which names "UV Map") in the format's encoding, and in LWO3 an OTAG.
+inline FileBuilder variedObject(lwo::Format format = lwo::Format::lwo2) {
+  const bool lwo3 = format == lwo::Format::lwo3;
+  FileBuilder f(lwo::formatName(format));
   f.chunk("TAGS", Data().s0("Default").s0("Skin Surface").s0("with=equals"));
   f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));  // before any LAYR: the default layer
   f.chunk("POLS", pols("FACE", {{{0, 1, 2}}}));
@@ -53,7 +88,9 @@ inline FileBuilder variedObject() {
   ngon.flags = 0x20;
   f.chunk("POLS", pols("SUBD", {ngon}));
   f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Base", -1));
-  f.chunk("SURF", Data().s0("Skin Surface").s0("").id("COLR").u2(14).vec(1, 0.5f, 0.5f).u2(0));
+  f.chunk(lwo3 ? "FORM" : "CLIP", clipData(format, "skin.png"));
+  f.chunk(lwo3 ? "FORM" : "SURF", surfaceData(format, "Skin Surface", "UV Map"));
+  if (lwo3) f.chunk("OTAG", Data().id("TXUV").s0("UV Map"));
   return f;
 }
 
@@ -61,8 +98,8 @@ inline constexpr std::uint32_t longIndexPointCount = 0xff03;
 
 // Enough points that indexes from 0xFF00 on take the four-byte VX; one small
 // index written in the four-byte form too.
-inline FileBuilder longIndexObject() {
-  FileBuilder f;
+inline FileBuilder longIndexObject(lwo::Format format = lwo::Format::lwo2) {
+  FileBuilder f(lwo::formatName(format));
   f.chunk("LAYR", layr(0, 0, 0, 0, 0, "Many", std::nullopt));
   Data points;
   for (std::uint32_t i = 0; i < longIndexPointCount; ++i) points.vec(float(i), float(i % 7), 0);

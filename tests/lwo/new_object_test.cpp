@@ -6,10 +6,14 @@
 
 #include "lwo/reader.h"
 #include "lwo/writer.h"
-#include "tests/lwo/object_builder.h"
+#include "tests/lwo/both_formats.h"
+#include "tests/lwo/fixtures.h"
+#include "tests/lwo/same_object.h"
 
 namespace {
 
+using namespace lwotest;
+using lwo::Format;
 using mesh::typeCode;
 
 // Two layers, the second a child of the first; a partial weight map, a
@@ -36,63 +40,80 @@ mesh::Object twoLayers() {
   return object;
 }
 
-void expectSameObject(const mesh::Object& a, const mesh::Object& b) {
-  ASSERT_EQ(a.layers.size(), b.layers.size());
-  for (std::size_t i = 0; i < a.layers.size(); ++i) {
-    EXPECT_EQ(a.layers[i].number, b.layers[i].number);
-    EXPECT_EQ(a.layers[i].flags, b.layers[i].flags);
-    EXPECT_EQ(a.layers[i].pivot, b.layers[i].pivot);
-    EXPECT_EQ(a.layers[i].name, b.layers[i].name);
-    EXPECT_EQ(a.layers[i].parent, b.layers[i].parent);
-  }
-  ASSERT_EQ(a.points.size(), b.points.size());
-  for (std::size_t i = 0; i < a.points.size(); ++i) {
-    EXPECT_EQ(a.points[i].position, b.points[i].position) << i;
-    EXPECT_EQ(a.points[i].layer, b.points[i].layer) << i;
-  }
-  ASSERT_EQ(a.polygons.size(), b.polygons.size());
-  for (std::size_t i = 0; i < a.polygons.size(); ++i) {
-    EXPECT_EQ(a.polygons[i].type, b.polygons[i].type) << i;
-    EXPECT_EQ(a.polygons[i].flags, b.polygons[i].flags) << i;
-    EXPECT_EQ(a.polygons[i].layer, b.polygons[i].layer) << i;
-    EXPECT_TRUE(std::ranges::equal(a.polygons[i].corners, b.polygons[i].corners)) << i;
-  }
-  ASSERT_EQ(a.maps.size(), b.maps.size());
-  for (std::size_t m = 0; m < a.maps.size(); ++m) {
-    const mesh::VertexMap &x = a.maps[m], &y = b.maps[m];
-    EXPECT_EQ(x.type(), y.type());
-    EXPECT_EQ(x.name(), y.name());
-    ASSERT_EQ(x.dimension(), y.dimension());
-    EXPECT_EQ(x.pointValueCount(), y.pointValueCount()) << x.name();
-    EXPECT_EQ(x.polygonValueCount(), y.polygonValueCount()) << x.name();
-    std::vector<float> value(std::size_t(x.dimension()) + 1);
-    x.forEachPointValue([&](std::uint32_t p, const float* v) {
-      ASSERT_TRUE(y.get(p, value.data())) << x.name() << " point " << p;
-      EXPECT_TRUE(std::equal(v, v + x.dimension(), value.begin())) << x.name() << " point " << p;
-    });
-    x.forEachPolygonValue([&](std::uint32_t p, std::uint32_t polygon, const float* v) {
-      ASSERT_TRUE(y.getOnPolygon(p, polygon, value.data())) << x.name();
-      EXPECT_TRUE(std::equal(v, v + x.dimension(), value.begin())) << x.name();
-    });
-  }
+class NewObject : public ::testing::TestWithParam<Format> {};
+INSTANTIATE_TEST_SUITE_P(, NewObject, bothFormats, FormatName());
+
+std::vector<std::string> idsOf(const Bytes& file) {
+  std::vector<std::string> ids;
+  for (const RawChunk& chunk : splitChunks(file)) ids.push_back(chunk.id);
+  return ids;
 }
 
-TEST(NewObject, ReadsBackAsTheObjectItWasWrittenFrom) {
+TEST_P(NewObject, ReadsBackAsTheObjectItWasWrittenFrom) {
   const mesh::Object object = twoLayers();
-  const lwotest::Bytes bytes = lwo::writeNewObject(object, {{"Skin", "Cloth"}, {0, 1, 1}});
+  const Bytes bytes = lwo::writeNewObject(object, {{"Skin", "Cloth"}, {0, 1, 1}}, {GetParam()});
   lwo::LoadedObject loaded = lwo::readObjectBytes(bytes, "new.lwo");
   expectSameObject(object, loaded.object);
+  EXPECT_EQ(loaded.file.format, GetParam());
   EXPECT_EQ(loaded.file.tags, (std::vector<std::string>{"Skin", "Cloth"}));
+  EXPECT_EQ(loaded.file.surfaces, (std::vector<std::string>{"Skin", "Cloth"}));
   EXPECT_EQ(lwo::writeObject(loaded), bytes);
 
-  std::vector<std::string> ids;
-  for (const auto& chunk : lwotest::splitChunks(bytes)) ids.push_back(chunk.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"TAGS", "LAYR", "PNTS", "BBOX", "VMAP", "VMAP", "VMAP", "POLS",
-                                           "PTAG", "LAYR", "PNTS", "BBOX", "VMAP", "VMAP", "VMAP", "POLS",
-                                           "PTAG", "POLS", "PTAG", "VMAD", "SURF", "SURF"}));
+  const char* surface = GetParam() == Format::lwo3 ? "FORM" : "SURF";
+  EXPECT_EQ(idsOf(bytes), (std::vector<std::string>{"TAGS", "LAYR", "PNTS", "BBOX", "VMAP", "VMAP", "VMAP", "POLS",
+                                                    "PTAG", "LAYR", "PNTS", "BBOX", "VMAP", "VMAP", "VMAP", "POLS",
+                                                    "PTAG", "POLS", "PTAG", "VMAD", surface, surface}));
 }
 
-TEST(NewObject, RefusesWhatWouldNotReadBackTheSame) {
+// The surfaces' and clips' bytes, built here value by value as each format lays them out.
+Bytes texturedSurface(Format format, std::string_view name, std::string_view uvMap) {
+  if (format == Format::lwo2) {
+    Data block;
+    block.subChunk("IMAP", Data().s0("\x80").subChunk("CHAN", Data().id("COLR")))
+        .subChunk("PROJ", Data().u2(5))
+        .subChunk("IMAG", Data().vx(1))
+        .subChunk("VMAP", Data().s0(uvMap));
+    return chunkBytes("SURF", Data().s0(name).s0("").subChunk("BLOK", block));
+  }
+  Data block = form("BLOK");
+  block.chunk("FORM", form("IMAP").chunk("    ", Data().s0("\x80")).chunk("CHAN", Data().id("COLR")))
+      .chunk("PROJ", Data().u2(5))
+      .chunk("IMAG", Data().vx(1))
+      .chunk("VMAP", Data().s0(uvMap));
+  return chunkBytes("FORM", form("SURF").chunk("    ", Data().s0(name).s0("")).chunk("FORM", block));
+}
+
+Bytes plainSurface(Format format, std::string_view name) {
+  if (format == Format::lwo2) return chunkBytes("SURF", Data().s0(name).s0(""));
+  return chunkBytes("FORM", form("SURF").chunk("    ", Data().s0(name).s0("")));
+}
+
+// Several layers, object tags, a clip and a surface whose texture names a UV map.
+TEST_P(NewObject, WritesSurfacesClipsAndObjectTagsAsItsFormatHoldsThem) {
+  const Format format = GetParam();
+  const bool lwo3 = format == Format::lwo3;
+  lwo::NewFileForm form{format};
+  if (lwo3) form.objectTags = {{typeCode("TXUV"), "UV"}, {typeCode("WGHT"), "Weight"}};
+  const Bytes bytes =
+      lwo::writeNewObject(twoLayers(), {{"Skin", "Cloth"}, {0, 1, 1}, {{1, "cloth.png", "UV"}}}, form);
+
+  std::vector<RawChunk> chunks = splitChunks(bytes);
+  std::vector<Bytes> tail;
+  for (std::size_t i = chunks.size() - (lwo3 ? 5 : 3); i < chunks.size(); ++i) tail.push_back(chunks[i].bytes);
+  std::vector<Bytes> expected = {chunkBytes(lwo3 ? "FORM" : "CLIP", clipData(format, "cloth.png")),
+                                 plainSurface(format, "Skin"), texturedSurface(format, "Cloth", "UV")};
+  if (lwo3) {
+    expected.insert(expected.begin(), {chunkBytes("OTAG", Data().id("TXUV").s0("UV")),
+                                       chunkBytes("OTAG", Data().id("WGHT").s0("Weight"))});
+  }
+  EXPECT_EQ(tail, expected);
+
+  lwo::LoadedObject loaded = lwo::readObjectBytes(bytes, "textured.lwo");
+  EXPECT_EQ(loaded.file.surfaces, (std::vector<std::string>{"Skin", "Cloth"}));
+  EXPECT_EQ(lwo::writeObject(loaded), bytes);
+}
+
+TEST(NewObjectRefusal, OfWhatWouldNotReadBackTheSame) {
   mesh::Object interleaved = twoLayers();
   std::swap(interleaved.points[0].layer, interleaved.points[7].layer);
   EXPECT_THROW(lwo::writeNewObject(interleaved), lwo::Error);
@@ -103,6 +124,11 @@ TEST(NewObject, RefusesWhatWouldNotReadBackTheSame) {
 
   mesh::Object unnamed = twoLayers();
   EXPECT_THROW(lwo::writeNewObject(unnamed, {{"Skin"}, {0, 0, 1}}), lwo::Error) << "a surface that is not named";
+  EXPECT_THROW(lwo::writeNewObject(unnamed, {{"Skin"}, {}, {{1, "a.png", "UV"}}}), lwo::Error)
+      << "a texture on a surface that is not named";
+  EXPECT_THROW(lwo::writeNewObject(unnamed, {{"Skin"}, {}}, {Format::lwo2, {{typeCode("TXUV"), "UV"}}}), lwo::Error)
+      << "an object tag in LWO2";
+  EXPECT_THROW(lwo::writeNewObject(unnamed, {{std::string("Sk\0in", 5)}, {}}), lwo::Error) << "a NUL in a name";
 }
 
 }  // namespace

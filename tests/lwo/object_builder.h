@@ -1,5 +1,5 @@
-// Builds LWO2 bytes value by value for tests, independently of the library's
-// own writer, so that a fault shared by reader and writer still shows.
+// Builds LWO2 and LWO3 bytes value by value for tests, independently of the
+// library's own writer, so that a fault shared by reader and writer still shows.
 #pragma once
 
 #include <bit>
@@ -48,6 +48,15 @@ class Data {
     for (float v : values) f4(v);
     return *this;
   }
+  // A chunk inside this one: U4 length (a nested FORM's chunks) or U2 (an LWO2 sub-chunk); a pad when odd.
+  Data& chunk(std::string_view chunkId, const Data& data) {
+    id(chunkId).u4(std::uint32_t(data.bytes().size())).raw(data.bytes());
+    return data.bytes().size() & 1 ? u1(0) : *this;
+  }
+  Data& subChunk(std::string_view chunkId, const Data& data) {
+    id(chunkId).u2(std::uint16_t(data.bytes().size())).raw(data.bytes());
+    return data.bytes().size() & 1 ? u1(0) : *this;
+  }
   const Bytes& bytes() const { return bytes_; }
 
  private:
@@ -67,9 +76,13 @@ struct ChunkSpec {
   Bytes data;
 };
 
-// A file: chunks in order inside a FORM.
+// The data of a nested FORM chunk: its form type; its chunks follow (Data::chunk).
+inline Data form(std::string_view type) { return Data().id(type); }
+
+// A file: chunks in order inside a FORM of the given form type.
 class FileBuilder {
  public:
+  explicit FileBuilder(std::string_view formType = "LWO2") : formType_(formType) {}
   FileBuilder& chunk(std::string_view id, const Data& data) {
     chunks_.push_back({std::string(id), data.bytes()});
     return *this;
@@ -81,7 +94,8 @@ class FileBuilder {
     for (std::size_t i = 0; i < index; ++i) offset += 8 + chunks_[i].data.size() + (chunks_[i].data.size() & 1);
     return offset;
   }
-  Bytes bytes(std::string_view formType = "LWO2") const {
+  Bytes bytes() const { return bytes(formType_); }
+  Bytes bytes(std::string_view formType) const {
     Data body;
     body.id(formType);
     for (const ChunkSpec& chunk : chunks_) {
@@ -94,6 +108,7 @@ class FileBuilder {
   }
 
  private:
+  std::string formType_;
   std::vector<ChunkSpec> chunks_;
 };
 

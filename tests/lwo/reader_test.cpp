@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lwo/writer.h"
+#include "tests/lwo/both_formats.h"
 #include "tests/lwo/fixtures.h"
 
 namespace {
@@ -25,8 +26,12 @@ std::vector<float> polygonValue(const mesh::VertexMap& map, std::uint32_t point,
   return out;
 }
 
-TEST(ObjectReader, ReadsLayersInFileOrderWithPivotsAndParents) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
+// What the formats share is read alike from either.
+class ObjectReader : public ::testing::TestWithParam<lwo::Format> {};
+INSTANTIATE_TEST_SUITE_P(, ObjectReader, bothFormats, FormatName());
+
+TEST_P(ObjectReader, ReadsLayersInFileOrderWithPivotsAndParents) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "varied.lwo");
   const auto& layers = loaded.object.layers;
   ASSERT_EQ(layers.size(), 4u);
   EXPECT_EQ(loaded.file.layerChunks[0], lwo::noIndex) << "data before any LAYR makes a default layer";
@@ -43,8 +48,8 @@ TEST(ObjectReader, ReadsLayersInFileOrderWithPivotsAndParents) {
   EXPECT_FALSE(layers[3].parent.has_value()) << "parent -1";
 }
 
-TEST(ObjectReader, GivesPointsAndPolygonsGlobalIndexes) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
+TEST_P(ObjectReader, GivesPointsAndPolygonsGlobalIndexes) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "varied.lwo");
   const mesh::Object& object = loaded.object;
   ASSERT_EQ(object.points.size(), 12u);
   const std::uint32_t layerOf[12] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2};
@@ -67,8 +72,8 @@ TEST(ObjectReader, GivesPointsAndPolygonsGlobalIndexes) {
   EXPECT_EQ(loaded.file.tags, (std::vector<std::string>{"Default", "Skin Surface", "with=equals"}));
 }
 
-TEST(ObjectReader, KnowsMapsByTypeAndNameInOrderOfFirstAppearance) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
+TEST_P(ObjectReader, KnowsMapsByTypeAndNameInOrderOfFirstAppearance) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "varied.lwo");
   const mesh::Object& object = loaded.object;
   ASSERT_EQ(object.maps.size(), 6u);
   const std::pair<const char*, const char*> expected[] = {{"WGHT", "Weight One"}, {"TXUV", "UV Map"},
@@ -103,8 +108,8 @@ TEST(ObjectReader, KnowsMapsByTypeAndNameInOrderOfFirstAppearance) {
   EXPECT_EQ(polygonValue(object.maps[5], 4, 1), (std::vector<float>{0.9f, 0.8f}));
 }
 
-TEST(ObjectReader, TakesFourByteIndexes) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(longIndexObject().bytes(), "long.lwo");
+TEST_P(ObjectReader, TakesFourByteIndexes) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(longIndexObject(GetParam()).bytes(), "long.lwo");
   const mesh::Object& object = loaded.object;
   ASSERT_EQ(object.points.size(), longIndexPointCount);
   EXPECT_EQ(object.polygons.copy(0).corners, (std::vector<std::uint32_t>{0xff00, 0xff01, 0xff02}));
@@ -115,8 +120,8 @@ TEST(ObjectReader, TakesFourByteIndexes) {
   EXPECT_EQ(polygonValue(object.maps[1], 0xff01, 0), (std::vector<float>{0.5f, 0.5f}));
 }
 
-TEST(ObjectReader, AcceptsPolygonsWithoutCornersBeforeAnyPoints) {
-  FileBuilder f;
+TEST_P(ObjectReader, AcceptsPolygonsWithoutCornersBeforeAnyPoints) {
+  FileBuilder f(lwo::formatName(GetParam()));
   f.chunk("POLS", pols("FACE", {Poly{}}));
   f.chunk("VMAP", mapHeader("WGHT", 1, "empty"));
   lwo::LoadedObject loaded = lwo::readObjectBytes(f.bytes(), "early.lwo");
@@ -125,17 +130,57 @@ TEST(ObjectReader, AcceptsPolygonsWithoutCornersBeforeAnyPoints) {
   EXPECT_EQ(lwo::writeObject(loaded), f.bytes());
 }
 
-// Reading and writing back an unchanged object gives the same bytes.
-TEST(ObjectRoundTrip, IsByteIdentical) {
-  Bytes trailing = variedObject().bytes();
+TEST_P(ObjectReader, TellsTheFormatAndTheSurfaceNames) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "varied.lwo");
+  EXPECT_EQ(loaded.file.format, GetParam());
+  EXPECT_EQ(loaded.file.surfaces, std::vector<std::string>{"Skin Surface"}) << "the clip is no surface";
+}
+
+// Nested forms, of LWO3 only: kept whole; of a surface's only its name read.
+TEST(NestedForms, GiveTheirSurfacesNamesAndAreKeptWhole) {
+  FileBuilder f("LWO3");
+  f.chunk("FORM", surfaceData(lwo::Format::lwo3, "First", "UV"));
+  f.chunk("FORM", form("ENVL").chunk("    ", Data().u2(0)).chunk("FORM", form("SURF").chunk("    ", Data().s0("inner"))));
+  f.chunk("FORM", form("SURF").chunk("COLR", Data().vec(1, 1, 1).u2(0)));  // no name chunk first
+  f.chunk("FORM", form("SURF"));
+  f.chunk("SURF", Data().s0("As in LWO2").s0(""));
+  f.chunk("FORM", form("SURF").chunk("    ", Data().raw({'e', 'n', 'd'})));  // no NUL: its bytes
+  lwo::LoadedObject loaded = lwo::readObjectBytes(f.bytes(), "surfaces.lwo");
+  EXPECT_EQ(loaded.file.surfaces, (std::vector<std::string>{"First", "", "", "As in LWO2", "end"}))
+      << "a SURF form within another form is no surface of the object";
+  EXPECT_EQ(loaded.file.chunks[0].kind, lwo::ChunkKind::form);
+  EXPECT_EQ(loaded.file.chunks[1].formType, typeCode("ENVL"));
+  EXPECT_EQ(lwo::writeObject(loaded), f.bytes());
+}
+
+// The same bytes in an LWO2 file are an unknown FORM chunk: kept, not walked.
+TEST(NestedForms, AreNoneInLwo2WhereAChunkNamedFormIsKeptUnread) {
+  FileBuilder f;
+  f.chunk("FORM", Data().u2(1));
+  f.chunk("FORM", form("SURF").chunk("    ", Data().s0("not read")));
+  lwo::LoadedObject loaded = lwo::readObjectBytes(f.bytes(), "lwo2.lwo");
+  EXPECT_TRUE(loaded.file.surfaces.empty());
+  EXPECT_EQ(loaded.file.chunks[1].kind, lwo::ChunkKind::other);
+  EXPECT_EQ(lwo::writeObject(loaded), f.bytes());
+}
+
+// Reading and writing back an unchanged object gives the same bytes, its form type among them.
+class ObjectRoundTrip : public ::testing::TestWithParam<lwo::Format> {};
+INSTANTIATE_TEST_SUITE_P(, ObjectRoundTrip, bothFormats, FormatName());
+
+TEST_P(ObjectRoundTrip, IsByteIdentical) {
+  const lwo::Format format = GetParam();
+  Bytes trailing = variedObject(format).bytes();
   trailing.insert(trailing.end(), {0x00, 0x41, 0x42});  // kept as they are after the FORM
-  FileBuilder surfacesOnly;
+  FileBuilder surfacesOnly(lwo::formatName(format));
   surfacesOnly.chunk("TAGS", Data().s0("Only"));
-  surfacesOnly.chunk("SURF", Data().s0("Only").s0(""));
+  surfacesOnly.chunk(format == lwo::Format::lwo3 ? "FORM" : "SURF", surfaceData(format, "Only", "UV"));
   const std::pair<const char*, Bytes> cases[] = {
-      {"varied", variedObject().bytes()},   {"long indexes", longIndexObject().bytes()},
-      {"bytes after the FORM", trailing},   {"no layers", surfacesOnly.bytes()},
-      {"no chunks", FileBuilder().bytes()},
+      {"varied", variedObject(format).bytes()},
+      {"long indexes", longIndexObject(format).bytes()},
+      {"bytes after the FORM", trailing},
+      {"no layers", surfacesOnly.bytes()},
+      {"no chunks", FileBuilder(lwo::formatName(format)).bytes()},
   };
   for (const auto& [name, bytes] : cases) {
     lwo::LoadedObject loaded = lwo::readObjectBytes(bytes, name);

@@ -7,6 +7,7 @@
 
 #include "lwo/reader.h"
 #include "lwo/writer.h"
+#include "tests/lwo/both_formats.h"
 #include "tests/lwo/fixtures.h"
 
 namespace {
@@ -35,15 +36,19 @@ void readDamaged(const Bytes& bytes, const std::string& what, Check check) {
   EXPECT_NO_THROW(lwo::readObjectBytes(rewritten, "rewritten.lwo")) << what;
 }
 
-TEST(ObjectFileRobustness, RefusesEveryTruncation) {
-  const Bytes whole = variedObject().bytes();
+// LWO3's varied object holds nested forms, forms within them and a pad byte in one.
+class ObjectFileRobustness : public ::testing::TestWithParam<lwo::Format> {};
+INSTANTIATE_TEST_SUITE_P(, ObjectFileRobustness, bothFormats, FormatName());
+
+TEST_P(ObjectFileRobustness, RefusesEveryTruncation) {
+  const Bytes whole = variedObject(GetParam()).bytes();
   for (std::size_t size = 0; size < whole.size(); ++size)
     EXPECT_THROW(lwo::readObjectBytes(Bytes(whole.begin(), whole.begin() + long(size)), "cut.lwo"), lwo::FormatError)
         << "cut at " << size;
 }
 
-TEST(ObjectFileRobustness, SurvivesAnyByteChanged) {
-  const Bytes whole = variedObject().bytes();
+TEST_P(ObjectFileRobustness, SurvivesAnyByteChanged) {
+  const Bytes whole = variedObject(GetParam()).bytes();
   for (std::size_t at = 0; at < whole.size(); ++at) {
     const std::uint8_t original = whole[at];
     for (std::uint8_t value : {std::uint8_t(0x00), std::uint8_t(0xff), std::uint8_t(original ^ 0x01)}) {
@@ -55,9 +60,9 @@ TEST(ObjectFileRobustness, SurvivesAnyByteChanged) {
   }
 }
 
-TEST(ObjectFileRobustness, SurvivesScatteredDamageAndLongIndexes) {
+TEST_P(ObjectFileRobustness, SurvivesScatteredDamageAndLongIndexes) {
   std::mt19937 random(20261222);
-  const Bytes varied = variedObject().bytes();
+  const Bytes varied = variedObject(GetParam()).bytes();
   for (int round = 0; round < 600; ++round) {
     Bytes damaged = varied;
     int changes = 1 + int(random() % 6);
@@ -67,8 +72,8 @@ TEST(ObjectFileRobustness, SurvivesScatteredDamageAndLongIndexes) {
   }
   // The maps and polygons of the long-index object sit after its points; a
   // 0xFF turns a two-byte VX into the start of a four-byte one.
-  const Bytes longIndexes = longIndexObject().bytes();
-  for (std::size_t at = longIndexObject().offsetOf(2); at < longIndexes.size(); at += 7) {
+  const Bytes longIndexes = longIndexObject(GetParam()).bytes();
+  for (std::size_t at = longIndexObject(GetParam()).offsetOf(2); at < longIndexes.size(); at += 7) {
     Bytes damaged = longIndexes;
     damaged[at] = 0xff;
     readDamaged(damaged, "long-index byte " + std::to_string(at), Check::writeBack);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lwo/new_object.h"
 #include "lwo/reader.h"
+#include "tests/lwo/both_formats.h"
 #include "tests/lwo/fixtures.h"
 
 namespace {
@@ -50,8 +52,14 @@ void expectOthersUnchanged(const Bytes& before, const Bytes& after, std::vector<
   }
 }
 
-TEST(ObjectWriter, RewritesAChangedMapOnlyWhereItsValuesChanged) {
-  const Bytes original = variedObject().bytes();
+// Every placement rule holds alike in both formats, among LWO3's nested forms too.
+class ObjectWriter : public ::testing::TestWithParam<lwo::Format> {};
+INSTANTIATE_TEST_SUITE_P(, ObjectWriter, bothFormats, FormatName());
+
+std::string formTypeOf(const Bytes& file) { return std::string(file.begin() + 8, file.begin() + 12); }
+
+TEST_P(ObjectWriter, RewritesAChangedMapOnlyWhereItsValuesChanged) {
+  const Bytes original = variedObject(GetParam()).bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "varied.lwo");
   mesh::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
   const float value = 0.3f;
@@ -59,6 +67,7 @@ TEST(ObjectWriter, RewritesAChangedMapOnlyWhereItsValuesChanged) {
   weight.modified = true;
 
   Bytes written = lwo::writeObject(loaded);
+  EXPECT_EQ(formTypeOf(written), lwo::formatName(GetParam())) << "the form type as read";
   EXPECT_EQ(describe(written), describe(original));
   std::vector<RawChunk> before = splitChunks(original), after = splitChunks(written);
   for (std::size_t i = 0; i < before.size(); ++i)
@@ -75,8 +84,8 @@ TEST(ObjectWriter, RewritesAChangedMapOnlyWhereItsValuesChanged) {
   EXPECT_EQ(weightOf(read, 11), 1.0f);
 }
 
-TEST(ObjectWriter, KeepsTheBytesOfChunksWhoseValuesDidNotChange) {
-  const Bytes original = longIndexObject().bytes();
+TEST_P(ObjectWriter, KeepsTheBytesOfChunksWhoseValuesDidNotChange) {
+  const Bytes original = longIndexObject(GetParam()).bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "long.lwo");
   for (auto& map : loaded.object.maps) map.modified = true;
   EXPECT_EQ(lwo::writeObject(loaded), original) << "a long index below 0xFF00 and the value order survive";
@@ -102,8 +111,8 @@ TEST(ObjectWriter, KeepsTheBytesOfChunksWhoseValuesDidNotChange) {
   EXPECT_EQ(after[4], splitChunks(original)[4]) << "the unchanged VMAD";
 }
 
-TEST(ObjectWriter, KeepsAnEmptyChunkWhereAllValuesOfAListWereRemoved) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
+TEST_P(ObjectWriter, KeepsAnEmptyChunkWhereAllValuesOfAListWereRemoved) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "varied.lwo");
   mesh::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
   for (std::uint32_t p = 0; p < 12; ++p) weight.remove(p);
   weight.modified = true;
@@ -112,7 +121,7 @@ TEST(ObjectWriter, KeepsAnEmptyChunkWhereAllValuesOfAListWereRemoved) {
   std::vector<RawChunk> after = splitChunks(written);
   const Bytes emptyChunk = chunkBytes("VMAP", mapHeader("WGHT", 1, "Weight One"));
   for (std::size_t chunk : {vArmWeight, vRootWeight1, vRootWeight2}) EXPECT_EQ(after[chunk].bytes, emptyChunk);
-  expectOthersUnchanged(variedObject().bytes(), written, {vArmWeight, vRootWeight1, vRootWeight2});
+  expectOthersUnchanged(variedObject(GetParam()).bytes(), written, {vArmWeight, vRootWeight1, vRootWeight2});
 
   lwo::LoadedObject again = lwo::readObjectBytes(written, "written.lwo");
   ASSERT_EQ(again.object.maps.size(), 6u) << "the map, and what names it, stays";
@@ -120,8 +129,8 @@ TEST(ObjectWriter, KeepsAnEmptyChunkWhereAllValuesOfAListWereRemoved) {
   EXPECT_EQ(again.object.maps[0].pointValueCount(), 0u);
 }
 
-TEST(ObjectWriter, PlacesNewPointMapsAfterTheOtherMapsOfTheirPointList) {
-  const Bytes original = variedObject().bytes();
+TEST_P(ObjectWriter, PlacesNewPointMapsAfterTheOtherMapsOfTheirPointList) {
+  const Bytes original = variedObject(GetParam()).bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "varied.lwo");
   const float a = 0.9f, b = 0.2f, c = 0.6f;
   mesh::VertexMap& weight = mapNamed(loaded, "WGHT", "Weight One");
@@ -152,8 +161,8 @@ TEST(ObjectWriter, PlacesNewPointMapsAfterTheOtherMapsOfTheirPointList) {
   EXPECT_EQ(lwo::writeObject(again), written);
 }
 
-TEST(ObjectWriter, PlacesNewPolygonMapsAfterThePolygonsTagsAndMapsOfTheirList) {
-  const Bytes original = variedObject().bytes();
+TEST_P(ObjectWriter, PlacesNewPolygonMapsAfterThePolygonsTagsAndMapsOfTheirList) {
+  const Bytes original = variedObject(GetParam()).bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "varied.lwo");
   const float uv[2] = {0.4f, 0.6f};
   mesh::VertexMap& uvMap = mapNamed(loaded, "TXUV", "UV Map");
@@ -185,8 +194,8 @@ TEST(ObjectWriter, PlacesNewPolygonMapsAfterThePolygonsTagsAndMapsOfTheirList) {
   EXPECT_EQ(freshRead.pointValueCount(), 0u);
 }
 
-TEST(ObjectWriter, NeverPutsANewMapBetweenAMapOptionsChunkAndItsMap) {
-  FileBuilder f;
+TEST_P(ObjectWriter, NeverPutsANewMapBetweenAMapOptionsChunkAndItsMap) {
+  FileBuilder f(lwo::formatName(GetParam()));
   f.chunk("LAYR", layr(0, 0, 0, 0, 0, "", std::nullopt));
   f.chunk("PNTS", pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
   f.chunk("BBOX", Data().vec(0, 0, 0).vec(1, 1, 0));
@@ -200,8 +209,8 @@ TEST(ObjectWriter, NeverPutsANewMapBetweenAMapOptionsChunkAndItsMap) {
             (std::vector<std::string>{"LAYR", "PNTS", "BBOX", "VMAP new", "VMPA", "POLS", "VMAD seam"}));
 }
 
-TEST(ObjectWriter, WritesFourByteIndexesFromFF00On) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(longIndexObject().bytes(), "long.lwo");
+TEST_P(ObjectWriter, WritesFourByteIndexesFromFF00On) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(longIndexObject(GetParam()).bytes(), "long.lwo");
   const float value = 0.5f, uv[2] = {0.25f, 0.75f};
   mesh::VertexMap& near = loaded.object.addMap(typeCode("WGHT"), "near", 1);
   near.set(0xfeff, &value);
@@ -215,26 +224,75 @@ TEST(ObjectWriter, WritesFourByteIndexesFromFF00On) {
             chunkBytes("VMAD", mapHeader("TXUV", 2, "cut").u4(0xff00ff02).u2(0).floats({0.25f, 0.75f})));
 }
 
-TEST(ObjectWriter, KeepsTheBytesOfMapsNotMarkedModified) {
-  const Bytes original = variedObject().bytes();
+TEST_P(ObjectWriter, KeepsTheBytesOfMapsNotMarkedModified) {
+  const Bytes original = variedObject(GetParam()).bytes();
   lwo::LoadedObject loaded = lwo::readObjectBytes(original, "varied.lwo");
   const float value = 0.3f;
   mapNamed(loaded, "WGHT", "Weight One").set(4, &value);  // the Modeler marks the maps a kept edit wrote
   EXPECT_EQ(lwo::writeObject(loaded), original);
 }
 
-TEST(ObjectWriter, RefusesWhatTheFileCannotTake) {
-  lwo::LoadedObject added = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
+// Two layers of a strip, a UV map and a weight in each, the UV map named by a
+// surface's texture; in LWO3 an OTAG of it too.
+Bytes texturedStrips(lwo::Format format) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Front", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Back", 0});
+  mesh::VertexMap& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+  for (std::uint32_t layer = 0; layer < 2; ++layer) {
+    const std::uint32_t first = std::uint32_t(object.points.size());
+    for (int i = 0; i < 4; ++i) object.points.push_back({{double(i & 1), double(i >> 1), double(layer)}, layer});
+    object.polygons.add({typeCode("FACE"), 0, layer, {first, first + 1, first + 3, first + 2}});
+    for (std::uint32_t p = first; p < first + 4; ++p) {
+      const float value[2] = {float(p & 1), float((p >> 1) & 1)};
+      uv.set(p, value);
+    }
+  }
+  lwo::NewFileForm form{format};
+  if (format == lwo::Format::lwo3) form.objectTags = {{typeCode("TXUV"), "UV"}};
+  return lwo::writeNewObject(object, {{"Paint", "Plain"}, {0, 1}, {{0, "paint.png", "UV"}}}, form);
+}
+
+TEST_P(ObjectWriter, KeepsTheSurfacesThatNameAMapItRewrites) {
+  const Bytes original = texturedStrips(GetParam());
+  lwo::LoadedObject loaded = lwo::readObjectBytes(original, "strips.lwo");
+  mesh::VertexMap& uv = mapNamed(loaded, "TXUV", "UV");
+  const float moved[2] = {0.5f, 0.25f};
+  uv.set(1, moved);
+  uv.set(6, moved);
+  uv.setOnPolygon(7, 1, moved);
+  uv.modified = true;
+
+  const Bytes written = lwo::writeObject(loaded);
+  EXPECT_EQ(formTypeOf(written), lwo::formatName(GetParam()));
+  std::vector<std::size_t> uvChunks;
+  const std::vector<RawChunk> chunks = splitChunks(original);
+  for (std::size_t i = 0; i < chunks.size(); ++i)
+    if (mapNameOf(chunks[i]) == "UV") uvChunks.push_back(i);
+  ASSERT_EQ(uvChunks.size(), 2u);
+  expectOthersUnchanged(original, written, uvChunks);
+  EXPECT_EQ(describe(written), withInserted(describe(original), {{uvChunks[1] + 3, "VMAD UV"}}))
+      << "after the back layer's POLS and PTAG";
+
+  lwo::LoadedObject again = lwo::readObjectBytes(written, "written.lwo");
+  EXPECT_EQ(again.file.surfaces, (std::vector<std::string>{"Paint", "Plain"}));
+  float read[2] = {};
+  ASSERT_TRUE(mapNamed(again, "TXUV", "UV").getOnPolygon(7, 1, read));
+  EXPECT_EQ(read[1], 0.25f);
+}
+
+TEST_P(ObjectWriter, RefusesWhatTheFileCannotTake) {
+  lwo::LoadedObject added = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "varied.lwo");
   added.object.points.push_back({});
   EXPECT_THROW(lwo::writeObject(added), lwo::Error) << "a point added";
 
-  lwo::LoadedObject beyond = lwo::readObjectBytes(variedObject().bytes(), "varied.lwo");
+  lwo::LoadedObject beyond = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "varied.lwo");
   const float value = 1;
   mapNamed(beyond, "WGHT", "Weight One").set(12, &value);
   mapNamed(beyond, "WGHT", "Weight One").modified = true;
   EXPECT_THROW(lwo::writeObject(beyond), lwo::Error) << "a value on a point the object lacks";
 
-  const FileBuilder varied = variedObject();
+  const FileBuilder varied = variedObject(GetParam());
   lwo::LoadedObject across = lwo::readObjectBytes(varied.bytes(), "varied.lwo");
   const float uv[2] = {0, 0};
   mapNamed(across, "TXUV", "UV Map").setOnPolygon(0, 1, uv);  // a default-layer point on an arm polygon
