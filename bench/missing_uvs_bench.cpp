@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "cli/missing_uvs.h"
+#include "cli/transfer/missing_uvs.h"
 #include "mesh/object.h"
 
 namespace {

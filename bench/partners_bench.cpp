@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "cli/exact_partners.h"
-#include "cli/point_pairing.h"
+#include "cli/transfer/exact_partners.h"
+#include "cli/transfer/point_pairing.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/picture/raster.h"
-#include "cli/picture/scene.h"
-#include "cli/show_command.h"
+#include "cli/show/raster.h"
+#include "cli/show/scene.h"
+#include "cli/show/show_command.h"
 #include "lwo/file_io.h"
 #include "lwo/new_object.h"
 #include "lwo/reader.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "cli/exact_partners.h"
+#include "cli/transfer/exact_partners.h"
 #include "tests/cli/pairing_references.h"
 
 namespace {

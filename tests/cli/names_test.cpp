@@ -2,8 +2,8 @@
 // command line, and how one is shown to a person without harm to a terminal.
 #include <gtest/gtest.h>
 
-#include "cli/names.h"
-#include "cli/scene_setup.h"
+#include "cli/options/names.h"
+#include "cli/run/scene.h"
 
 namespace {
 

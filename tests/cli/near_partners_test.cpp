@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "cli/point_pairing.h"
+#include "cli/transfer/point_pairing.h"
 #include "tests/cli/pairing_references.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "cli/exact_partners.h"
-#include "cli/nearest_points.h"
+#include "cli/transfer/exact_partners.h"
+#include "cli/transfer/nearest_points.h"
 
 namespace pairingtest {
 

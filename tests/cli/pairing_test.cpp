@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "cli/picture/pairing.h"
+#include "cli/transfer/picture_pairing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "cli/partner_report.h"
+#include "cli/transfer/partner_report.h"
 
 namespace {
 

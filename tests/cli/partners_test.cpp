@@ -7,8 +7,8 @@
 #include <limits>
 #include <random>
 
-#include "cli/partners.h"
-#include "cli/scene_setup.h"
+#include "cli/transfer/partners.h"
+#include "cli/run/scene.h"
 
 namespace {
 

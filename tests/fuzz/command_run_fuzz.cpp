@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/missing_uvs.h"
-#include "cli/partners.h"
-#include "cli/preflight.h"
-#include "cli/scene_setup.h"
+#include "cli/transfer/missing_uvs.h"
+#include "cli/transfer/partners.h"
+#include "cli/transfer/preflight.h"
+#include "cli/run/scene.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
 #include "modeler/modeler.h"
