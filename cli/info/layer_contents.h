@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/run/scene.h"
+#include "cli/options/number_lists.h"
 #include "mesh/object.h"
 
 namespace cli {

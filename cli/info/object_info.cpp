@@ -8,7 +8,8 @@
 
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
-#include "cli/run/driver.h"
+#include "cli/options/number_lists.h"
+#include "cli/options/exit_status.h"
 #include "lwo/reader.h"
 #include "cli/info/layer_contents.h"
 #include "cli/system/progress.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/options/names.h"
-#include "cli/run/driver.h"
+#include "cli/options/exit_status.h"
 
 namespace cli {
 

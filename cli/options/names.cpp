@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/run/scene.h"
+#include "cli/options/exit_status.h"
 #include "modeler/shown_text.h"
 
 namespace cli {
@@ -153,20 +153,6 @@ bool needsByteForm(std::string_view name) { return !isUtf8(name) || fromByteForm
 
 std::string nameArgument(std::string_view name) {
   return needsByteForm(name) ? std::string(byteFormPrefix) + hexBytes(name) : std::string(name);
-}
-
-std::vector<std::string> choicesFromArguments(const std::vector<std::string>& words) {
-  std::vector<std::string> choices;
-  choices.reserve(words.size());
-  for (const std::string& word : words) {
-    std::size_t colon = word.find(':');
-    if (colon == std::string::npos || word.compare(colon + 1, std::string::npos, "*") == 0) {
-      choices.push_back(word);
-      continue;
-    }
-    choices.push_back(word.substr(0, colon + 1) + nameFromArgument(std::string_view(word).substr(colon + 1)));
-  }
-  return choices;
 }
 
 std::string readableName(std::string_view name) {

@@ -33,11 +33,6 @@ std::string nameArgument(std::string_view name);
 // True when nameArgument gives the byte form.
 bool needsByteForm(std::string_view name);
 
-// "KIND:NAME" words of --choose with NAME read by nameFromArgument;
-// "all" and "KIND:*" as they are. The panel then matches the bytes, or the
-// name as it shows it.
-std::vector<std::string> choicesFromArguments(const std::vector<std::string>& words);
-
 // The name as text: itself when it is UTF-8, else as the Modeler's panels
 // read it, in its code page (Shift-JIS), with U+FFFD for what does not
 // decode and for control characters. Not exact: the bytes are.

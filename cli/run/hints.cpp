@@ -1,6 +1,7 @@
 #include "cli/run/hints.h"
 
 #include "modeler/listing.h"
+#include "module/messages.h"
 
 namespace cli {
 namespace {
@@ -23,35 +24,35 @@ std::string backgroundText(const HintContext& context) {
 
 }  // namespace
 
-std::optional<std::string> hintFor(const std::string& message, const HintContext& context) {
+std::optional<std::string> hintFor(const std::string& text, const HintContext& context) {
   const std::string otherLayers = context.fromObject ? "pick other layers of it with --from-layers N"
                                                      : "give other layers with --bg N, or another object with --from FILE";
-  if (message == "not select BG Layer") return "give the source layers with --bg N, or another object with --from FILE";
-  if (message == "BG Layer is Empty") return "the background, " + backgroundText(context) + ", holds no points; " + otherLayers;
-  if (message == "not found matched BG pnts") {
+  if (text == message::noBackgroundLayer) return "give the source layers with --bg N, or another object with --from FILE";
+  if (text == message::emptyBackground) return "the background, " + backgroundText(context) + ", holds no points; " + otherLayers;
+  if (text == message::noBackgroundPointNear) {
     if (context.selected == 0) return "no foreground point is selected; choose points with --select";
     return "no point of " + backgroundText(context) + " lies where the " + selectedText(context) + " are; " + otherLayers;
   }
-  if (message == "not found used vmaps") {
+  if (text == message::noUsedMap) {
     if (context.server == "NormalizeWghtMap")
       return "no weight map holds a value on the " + selectedText(context) + "; the object's weight maps: " +
              mapList(context.maps);
     return "no map holds a value on the " + selectedText(context) + " or on the points of " + backgroundText(context) +
            " near them; the object's maps: " + mapList(context.maps);
   }
-  if (message == "not select Maps") {
+  if (text == message::nothingChosen) {
     std::string why = context.sourceMapsChosen
                           ? "--choose all ticked nothing: the source holds no value on the matched points in any map "
                             "the panel lists; "
                           : "nothing was ticked on the panel; ";
     return why + "name maps with --choose KIND:NAME, or tick every listed map with --choose every";
   }
-  if (message == "Need 2 or more WEIGHT")
+  if (text == message::tooFewWeightMaps)
     return "normalizing needs two or more weight maps; the object's weight maps: " + mapList(context.maps);
-  if (message == "not select WHGT map") return "name the weight map with --weight-map NAME";
-  if (message == "need select 3 pts or more.")
+  if (text == message::noCurrentWeightMap) return "name the weight map with --weight-map NAME";
+  if (text == message::tooFewPoints)
     return "select three or more foreground points with --select (set:NAME, points:I,J,K or all)";
-  if (message == "err") return "the module ran out of memory";
+  if (text == message::outOfMemory) return "the module ran out of memory";
   return std::nullopt;
 }
 

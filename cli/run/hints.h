@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run/layer_choice.h"
+#include "cli/run/scene.h"
 
 namespace cli {
 

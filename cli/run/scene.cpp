@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <charconv>
-#include <set>
-#include <unordered_map>
-#include <limits>
 #include <vector>
 
-#include "modeler/listing.h"
+#include "cli/options/exit_status.h"
+#include "cli/options/json_report.h"
 #include "cli/options/names.h"
+#include "modeler/listing.h"
 
 namespace cli {
 namespace {
@@ -18,55 +16,6 @@ using mesh::LayerRole;
 using mesh::Object;
 using mesh::typeCode;
 using mesh::VertexMap;
-
-long parseNumber(std::string_view text, const std::string& whole, const char* what) {
-  long value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0)
-    throw UsageError(std::string("bad ") + what + " \"" + whole + "\": expected numbers like 1,3-4");
-  return value;
-}
-
-std::uint32_t parsePointNumber(std::string_view text, const std::string& whole) {
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range ||
-      (error == std::errc() && end == text.data() + text.size() && value > std::numeric_limits<std::uint32_t>::max()))
-    throw UsageError("bad point list \"" + whole + "\": " + std::string(text) + " is past the largest point number, " +
-                     std::to_string(std::numeric_limits<std::uint32_t>::max()));
-  if (error != std::errc() || end != text.data() + text.size())
-    throw UsageError("bad point list \"" + whole + "\": expected point numbers from 0 and ranges, like 12-15,20");
-  return std::uint32_t(value);
-}
-
-std::vector<std::string_view> splitCommas(std::string_view text) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    std::size_t comma = text.find(',');
-    parts.push_back(text.substr(0, comma));
-    if (comma == std::string_view::npos) return parts;
-    text.remove_prefix(comma + 1);
-  }
-}
-
-std::string layerText(const mesh::Layer& layer) {
-  return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + shownName(layer.name) + ")");
-}
-
-std::string layerListText(const Object& object) {
-  std::string text = modeler::cappedList(object.layers.size(), [&](std::size_t i) { return layerText(object.layers[i]); });
-  return text.empty() ? "none" : text;
-}
-
-// The layers of one number, when more than one has it: a layer list names only the number.
-[[noreturn]] void refuseSharedNumber(const Object& object, const std::vector<std::uint32_t>& sharing) {
-  const std::int32_t number = object.layers[sharing.front()].number + 1;
-  throw LayerNumberClash(
-      "the object has " + std::to_string(sharing.size()) + " layers numbered " + std::to_string(number) + " (" +
-      modeler::cappedList(sharing.size(),
-                          [&](std::size_t i) { return quotedName(object.layers[sharing[i]].name); }) +
-      "), which a layer list cannot tell apart: only the first would take part; give each layer a number of its own");
-}
 
 // The point numbers of the foreground layers, as runs: "points 12-23", "no points".
 std::string foregroundPointsText(const Object& object) {
@@ -89,63 +38,6 @@ std::string foregroundPointsText(const Object& object) {
 }
 
 }  // namespace
-
-std::vector<int> parseLayerNumbers(const std::string& text) {
-  std::vector<int> numbers;
-  for (std::string_view part : splitCommas(text)) {
-    std::size_t dash = part.find('-');
-    long first = parseNumber(part.substr(0, dash), text, "layer list");
-    long last = dash == std::string_view::npos ? first : parseNumber(part.substr(dash + 1), text, "layer list");
-    if (first < 1 || last < first || last > 65536)
-      throw UsageError("bad layer list \"" + text + "\": layers count from 1, ranges go upward");
-    for (long n = first; n <= last; ++n) numbers.push_back(int(n));
-  }
-  return numbers;
-}
-
-std::vector<std::uint32_t> findLayers(const Object& object, const std::vector<int>& numbers) {
-  if (numbers.empty()) return {};
-  std::unordered_map<std::int32_t, std::vector<std::uint32_t>> byNumber;
-  for (std::uint32_t i = 0; i < object.layers.size(); ++i) byNumber[object.layers[i].number + 1].push_back(i);
-  std::vector<std::uint32_t> indexes;
-  for (int number : numbers) {
-    auto found = byNumber.find(number);
-    if (found == byNumber.end())
-      throw UsageError("the object has no layer " + std::to_string(number) + "; its layers are " +
-                       layerListText(object));
-    if (found->second.size() > 1) refuseSharedNumber(object, found->second);
-    indexes.push_back(found->second.front());
-  }
-  return indexes;
-}
-
-Selection parseSelection(const std::string& text) {
-  Selection selection;
-  if (text == "all") return selection;
-  if (text == "none") {
-    selection.kind = Selection::Kind::none;
-  } else if (text.rfind("set:", 0) == 0 && text.size() > 4) {
-    selection.kind = Selection::Kind::set;
-    selection.setName = text.substr(4);
-  } else if (text.rfind("points:", 0) == 0 && text.size() > 7) {
-    selection.kind = Selection::Kind::points;
-    for (std::string_view part : splitCommas(std::string_view(text).substr(7))) {
-      const std::size_t dash = part.find('-');
-      const std::uint32_t first = parsePointNumber(part.substr(0, dash), text);
-      if (dash == std::string_view::npos) {
-        selection.points.push_back(first);
-        continue;
-      }
-      const std::uint32_t last = parsePointNumber(part.substr(dash + 1), text);
-      if (last < first)
-        throw UsageError("bad point list \"" + text + "\": the range " + std::string(part) + " runs downward");
-      selection.ranges.push_back({first, last});
-    }
-  } else {
-    throw UsageError("bad selection \"" + text + "\": use all, none, set:NAME or points:I,J,K-L,...");
-  }
-  return selection;
-}
 
 void applySelection(Object& object, const Selection& selection) {
   auto inForeground = [&](std::uint32_t point) {
@@ -272,6 +164,90 @@ void cutBackTo(Object& object, const TargetExtent& extent) {
   object.layers.resize(extent.layers);
   object.points.resize(extent.points);
   object.polygons.truncate(extent.polygons);
+}
+
+std::size_t selectedForegroundCount(const Object& object) {
+  std::size_t count = 0;
+  for (const mesh::Point& point : object.points)
+    count += point.selected && object.layers[point.layer].role == LayerRole::foreground;
+  return count;
+}
+
+void checkLayerOptions(const RunOptions& options) {
+  if (options.from && !options.bg.empty())
+    throw UsageError("--bg names background layers of " + options.object + ", but with --from the background is " +
+                     *options.from + ": pick its layers with --from-layers N,M (its own numbers; default all)");
+  if (options.fromLayers && !options.from)
+    throw UsageError("--from-layers picks layers of the object given with --from; without --from, name the "
+                     "background layers with --bg N,M");
+}
+
+std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::string& numbers,
+                                     const std::string& file) {
+  std::vector<NamedLayer> layers;
+  if (numbers.empty()) {
+    for (std::size_t i = 0; i < source.layers.size(); ++i)
+      layers.push_back({i, source.layers[i].number + 1, source.layers[i].name});
+    return layers;
+  }
+  std::vector<std::uint32_t> indexes;
+  try {
+    indexes = findLayers(source, parseLayerNumbers(numbers));
+  } catch (const UsageError& failure) {
+    throw UsageError("--from-layers: " + file + ": " + failure.what());
+  }
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  for (std::uint32_t i : indexes) layers.push_back({i, source.layers[i].number + 1, source.layers[i].name});
+  return layers;
+}
+
+LayerUse layersInUse(const mesh::Object& object, bool defaultForeground, const std::optional<std::string>& source,
+                     const std::vector<NamedLayer>& sourceBackground) {
+  LayerUse use;
+  use.defaultForeground = defaultForeground;
+  use.source = source;
+  for (std::size_t i = 0; i < object.layers.size(); ++i) {
+    const mesh::Layer& layer = object.layers[i];
+    if (layer.role == mesh::LayerRole::foreground) use.foreground.push_back({i, layer.number + 1, layer.name});
+    if (layer.role == mesh::LayerRole::background && !source)
+      use.background.push_back({i, layer.number + 1, layer.name});
+  }
+  if (source) use.background = sourceBackground;
+  return use;
+}
+
+std::string layerListText(const std::vector<NamedLayer>& layers, const std::optional<std::string>& object) {
+  if (layers.empty()) return "no layer";
+  std::string text = layers.size() == 1 ? "layer " : "layers ";
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    text += (i == 0 ? "" : ", ") + std::to_string(layers[i].number) + " " + quotedName(layers[i].name);
+  if (object) text += " of " + *object;
+  return text;
+}
+
+void printLayers(std::ostream& out, const LayerUse& use) {
+  out << "foreground: " << layerListText(use.foreground)
+      << (use.defaultForeground ? " (the first layer, as no --fg was given)" : "") << "\n";
+  out << "background: " << layerListText(use.background, use.source) << "\n";
+}
+
+nlohmann::json layersJson(const LayerUse& use) {
+  auto list = [](const std::vector<NamedLayer>& layers) {
+    nlohmann::json json = nlohmann::json::array();
+    for (const NamedLayer& layer : layers) {
+      nlohmann::json entry = {{"number", layer.number}};
+      putName(entry, "name", layer.name);
+      json.push_back(std::move(entry));
+    }
+    return json;
+  };
+  nlohmann::json json = {{"foreground", list(use.foreground)},
+                         {"defaultForeground", use.defaultForeground},
+                         {"background", list(use.background)},
+                         {"backgroundObject", nullptr}};
+  if (use.source) putText(json, "backgroundObject", *use.source);
+  return json;
 }
 
 }  // namespace cli

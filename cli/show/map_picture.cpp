@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "cli/transfer/picture_pairing.h"
+#include "cli/transfer/pairing.h"
 
 namespace picture {
 namespace {
@@ -33,11 +33,19 @@ float largestValue(const Scene& scene) {
 }  // namespace
 
 std::vector<float> weightDifferences(const Scene& source, const Scene& result) {
-  const std::vector<std::uint32_t> partner = coincidentPoints(source.mesh.positions, result.mesh.positions);
+  // Paired by the transfer's rule, in doubles as the transfer reads positions.
+  auto positions = [](const std::vector<Vec3f>& points) {
+    std::vector<cli::Position> read;
+    read.reserve(points.size());
+    for (const Vec3f& p : points) read.push_back({p.x, p.y, p.z});
+    return read;
+  };
+  const std::vector<std::uint32_t> partner =
+      cli::coincidentPoints(positions(source.mesh.positions), positions(result.mesh.positions));
   std::vector<float> differences(result.cornerValues.size(), std::numeric_limits<float>::quiet_NaN());
   for (std::size_t corner = 0; corner < differences.size(); ++corner) {
     const std::uint32_t from = partner[result.mesh.triangles[corner]];
-    if (from == noPartner) continue;
+    if (from == cli::noPoint) continue;
     differences[corner] = result.cornerValues[corner] - source.pointValues[from];  // NaN stays NaN
   }
   return differences;

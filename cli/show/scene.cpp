@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cli/run/scene.h"
+#include "cli/options/exit_status.h"
+#include "cli/options/number_lists.h"
 #include "modeler/listing.h"
 
 namespace picture {

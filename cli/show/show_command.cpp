@@ -3,14 +3,13 @@
 #include <charconv>
 #include <filesystem>
 
-#include <CLI/CLI.hpp>
 
 #include "cli/options/names.h"
 #include "cli/show/map_picture.h"
 #include "cli/show/png_file.h"
 #include "cli/system/progress.h"
-#include "cli/run/driver.h"
-#include "cli/run/scene.h"
+#include "cli/options/exit_status.h"
+#include "cli/options/number_lists.h"
 #include "lwo/file_io.h"
 #include "lwo/reader.h"
 #include "modeler/listing.h"
@@ -44,23 +43,6 @@ std::string caption(const std::string& path, const picture::Scene& scene) {
 }
 
 }  // namespace
-
-CLI::App* addShowCommand(CLI::App& app, ShowOptions& options) {
-  CLI::App* show = app.add_subcommand("show", "draw a picture of a map on an object's layers as a PNG file");
-  show->add_option("object", options.object, "the LWO2 object")->required();
-  show->add_option("--fg", options.fg, "the layers to draw as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
-  show->add_option("--map", options.map, "the map: weight:NAME, selection:NAME, morph:NAME or uv:NAME")->required();
-  show->add_option("--view", options.view, "the view: front, back, top, bottom, left, right or persp")
-      ->check(CLI::IsMember({"front", "back", "top", "bottom", "left", "right", "persp"}))
-      ->capture_default_str();
-  show->add_option("--size", options.size, "the picture's size in pixels, WIDTHxHEIGHT")->capture_default_str();
-  show->add_option("--compare", options.compare,
-                   "a second object to draw beside the first through the same camera; a weight map also gets a "
-                   "panel of the differences (second less first)");
-  show->add_option("--compare-fg", options.compareFg, "the second object's layers (default: as --fg)");
-  show->add_option("-o,--output", options.output, "the PNG file to write")->required();
-  return show;
-}
 
 ShowRequest parseShowOptions(const ShowOptions& options) {
   ShowRequest request;

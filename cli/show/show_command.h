@@ -8,22 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/option_tables.h"
 #include "cli/show/layout.h"
 #include "cli/show/scene.h"
 
-namespace CLI {
-class App;
-}
-
 namespace cli {
-
-// As given on the command line.
-struct ShowOptions {
-  std::string object, fg, map, view = "persp", size = "800x600";
-  std::optional<std::string> compare, compareFg, output;
-};
-
-CLI::App* addShowCommand(CLI::App& app, ShowOptions& options);
 
 struct ShowRequest {
   std::string object;
@@ -49,7 +38,7 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress = nullptr);
 
 // The exit status: 0 written, 2 usage error, 3 an object unreadable or the
 // picture unwritable. progress: where to show the progress of a long run (see
-// cli/progress.h); null: nowhere.
+// system/progress.h); null: nowhere.
 int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progress = nullptr);
 
 }  // namespace cli

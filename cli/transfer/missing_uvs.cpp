@@ -6,9 +6,8 @@
 #include <span>
 #include <unordered_set>
 
-#include "cli/transfer/exact_partners.h"
 #include "cli/options/json_report.h"
-#include "cli/transfer/partners.h"
+#include "commands/transfer/coincidence.h"
 
 namespace cli {
 namespace {
@@ -96,9 +95,23 @@ class PolygonsAround {
   std::vector<std::uint32_t> polygons_;
 };
 
-bool near(const mesh::Vec3& a, const mesh::Vec3& b) {
-  return std::fabs(a.x - b.x) <= partnerTolerance && std::fabs(a.y - b.y) <= partnerTolerance &&
-         std::fabs(a.z - b.z) <= partnerTolerance;
+// Each selected point's partner as the module finds it on the object placed
+// for the run: an exact partner stays; a near-paired point, placed on its
+// partner, pairs with the first background point that coincides there.
+std::vector<std::uint32_t> partnersAsPlaced(const Pairing& pairing) {
+  std::vector<std::uint32_t> partners(pairing.partners.size(), noPoint);
+  std::vector<std::size_t> placed;
+  std::vector<Position> places;
+  for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
+    const PointPartner& partner = pairing.partners[i];
+    if (partner.kind == PartnerKind::exact) partners[i] = partner.background;
+    if (partner.kind != PartnerKind::near) continue;
+    placed.push_back(i);
+    places.push_back(pairing.backgroundPositions[partner.background]);
+  }
+  const std::vector<std::uint32_t> found = firstExactPartners(places, pairing.backgroundPositions);
+  for (std::size_t k = 0; k < placed.size(); ++k) partners[placed[k]] = found[k];
+  return partners;
 }
 
 // The module's test: as many corners, and each corner of the background
@@ -109,7 +122,7 @@ bool pairs(const Object& object, std::span<const mesh::Vec3> foreground, std::sp
   return std::all_of(background.begin(), background.end(), [&](std::uint32_t corner) {
     const mesh::Vec3& at = object.points[corner].position;
     return std::any_of(foreground.begin(), foreground.end(),
-                       [&](const mesh::Vec3& other) { return near(at, other); });
+                       [&](const mesh::Vec3& other) { return coincide(at, other); });
   });
 }
 
@@ -126,7 +139,7 @@ bool holdsOnPolygon(const VertexMap& map, std::uint32_t point, std::uint32_t pol
 
 }  // namespace
 
-UvPlaceholders addUvPlaceholders(Object& object) {
+UvPlaceholders addUvPlaceholders(Object& object, const Pairing& pairing) {
   std::vector<UvMap> maps;
   UvPlaceholders placeholders;
   for (VertexMap& map : object.maps) {
@@ -136,9 +149,7 @@ UvPlaceholders addUvPlaceholders(Object& object) {
   }
   if (maps.empty()) return {};
 
-  const PairingPoints points = pairingPoints(object);
-  const std::vector<std::uint32_t> partners =
-      firstExactPartners(points.foregroundPositions, points.backgroundPositions);
+  const std::vector<std::uint32_t> partners = partnersAsPlaced(pairing);
   const PolygonsAround foregroundPolygons(object, LayerRole::foreground);
   const PolygonsAround backgroundPolygons(object, LayerRole::background);
   std::vector<mesh::Vec3> corners;  // of the foreground polygon in hand
@@ -149,7 +160,7 @@ UvPlaceholders addUvPlaceholders(Object& object) {
   std::vector<std::uint8_t> wanted(maps.size()), carried(maps.size());
   for (std::size_t i = 0; i < partners.size(); ++i) {
     if (partners[i] == noPoint) continue;
-    const std::uint32_t point = points.foreground[i], partner = points.background[partners[i]];
+    const std::uint32_t point = pairing.foreground[i], partner = pairing.background[partners[i]];
     std::size_t stillWanted = 0;
     bool seamed = false;  // the partner has per-polygon values in some map
     for (std::size_t k = 0; k < maps.size(); ++k) {

@@ -9,9 +9,10 @@
 // them with the source's values and seams. After the run every placeholder
 // it did not replace (in a map not chosen, say) is taken away again.
 //
-// Run addUvPlaceholders on the object as the module will see it (after
-// points are placed on near partners), and takeBackUvPlaceholders on the
-// same object right after the run, before it is cut back or written.
+// Run addUvPlaceholders on the object as the module will see it, with the
+// run's pairing (pairing.h) and its near-paired points placed on their
+// partners, and takeBackUvPlaceholders on the same object right after the
+// run, before it is cut back or written.
 #pragma once
 
 #include <array>
@@ -23,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/transfer/pairing.h"
 #include "mesh/object.h"
 
 namespace cli {
@@ -43,7 +45,7 @@ using UvPlaceholders = std::vector<MapPlaceholders>;
 
 // Adds the placeholders to every UV map (the command line cannot know before
 // the run which maps the panel ticks); one entry per UV map, placeholders or none.
-UvPlaceholders addUvPlaceholders(mesh::Object& object);
+UvPlaceholders addUvPlaceholders(mesh::Object& object, const Pairing& pairing);
 
 // What the placeholders of one map became.
 struct AddedUvs {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "cli/transfer/point_position.h"
+#include "cli/transfer/pairing.h"
 
 namespace cli {
 

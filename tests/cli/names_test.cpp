@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/options/names.h"
-#include "cli/run/scene.h"
+#include "cli/options/exit_status.h"
+#include "cli/run/choices.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // fixture objects' polygons.
 #include <cmath>
 
-#include "cli/run/scene.h"
+#include "cli/options/exit_status.h"
 #include "cli/show/show_command.h"
 #include "tests/cli/cli_runner.h"
 

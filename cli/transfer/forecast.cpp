@@ -1,4 +1,4 @@
-#include "cli/transfer/preflight.h"
+#include "cli/transfer/forecast.h"
 
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
@@ -21,7 +21,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::vector<MapForecast> forecastMaps(const mesh::Object& object, const SelectedPairing& pairing) {
+std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing) {
   std::vector<MapForecast> forecasts;
   bool firstSubpatch = true;
   // Which points hold a value, marked once per map in point order: the
@@ -48,8 +48,8 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Selected
     for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
       const PointPartner& partner = pairing.partners[i];
       if (partner.kind == PartnerKind::none) continue;
-      const std::uint8_t point = held[pairing.points.foreground[i]];
-      const std::uint8_t source = held[pairing.points.background[partner.background]];
+      const std::uint8_t point = held[pairing.foreground[i]];
+      const std::uint8_t source = held[pairing.background[partner.background]];
       const bool pointOwn = (point & ownValue) != 0;
       const bool pointSeams = (point & polygonValue) != 0, sourceSeams = (source & polygonValue) != 0;
       const bool pointHolds = point != 0, sourceHolds = source != 0;
@@ -62,6 +62,12 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Selected
     forecasts.push_back(std::move(forecast));
   }
   return forecasts;
+}
+
+const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, mesh::TypeCode type, const std::string& name) {
+  for (const MapForecast& forecast : forecasts)
+    if (forecast.type == type && (forecast.name == name || type == typeCode("MNVW"))) return &forecast;
+  return nullptr;
 }
 
 std::vector<std::string> forecastWarnings(const MapForecast& f) {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/transfer/partners.h"
+#include "cli/transfer/pairing.h"
 #include "mesh/object.h"
 
 namespace cli {
@@ -28,7 +28,11 @@ struct MapForecast {
 
 // Every weight, selection-set, morph and UV map of the object, and its first
 // subpatch weight map, in the object's map order.
-std::vector<MapForecast> forecastMaps(const mesh::Object& object, const SelectedPairing& pairing);
+std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing);
+
+// The forecast of a map the panel lists: by type and name; the subpatch
+// entry's is the one subpatch forecast, whatever the entry shows. Null for none.
+const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, mesh::TypeCode type, const std::string& name);
 
 // The warnings of one map, each a line of its own without a prefix:
 // "WGHT "NewPaint": the source has no values on the 266 matched points; choosing it removes them".

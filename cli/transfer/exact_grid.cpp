@@ -1,8 +1,12 @@
-#include "cli/transfer/exact_partners.h"
+// firstExactPartners: the first coincident background point of each
+// foreground point, found through a grid of cells.
+#include "cli/transfer/pairing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "commands/transfer/coincidence.h"
 
 namespace cli {
 namespace {
@@ -15,11 +19,6 @@ constexpr double cellsPerUnit = 262144.0;
 // From 2^40 on, one unit in the last place exceeds the tolerance many times
 // over; there a cell is one double, numbered by its bits.
 constexpr double gridLimit = 1099511627776.0;
-
-bool withinTolerance(const Position& a, const Position& b) {
-  return std::fabs(a.x - b.x) <= partnerTolerance && std::fabs(a.y - b.y) <= partnerTolerance &&
-         std::fabs(a.z - b.z) <= partnerTolerance;
-}
 
 // Non-decreasing in value, so that a value between two others has a cell
 // between theirs. Finite values only.
@@ -50,7 +49,7 @@ struct CellRange {
 // within two tolerances of a; rounding keeps order, so the cells of the
 // rounded window ends bound b's cell. The window spans at most two cells.
 CellRange windowOf(double value) {
-  return {cellOf(value - 2 * partnerTolerance), cellOf(value + 2 * partnerTolerance)};
+  return {cellOf(value - 2 * matchTolerance), cellOf(value + 2 * matchTolerance)};
 }
 
 struct Window {
@@ -116,7 +115,7 @@ class ExactGrid {
         for (std::int64_t z = window.z.low; z <= window.z.high; ++z) {
           const std::size_t b = bucket(x, y, z);
           for (std::uint32_t k = starts_[b]; k < starts_[b + 1] && entries_[k].index < best; ++k)
-            if (withinTolerance(point, entries_[k].position)) {
+            if (coincide(point, entries_[k].position)) {
               best = entries_[k].index;
               break;
             }
