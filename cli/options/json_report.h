@@ -30,7 +30,7 @@ nlohmann::json failureReport(std::string_view command, int status, std::string_v
 // object[key] is bytes as UTF-8, and object[key + "Bytes"] their hex when they are not UTF-8.
 void putText(nlohmann::json& object, const std::string& key, std::string_view bytes);
 // For a map's, layer's or surface's name: object[key] is its readableName
-// (cli/names.h: a Shift-JIS name decoded), and object[key + "Bytes"] its hex
+// (options/names.h: a Shift-JIS name decoded), and object[key + "Bytes"] its hex
 // when it is not UTF-8 or would not name it on the command line alone: then
 // "hex:" and the Bytes field's value does.
 void putName(nlohmann::json& object, const std::string& key, std::string_view name);

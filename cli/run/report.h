@@ -33,7 +33,7 @@ struct RunSummary {
 void printChanges(std::ostream& out, const modeler::Journal& journal);
 bool anyValueChanged(const modeler::Journal& journal);
 
-// The run's JSON report (cli/json_report.h), fields as docs/report.md tells.
+// The run's JSON report (options/json_report.h), fields as docs/report.md tells.
 nlohmann::json summaryJson(const RunSummary& summary);
 
 }  // namespace cli

@@ -68,7 +68,7 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
     if (progress != nullptr) progress->phase(std::move(name));
   };
   ShowPicture result;
-  // The map as each object names it (cli/names.h).
+  // The map as each object names it (options/names.h).
   picture::MapChoice firstChoice = request.map;
   auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground, picture::MapChoice& choice) {
     phase("reading " + fileInPhase(path));
