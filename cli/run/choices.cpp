@@ -68,21 +68,21 @@ std::vector<std::string> choicesFromArguments(const std::vector<std::string>& wo
 Choices parseChoices(const std::vector<std::string>& words, bool cancel, bool transfer) {
   Choices choices;
   choices.given = !words.empty() || cancel;
-  std::vector<std::string> rest;
+  choices.rest.cancel = cancel;
   for (const std::string& word : choicesFromArguments(words)) {
     if (word == "all" && transfer) {
       choices.sourceMaps = true;
     } else if (word == "every") {
-      rest.push_back("all");  // the scripted user reads "all" as every listed row
+      choices.rest.requests.push_back({std::nullopt, "", true});  // every listed map, of every kind
     } else if (!transfer || mapWord(word) || word == "all") {
-      rest.push_back(word);
+      for (const modeler::MapRequest& request : modeler::parsePanelChoice({word}, false).requests)
+        choices.rest.requests.push_back(request);
     } else {
       throw UsageError("--choose takes weight:NAME, morph:NAME, uv:NAME, weight:*, morph:*, uv:*, all (the maps the "
                        "source holds values in on the matched points) or every (every map the panel lists), not \"" +
                        word + "\"");
     }
   }
-  choices.rest = modeler::parsePanelChoice(rest, cancel);
   return choices;
 }
 

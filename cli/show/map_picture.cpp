@@ -77,7 +77,7 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
   const ColourRamp diverging = ColourRamp::diverging();
   std::vector<float> differences;
   switch (map.kind) {
-    case MapKind::weight: {
+    case DrawnKind::weight: {
       addObjectPanels(&ramp);
       legends.push_back({title, &ramp, {{"0", 0.0f}, {"0.5", 0.5f}, {"1", 1.0f}},
                          {{"no value", ramp.none}, {"below 0", ramp.below}, {"above 1", ramp.above}}});
@@ -95,12 +95,12 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
       }
       break;
     }
-    case MapKind::selection:
+    case DrawnKind::selection:
       ramp = ColourRamp::twoColour(colours::notInSet, colours::inSet);
       addObjectPanels(&ramp);
       legends.push_back({title, nullptr, {}, {{"in the set", colours::inSet}, {"not in it", colours::notInSet}}});
       break;
-    case MapKind::morph: {
+    case DrawnKind::morph: {
       // One scale for both objects, from no displacement to the largest.
       float largest = 0;
       for (const ShownObject* object : shown) largest = std::max(largest, largestValue(*object->scene));
@@ -109,7 +109,7 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
       legends.push_back({title + " displacement", &ramp, {{"0", 0.0f}, {shortNumber(ramp.high()), ramp.high()}}, {}});
       break;
     }
-    case MapKind::uv: {
+    case DrawnKind::uv: {
       addObjectPanels(nullptr);
       const Checker checker;
       legends.push_back({title + ", " + std::to_string(checker.checksPerUnit) + " checks a unit", nullptr, {},

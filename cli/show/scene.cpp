@@ -21,22 +21,22 @@ struct PolygonValue {
   std::size_t offset;  // into the per-polygon value array
 };
 
-int neededDimension(MapKind kind) {
+int neededDimension(DrawnKind kind) {
   switch (kind) {
-    case MapKind::weight: return 1;
-    case MapKind::selection: return 0;
-    case MapKind::morph: return 3;
-    case MapKind::uv: return 2;
+    case DrawnKind::weight: return 1;
+    case DrawnKind::selection: return 0;
+    case DrawnKind::morph: return 3;
+    case DrawnKind::uv: return 2;
   }
   return 0;
 }
 
-std::vector<mesh::TypeCode> typesOf(MapKind kind) {
+std::vector<mesh::TypeCode> typesOf(DrawnKind kind) {
   switch (kind) {
-    case MapKind::weight: return {typeCode("WGHT")};
-    case MapKind::selection: return {typeCode("PICK")};
-    case MapKind::morph: return {typeCode("MORF"), typeCode("SPOT")};
-    case MapKind::uv: return {typeCode("TXUV")};
+    case DrawnKind::weight: return {typeCode("WGHT")};
+    case DrawnKind::selection: return {typeCode("PICK")};
+    case DrawnKind::morph: return {typeCode("MORF"), typeCode("SPOT")};
+    case DrawnKind::uv: return {typeCode("TXUV")};
   }
   return {};
 }
@@ -81,12 +81,12 @@ std::string layerText(const mesh::Object& object, const std::vector<std::uint32_
 
 }  // namespace
 
-const char* kindWord(MapKind kind) {
+const char* kindWord(DrawnKind kind) {
   switch (kind) {
-    case MapKind::weight: return "weight";
-    case MapKind::selection: return "selection";
-    case MapKind::morph: return "morph";
-    case MapKind::uv: return "uv";
+    case DrawnKind::weight: return "weight";
+    case DrawnKind::selection: return "selection";
+    case DrawnKind::morph: return "morph";
+    case DrawnKind::uv: return "uv";
   }
   return "";
 }
@@ -94,7 +94,7 @@ const char* kindWord(MapKind kind) {
 MapChoice parseMapChoice(const std::string& text) {
   const std::size_t colon = text.find(':');
   const std::string kind = text.substr(0, colon);
-  for (MapKind k : {MapKind::weight, MapKind::selection, MapKind::morph, MapKind::uv})
+  for (DrawnKind k : {DrawnKind::weight, DrawnKind::selection, DrawnKind::morph, DrawnKind::uv})
     if (kind == kindWord(k)) {
       if (colon == std::string::npos || colon + 1 == text.size())
         throw cli::UsageError("--map " + text + ": name the map after the colon, e.g. " + kind + ":NAME");
@@ -130,7 +130,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
       throw cli::UsageError(scene.mapType + " \"" + choice.name + "\" has " + std::to_string(map->dimension()) +
                             " values a point; a " + kindWord(choice.kind) + " map has " + std::to_string(dimension));
   }
-  const bool perPolygon = choice.kind == MapKind::weight || choice.kind == MapKind::uv;
+  const bool perPolygon = choice.kind == DrawnKind::weight || choice.kind == DrawnKind::uv;
   const MapValues values = map != nullptr ? gather(*map, object.points.size(), dimension, perPolygon) : MapValues{};
 
   // Every foreground point, in object order; morphs move them.
@@ -144,7 +144,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     meshIndex[p] = std::uint32_t(positions.size());
     Vec3f at{float(point.position.x), float(point.position.y), float(point.position.z)};
     float value = noValue;
-    if (choice.kind == MapKind::morph) {
+    if (choice.kind == DrawnKind::morph) {
       value = 0;
       if (map != nullptr && !std::isnan(values.byPoint[3 * std::size_t(p)])) {
         const float* v = &values.byPoint[3 * std::size_t(p)];
@@ -153,17 +153,17 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
                                 double(moved.z - at.z) * (moved.z - at.z)));
         at = moved;
       }
-    } else if (choice.kind == MapKind::selection) {
+    } else if (choice.kind == DrawnKind::selection) {
       value = map != nullptr && values.byPoint[p] == 1 ? 1.0f : 0.0f;
-    } else if (choice.kind == MapKind::weight && map != nullptr) {
+    } else if (choice.kind == DrawnKind::weight && map != nullptr) {
       value = values.byPoint[p];
     }
     positions.push_back(at);
     if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) scene.bounds.add(at);
-    if (choice.kind != MapKind::uv) scene.pointValues.push_back(value);
+    if (choice.kind != DrawnKind::uv) scene.pointValues.push_back(value);
   }
 
-  const bool uv = choice.kind == MapKind::uv;
+  const bool uv = choice.kind == DrawnKind::uv;
   auto cornerValue = [&](std::uint32_t p, std::uint32_t polygon, std::size_t& cursor, float* out) {
     // Per-polygon values of this polygon come first in values.byPolygon from cursor on.
     for (std::size_t i = cursor; i < values.byPolygon.size() && values.byPolygon[i].polygon == polygon; ++i)

@@ -11,15 +11,17 @@
 
 namespace picture {
 
-enum class MapKind { weight, selection, morph, uv };
+// The kinds of map show draws, as --map names them: a selection set is a kind
+// of its own (a chooser panel lists them as weights; modeler::MapKind).
+enum class DrawnKind { weight, selection, morph, uv };
 
 struct MapChoice {
-  MapKind kind = MapKind::weight;
+  DrawnKind kind = DrawnKind::weight;
   std::string name;  // bytes, whole
 };
 // "weight:NAME", "selection:NAME", "morph:NAME", "uv:NAME"; cli::UsageError otherwise.
 MapChoice parseMapChoice(const std::string& text);
-const char* kindWord(MapKind kind);  // "weight", ...
+const char* kindWord(DrawnKind kind);  // "weight", ...
 
 struct Scene {
   Mesh mesh;  // morphs: the morphed shape
