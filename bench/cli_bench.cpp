@@ -24,9 +24,9 @@
 #include <CLI/CLI.hpp>
 
 #include "bench/realistic_objects.h"
-#include "cli/large_blocks.h"
-#include "cli/run_command.h"
-#include "cli/scene_setup.h"
+#include "cli/system/large_blocks.h"
+#include "cli/run/driver.h"
+#include "cli/run/scene.h"
 #include "lwo/file_io.h"
 #include "lwo/new_object.h"
 #include "lwo/reader.h"

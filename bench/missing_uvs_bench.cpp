@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "cli/missing_uvs.h"
+#include "cli/transfer/missing_uvs.h"
 #include "mesh/object.h"
 
 namespace {
@@ -65,7 +65,7 @@ void AddMissingUvs(benchmark::State& state) {
     state.PauseTiming();
     mesh::Object object = prepared;
     state.ResumeTiming();
-    const cli::UvPlaceholders placeholders = cli::addUvPlaceholders(object);
+    const cli::UvPlaceholders placeholders = cli::addUvPlaceholders(object, cli::pairSelectedPoints(object, std::nullopt));
     benchmark::DoNotOptimize(cli::takeBackUvPlaceholders(object, placeholders));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

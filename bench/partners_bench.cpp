@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "cli/exact_partners.h"
-#include "cli/point_pairing.h"
+#include "cli/transfer/pairing.h"
+#include "commands/transfer/coincidence.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<cli::Position> shuffled(std::vector<cli::Position> points) {
 void ExactPartners(benchmark::State& state) {
   const std::vector<cli::Position> background = shuffled(surface(int(state.range(0))));
   std::vector<cli::Position> foreground = surface(int(state.range(0)));
-  for (std::size_t i = 0; i < foreground.size(); ++i) foreground[i].z += (i % 2 ? 0.5 : 1.5) * cli::partnerTolerance;
+  for (std::size_t i = 0; i < foreground.size(); ++i) foreground[i].z += (i % 2 ? 0.5 : 1.5) * matchTolerance;
   for (auto _ : state) benchmark::DoNotOptimize(cli::firstExactPartners(foreground, background));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -20,6 +20,12 @@ std::size_t markupLength(std::string_view text) {
   return at < text.size() && text[at] == ')' ? at + 1 : 0;
 }
 
+// The object's map a row stands for, by its type and name.
+const mesh::VertexMap* listedMap(const mesh::Object& object, mesh::TypeCode type, std::string_view name) {
+  if (type == mesh::typeCode("MNVW")) return object.mapAt(type, 0);  // the transfer's one subpatch weight entry
+  return object.findMap(type, name);
+}
+
 }  // namespace
 
 std::optional<MapKind> listedKind(const ListView& list) {
@@ -47,19 +53,48 @@ std::string_view listedName(std::string_view entryBytes) {
   return icon ? entryBytes.substr(at) : entryBytes;
 }
 
+mesh::TypeCode listedType(MapKind kind, std::string_view typeText) {
+  switch (kind) {
+    case MapKind::weight:
+      return mesh::typeCode(typeText == "Sub" ? "MNVW" : typeText == "Sel" ? "PICK" : "WGHT");
+    case MapKind::morph: return mesh::typeCode(typeText == "Abs" ? "SPOT" : "MORF");
+    case MapKind::uv: return mesh::typeCode("TXUV");
+  }
+  return 0;
+}
+
+std::vector<MapList> listedMaps(OpenPanel& panel) {
+  std::vector<MapList> lists;
+  auto read = [&lists](const PanelView& view, int tab) {
+    if (view.lists.empty()) return;
+    const ListView& list = view.lists.front();
+    const std::optional<MapKind> kind = listedKind(list);
+    if (!kind) return;
+    MapList maps{tab, *kind, {}};
+    for (const ListRowView& row : list.rows) {
+      if (row.cells.size() < 2) continue;
+      const std::string_view typeText = row.cells.size() > 2 ? std::string_view(row.cells[2].bytes) : std::string_view();
+      const std::string& bytes = row.cells[1].bytes;
+      maps.rows.push_back({tab, row.row, *kind, listedType(*kind, typeText), bytes, std::string(listedName(bytes)),
+                           std::string(row.cells[1].afterIcons()), row.chosen});
+    }
+    lists.push_back(std::move(maps));
+  };
+  const PanelView view = panel.view();
+  if (view.tabs.empty()) {
+    read(view, -1);
+    return lists;
+  }
+  for (int tab = 0; tab < int(view.tabs.size()); ++tab) {
+    panel.chooseTab(tab);
+    read(panel.view(), tab);
+  }
+  return lists;
+}
+
 MapValueCounts valueCountsOf(const mesh::Object& object) {
   return [&object](MapKind kind, std::string_view type, std::string_view name) -> std::optional<std::size_t> {
-    const mesh::VertexMap* map = nullptr;
-    switch (kind) {
-      case MapKind::weight:
-        if (type == "Sub")
-          map = object.mapAt(mesh::typeCode("MNVW"), 0);  // the transfer's one subpatch weight entry
-        else
-          map = object.findMap(type == "Sel" ? mesh::typeCode("PICK") : mesh::typeCode("WGHT"), name);
-        break;
-      case MapKind::morph: map = object.findMap(type == "Abs" ? mesh::typeCode("SPOT") : mesh::typeCode("MORF"), name); break;
-      case MapKind::uv: map = object.findMap(mesh::typeCode("TXUV"), name); break;
-    }
+    const mesh::VertexMap* map = listedMap(object, listedType(kind, type), name);
     if (map == nullptr) return std::nullopt;
     return map->pointValueCount();
   };

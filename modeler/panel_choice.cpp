@@ -29,20 +29,9 @@ std::string_view kindMaps(MapKind kind) {
   return "";
 }
 
-struct ListedRow {
-  std::string bytes;  // the entry text as the module made it
-  std::string name;   // as the user reads it
-};
-
-struct ListedMaps {
-  int tab = -1;  // -1: the panel has no tabs
-  MapKind kind = MapKind::weight;
-  std::vector<ListedRow> rows;
-};
-
 // The entry text is the name's bytes, or ends with them after nothing but
 // the icon markup and its blanks.
-bool entryHoldsName(const ListedRow& row, const std::string& name) {
+bool entryHoldsName(const ListedMap& row, const std::string& name) {
   if (row.bytes == name) return true;
   if (row.bytes.size() < name.size() || row.bytes.compare(row.bytes.size() - name.size(), name.size(), name) != 0)
     return false;
@@ -50,55 +39,19 @@ bool entryHoldsName(const ListedRow& row, const std::string& name) {
   return !prefix.icons.empty() && prefix.afterIcons().empty();
 }
 
-// The entry's bytes after its leading icon markup and the blanks that go with it.
-std::string_view nameBytes(std::string_view bytes) {
-  for (std::size_t end = bytes.size(); end > 0; --end) {
-    ShownText prefix = showText(bytes.substr(0, end));
-    if (!prefix.icons.empty() && prefix.afterIcons().empty()) return bytes.substr(end);
-  }
-  return bytes;
-}
-
-std::optional<ListedMaps> readShownList(const PanelView& view, int tab) {
-  if (view.lists.empty()) return std::nullopt;
-  const ListView& list = view.lists.front();
-  std::optional<MapKind> kind = listedKind(list);
-  if (!kind) return std::nullopt;
-  ListedMaps maps{tab, *kind, {}};
-  for (const ListRowView& row : list.rows) {
-    if (row.cells.size() < 2) continue;
-    maps.rows.push_back({row.cells[1].bytes, std::string(row.cells[1].afterIcons())});
-  }
-  return maps;
-}
-
-std::vector<ListedMaps> survey(OpenPanel& panel) {
-  std::vector<ListedMaps> lists;
-  PanelView view = panel.view();
-  if (view.tabs.empty()) {
-    if (auto maps = readShownList(view, -1)) lists.push_back(std::move(*maps));
-    return lists;
-  }
-  for (int tab = 0; tab < int(view.tabs.size()); ++tab) {
-    panel.chooseTab(tab);
-    if (auto maps = readShownList(panel.view(), tab)) lists.push_back(std::move(*maps));
-  }
-  return lists;
-}
-
-std::string listing(const std::vector<ListedMaps>& lists, const PanelView& view) {
+std::string listing(const std::vector<MapList>& lists, const PanelView& view) {
   std::string text = "the panel \"" + view.title.shown + "\" lists ";
   bool first = true;
   for (MapKind kind : kinds) {
-    const ListedMaps* found = nullptr;
-    for (const ListedMaps& maps : lists)
+    const MapList* found = nullptr;
+    for (const MapList& maps : lists)
       if (maps.kind == kind) found = &maps;
     if (found == nullptr) continue;
     text += first ? "" : "; ";
     first = false;
     text += std::string(kindMaps(kind)) + ":";
     if (found->rows.empty()) text += " none";
-    else text += " " + cappedList(found->rows.size(), [&](std::size_t i) { return "\"" + found->rows[i].name + "\""; });
+    else text += " " + cappedList(found->rows.size(), [&](std::size_t i) { return "\"" + found->rows[i].shown + "\""; });
   }
   if (first) text += "no maps";
   return text;
@@ -131,7 +84,7 @@ PanelChoice parsePanelChoice(const std::vector<std::string>& choose, bool cancel
 PanelDriver choiceDriver(PanelChoice choice) {
   return [choice = std::move(choice)](OpenPanel& panel) {
     PanelView first = panel.view();
-    std::vector<ListedMaps> lists = survey(panel);
+    std::vector<MapList> lists = listedMaps(panel);
 
     // Every request is resolved before the first click. A row that holds the
     // name's bytes is the one meant; only without one, the rows that show as
@@ -142,14 +95,14 @@ PanelDriver choiceDriver(PanelChoice choice) {
       for (std::size_t l = 0; l < lists.size(); ++l) {
         if (request.kind && lists[l].kind != *request.kind) continue;
         for (std::size_t r = 0; r < lists[l].rows.size(); ++r) {
-          const ListedRow& row = lists[l].rows[r];
+          const ListedMap& row = lists[l].rows[r];
           if (request.everyMap || entryHoldsName(row, request.name)) holding.emplace_back(l, r);
-          else if (row.name == request.name) showing.emplace_back(l, r);
+          else if (row.shown == request.name) showing.emplace_back(l, r);
         }
       }
       if (holding.empty() && !request.everyMap) {
         std::set<std::string_view> names;
-        for (auto [l, r] : showing) names.insert(nameBytes(lists[l].rows[r].bytes));
+        for (auto [l, r] : showing) names.insert(lists[l].rows[r].name);
         if (names.size() > 1)
           throw ChoiceError(std::string(kindWord(*request.kind)) + " map \"" + request.name + "\" is shown for " +
                             std::to_string(names.size()) + " maps of different names: " + listing(lists, first));

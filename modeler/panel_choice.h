@@ -1,8 +1,9 @@
-// The command line's way of answering a chooser panel without showing it:
-// "--choose weight:NAME", "morph:NAME", "uv:NAME", "KIND:*" and "all" become
-// clicks on the rows whose entry text ends with the name, then Enter;
-// "--cancel" cancels instead. The module's own click, key and result logic
-// decide what the choice becomes.
+// A user who answers a chooser panel from a script of map words, as the
+// command line's --choose and --cancel give them: "weight:NAME",
+// "morph:NAME", "uv:NAME", "KIND:*" and "all" become clicks on the rows whose
+// entry text ends with the name (modeler/listed_maps.h reads the rows), then
+// Enter; a cancel cancels instead. The module's own click, key and result
+// logic decide what the choice becomes.
 #pragma once
 
 #include <optional>
@@ -10,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "modeler/listed_maps.h"
 #include "modeler/panel_toolkit.h"
 
 namespace modeler {
-
-enum class MapKind { weight, morph, uv };
 
 struct MapRequest {
   std::optional<MapKind> kind;  // none: every kind ("all")

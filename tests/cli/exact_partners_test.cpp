@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "cli/exact_partners.h"
+#include "cli/transfer/pairing.h"
 #include "tests/cli/pairing_references.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using cli::Position;
 using pairingtest::literalFirstPartner;
 
-constexpr double t = cli::partnerTolerance;
+constexpr double t = pairingtest::literalTolerance;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 std::vector<std::uint32_t> literalPartners(const pairingtest::Mesh& mesh) {

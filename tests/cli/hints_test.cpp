@@ -1,4 +1,4 @@
-#include "cli/hints.h"
+#include "cli/run/hints.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // parsed, and that writing one never fails on what its texts hold.
 #include <gtest/gtest.h>
 
-#include "cli/json_report.h"
-#include "cli/names.h"
+#include "cli/options/json_report.h"
+#include "cli/options/names.h"
 
 namespace {
 

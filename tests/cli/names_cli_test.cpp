@@ -4,8 +4,8 @@
 // bytes, and every JSON report carries them losslessly.
 #include <nlohmann/json.hpp>
 
-#include "cli/names.h"
-#include "cli/object_info.h"
+#include "cli/options/names.h"
+#include "cli/info/object_info.h"
 #include "tests/cli/cli_runner.h"
 
 namespace {

@@ -2,8 +2,9 @@
 // command line, and how one is shown to a person without harm to a terminal.
 #include <gtest/gtest.h>
 
-#include "cli/names.h"
-#include "cli/scene_setup.h"
+#include "cli/options/names.h"
+#include "cli/options/exit_status.h"
+#include "cli/run/choices.h"
 
 namespace {
 

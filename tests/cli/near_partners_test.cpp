@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "cli/point_pairing.h"
+#include "cli/transfer/pairing.h"
 #include "tests/cli/pairing_references.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using cli::PartnerKind;
 using cli::Position;
 
-constexpr double t = cli::partnerTolerance;
+constexpr double t = pairingtest::literalTolerance;
 
 // A 12 x 12 sheet near (1, 1, 1) in shuffled scan order, and a copy of it with
 // every point about 1e-6 off in its own direction: none has an exact partner.

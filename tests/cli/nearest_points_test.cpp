@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "cli/nearest_points.h"
+#include "cli/transfer/nearest_points.h"
 #include "tests/cli/pairing_references.h"
 
 namespace {

@@ -12,18 +12,21 @@
 #include <span>
 #include <vector>
 
-#include "cli/exact_partners.h"
-#include "cli/nearest_points.h"
+#include "cli/transfer/nearest_points.h"
+#include "cli/transfer/pairing.h"
 
 namespace pairingtest {
 
 using cli::Position;
 
+// 2^-23, written out here so that the rule is held to its own figure.
+inline constexpr double literalTolerance = 1.1920928955078125e-7;
+
 inline std::uint32_t literalFirstPartner(const Position& a, std::span<const Position> background) {
   for (std::uint32_t j = 0; j < background.size(); ++j) {
     const Position& b = background[j];
-    if (std::fabs(a.x - b.x) <= cli::partnerTolerance && std::fabs(a.y - b.y) <= cli::partnerTolerance &&
-        std::fabs(a.z - b.z) <= cli::partnerTolerance)
+    if (std::fabs(a.x - b.x) <= literalTolerance && std::fabs(a.y - b.y) <= literalTolerance &&
+        std::fabs(a.z - b.z) <= literalTolerance)
       return j;
   }
   return cli::noPoint;
@@ -77,7 +80,7 @@ struct Mesh {
 // copies of them moved on one axis by the tolerance, one double either side
 // of it, half of it, or not at all, duplicates, and points of its own.
 inline Mesh awkwardMesh(std::mt19937_64& random, int count) {
-  const double t = cli::partnerTolerance;
+  const double t = literalTolerance;
   const std::vector<double>& values = awkwardValues();
   auto pick = [&] { return values[random() % values.size()]; };
   std::uniform_real_distribution<double> unit(-1, 1);

@@ -5,12 +5,21 @@
 #include <limits>
 #include <vector>
 
-#include "cli/picture/pairing.h"
+#include "cli/show/camera.h"
+#include "cli/transfer/pairing.h"
 
 namespace {
 
-using picture::noPartner;
 using picture::Vec3f;
+
+constexpr std::uint32_t noPartner = cli::noPoint;
+
+// A picture's points, in the doubles the pairing reads.
+std::vector<cli::Position> positions(const std::vector<Vec3f>& points) {
+  std::vector<cli::Position> read;
+  for (const Vec3f& p : points) read.push_back({p.x, p.y, p.z});
+  return read;
+}
 
 TEST(CoincidentPoints, PairsByPositionWithinTheTransfersTolerance) {
   constexpr float tolerance = 0x1p-23f;
@@ -36,7 +45,7 @@ TEST(CoincidentPoints, PairsByPositionWithinTheTransfersTolerance) {
       {"not a position", {{nan, 0, 0}}, {{nan, 0, 0}}, {noPartner}},
       {"nothing to pair with", {}, {{0, 0, 0}}, {noPartner}},
   };
-  for (const Case& c : cases) EXPECT_EQ(picture::coincidentPoints(c.from, c.to), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(cli::coincidentPoints(positions(c.from), positions(c.to)), c.expected) << c.what;
 }
 
 }  // namespace

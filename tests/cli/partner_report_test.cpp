@@ -6,18 +6,18 @@
 #include <limits>
 #include <sstream>
 
-#include "cli/partner_report.h"
+#include "cli/transfer/pairing_report.h"
 
 namespace {
 
-std::string printed(const cli::PartnerReport& report) {
+std::string printed(const cli::Pairing& report) {
   std::ostringstream out;
-  cli::printPartners(out, report);
+  cli::printPairing(out, report);
   return out.str();
 }
 
-cli::PartnerReport someNear() {
-  cli::PartnerReport report;
+cli::Pairing someNear() {
+  cli::Pairing report;
   report.tolerance = 0.01;
   report.selected = 7;
   report.exact = 4;
@@ -29,11 +29,11 @@ cli::PartnerReport someNear() {
 }
 
 TEST(PartnerReport, TellsAPersonTheCountsDistancesAndAToleranceThatWouldPairTheRest) {
-  cli::PartnerReport allExact;
+  cli::Pairing allExact;
   allExact.selected = allExact.exact = 12;
   EXPECT_EQ(printed(allExact), "12 of 12 selected points found a partner; 0 did not\n");
 
-  cli::PartnerReport withoutTolerance = someNear();
+  cli::Pairing withoutTolerance = someNear();
   withoutTolerance.tolerance.reset();
   withoutTolerance.exact = 6;
   withoutTolerance.near.clear();
@@ -49,7 +49,7 @@ TEST(PartnerReport, TellsAPersonTheCountsDistancesAndAToleranceThatWouldPairTheR
             "  nearest background point of those without: 0.01234 away at most, median 0.01234; "
             "--tolerance 0.013 pairs them all\n");
 
-  cli::PartnerReport unreachable = someNear();
+  cli::Pairing unreachable = someNear();
   unreachable.withoutPartner = {5, 6};
   unreachable.selected = 8;
   unreachable.unreachable = 1;
@@ -64,7 +64,7 @@ TEST(PartnerReport, TellsAPersonTheCountsDistancesAndAToleranceThatWouldPairTheR
 }
 
 TEST(PartnerReport, TellsAScriptTheSameFigures) {
-  const nlohmann::json json = cli::partnersJson(someNear());
+  const nlohmann::json json = cli::pairingJson(someNear());
   EXPECT_EQ(json, (nlohmann::json{{"selectedPoints", 7},
                                   {"matched", 6},
                                   {"unmatched", 1},
@@ -74,14 +74,14 @@ TEST(PartnerReport, TellsAScriptTheSameFigures) {
                                   {"nearDistance", {{"largest", 0.004}, {"median", 0.003}}},
                                   {"unmatchedNearestDistance", {{"largest", 0.01234}, {"median", 0.01234}}},
                                   {"unreachable", 0}}));
-  cli::PartnerReport plain;
+  cli::Pairing plain;
   plain.selected = plain.exact = 3;
-  const nlohmann::json none = cli::partnersJson(plain);
+  const nlohmann::json none = cli::pairingJson(plain);
   EXPECT_TRUE(none["tolerance"].is_null());
   EXPECT_TRUE(none["nearDistance"].is_null());
   EXPECT_TRUE(none["unmatchedNearestDistance"].is_null());
   plain.tolerance = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(cli::partnersJson(plain)["tolerance"], "infinity");
+  EXPECT_EQ(cli::pairingJson(plain)["tolerance"], "infinity");
 }
 
 // The suggestion, read back as the tolerance, pairs the farthest point too.

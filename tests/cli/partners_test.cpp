@@ -7,12 +7,18 @@
 #include <limits>
 #include <random>
 
-#include "cli/partners.h"
-#include "cli/scene_setup.h"
+#include "cli/run/scene.h"
+#include "cli/transfer/pairing.h"
+#include "tests/cli/pairing_references.h"
 
 namespace {
 
 using mesh::LayerRole;
+
+// The selected foreground points that no background point matches exactly, in object order.
+std::vector<std::uint32_t> pointsWithoutPartner(const mesh::Object& object) {
+  return cli::pairSelectedPoints(object, std::nullopt).withoutPartner;
+}
 
 mesh::Object twoLayers() {
   mesh::Object object;
@@ -28,16 +34,16 @@ std::vector<std::uint32_t> plainRule(const mesh::Object& object) {
     if (!a.selected || a.layer != 0) continue;
     bool found = false;
     for (const auto& b : object.points)
-      found = found || (b.layer == 1 && std::fabs(a.position.x - b.position.x) <= cli::partnerTolerance &&
-                        std::fabs(a.position.y - b.position.y) <= cli::partnerTolerance &&
-                        std::fabs(a.position.z - b.position.z) <= cli::partnerTolerance);
+      found = found || (b.layer == 1 && std::fabs(a.position.x - b.position.x) <= pairingtest::literalTolerance &&
+                        std::fabs(a.position.y - b.position.y) <= pairingtest::literalTolerance &&
+                        std::fabs(a.position.z - b.position.z) <= pairingtest::literalTolerance);
     if (!found) alone.push_back(p);
   }
   return alone;
 }
 
 TEST(TransferPartners, AgreeWithThePlainRuleOnAwkwardPositions) {
-  const double tol = cli::partnerTolerance, inf = std::numeric_limits<double>::infinity();
+  const double tol = pairingtest::literalTolerance, inf = std::numeric_limits<double>::infinity();
   const double bases[] = {0.0, 1.0, -3.5, 1e-30, 2.4e8, -2.4e8, 1e12, 1e300, inf, -inf,
                           std::numeric_limits<double>::quiet_NaN()};
   std::mt19937 random(7);
@@ -54,7 +60,7 @@ TEST(TransferPartners, AgreeWithThePlainRuleOnAwkwardPositions) {
       *axis += step[random() % std::size(step)];
       object.points.push_back({q, 1, false});
     }
-    EXPECT_EQ(cli::pointsWithoutPartner(object), plainRule(object)) << "round " << round;
+    EXPECT_EQ(pointsWithoutPartner(object), plainRule(object)) << "round " << round;
   }
 }
 
@@ -67,8 +73,8 @@ TEST(TransferPartners, PairPointsFarFromTheOrigin) {
     object.points.push_back({{p.x, p.y, std::nextafter(p.z, 0.0)}, 1, false});
   }
   object.points.push_back({{3e4, -2e6, 5e7 + 1}, 0, true});
-  EXPECT_EQ(cli::pointsWithoutPartner(object), std::vector<std::uint32_t>{6});
-  EXPECT_EQ(cli::pointsWithoutPartner(object), plainRule(object));
+  EXPECT_EQ(pointsWithoutPartner(object), std::vector<std::uint32_t>{6});
+  EXPECT_EQ(pointsWithoutPartner(object), plainRule(object));
 }
 
 TEST(TransferPartners, CountsOnlySelectedForegroundPoints) {
@@ -78,20 +84,20 @@ TEST(TransferPartners, CountsOnlySelectedForegroundPoints) {
   object.points.push_back({{9, 0, 0}, 0, false});
   object.points.push_back({{0, 0, 0}, 1, true});
   EXPECT_EQ(cli::selectedForegroundCount(object), 2u);
-  EXPECT_EQ(cli::pointsWithoutPartner(object), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(pointsWithoutPartner(object), std::vector<std::uint32_t>{1});
 }
 
 // Where the old grid's cell numbers overflowed: the sanitizer build stops on that.
 TEST(TransferPartners, FarFromTheOriginAPointStillFindsItsPartner) {
-  const double t = cli::partnerTolerance;
+  const double t = pairingtest::literalTolerance;
   auto object = twoLayers();
   for (double v : {30001.0, -30001.0, 4e5, -2.5e9, 1e15, -1e15, 3e17}) {
     object.points.push_back({{v, -v, v}, 0, true});
     object.points.push_back({{v, -v, v + (std::fabs(v) < 1e6 ? t : 0.0)}, 1, false});
     object.points.push_back({{v, v, v}, 0, true});  // no partner
   }
-  EXPECT_EQ(cli::pointsWithoutPartner(object), plainRule(object));
-  EXPECT_EQ(cli::pointsWithoutPartner(object).size(), 7u);
+  EXPECT_EQ(pointsWithoutPartner(object), plainRule(object));
+  EXPECT_EQ(pointsWithoutPartner(object).size(), 7u);
 }
 
 // Layer 0 is the foreground, layer 1 has no role, layer 2 is the background;
@@ -117,7 +123,7 @@ mesh::Object threeLayers() {
 
 TEST(TransferPartners, ReportsNearPartnersInObjectPointNumbers) {
   const mesh::Object object = threeLayers();
-  const cli::PartnerReport report = cli::reportPartners(object, 0.5);
+  const cli::Pairing report = cli::pairSelectedPoints(object, 0.5);
   EXPECT_EQ(report.tolerance, 0.5);
   EXPECT_EQ(report.selected, 4u);
   EXPECT_EQ(report.exact, 1u);
@@ -130,7 +136,7 @@ TEST(TransferPartners, ReportsNearPartnersInObjectPointNumbers) {
   EXPECT_EQ(report.nearestDistances, (cli::DistanceFigures{3, 3}));
   EXPECT_EQ(report.matched(), 3u);
   EXPECT_EQ(cli::selectedForegroundCount(object), 4u);
-  EXPECT_EQ(cli::pointsWithoutPartner(object), (std::vector<std::uint32_t>{2, 5, 8}));
+  EXPECT_EQ(pointsWithoutPartner(object), (std::vector<std::uint32_t>{2, 5, 8}));
 }
 
 // One background point at the origin; selected points 1 to 4 away on the
@@ -155,7 +161,7 @@ TEST(TransferPartners, TellsTheLargestAndMedianDistances) {
       {4.0, 4, cli::DistanceFigures{4, 2.5}, std::nullopt},
   };
   for (const Case& c : cases) {
-    const cli::PartnerReport report = cli::reportPartners(object, c.tolerance);
+    const cli::Pairing report = cli::pairSelectedPoints(object, c.tolerance);
     EXPECT_EQ(report.exact, 1u);
     EXPECT_EQ(report.near.size(), c.near) << c.tolerance.value_or(-1);
     EXPECT_EQ(report.nearDistances, c.nearDistances) << c.tolerance.value_or(-1);
@@ -169,21 +175,21 @@ TEST(TransferPartners, PointsWithNoBackgroundAtAFiniteDistanceAreCountedApart) {
   object.points.push_back({{1, 0, 0}, 1, false});
   object.points.push_back({{std::numeric_limits<double>::quiet_NaN(), 0, 0}, 0, true});
   object.points.push_back({{3, 0, 0}, 0, true});
-  const cli::PartnerReport report = cli::reportPartners(object, std::nullopt);
+  const cli::Pairing report = cli::pairSelectedPoints(object, std::nullopt);
   EXPECT_EQ(report.withoutPartner, (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(report.unreachable, 1u);
   EXPECT_EQ(report.nearestDistances, (cli::DistanceFigures{2, 2}));
 }
 
 TEST(TransferPartners, AToleranceOfZeroReportsAsNone) {
-  EXPECT_EQ(cli::reportPartners(threeLayers(), 0.0), cli::reportPartners(threeLayers(), std::nullopt));
+  EXPECT_EQ(cli::pairSelectedPoints(threeLayers(), 0.0), cli::pairSelectedPoints(threeLayers(), std::nullopt));
   std::mt19937 random(3);
   auto object = twoLayers();
   for (int i = 0; i < 200; ++i) {
     const mesh::Vec3 p{double(random() % 50) / 7, double(random() % 50) / 7, 0};
     object.points.push_back({p, std::uint32_t(random() % 2), random() % 3 != 0});
   }
-  EXPECT_EQ(cli::reportPartners(object, 0.0), cli::reportPartners(object, std::nullopt));
+  EXPECT_EQ(cli::pairSelectedPoints(object, 0.0), cli::pairSelectedPoints(object, std::nullopt));
 }
 
 TEST(TransferPartners, AToleranceBelowZeroOrNotANumberIsAUsageError) {
@@ -191,7 +197,7 @@ TEST(TransferPartners, AToleranceBelowZeroOrNotANumberIsAUsageError) {
   EXPECT_THROW(cli::checkNearTolerance(std::numeric_limits<double>::quiet_NaN()), cli::UsageError);
   for (double fine : {0.0, 1e-6, 3.0, std::numeric_limits<double>::infinity()})
     EXPECT_NO_THROW(cli::checkNearTolerance(fine)) << fine;
-  EXPECT_THROW(cli::reportPartners(threeLayers(), -1.0), std::invalid_argument);
+  EXPECT_THROW(cli::pairSelectedPoints(threeLayers(), -1.0), std::invalid_argument);
 }
 
 // For the run the near-paired points sit on their partners, where the
@@ -199,12 +205,12 @@ TEST(TransferPartners, AToleranceBelowZeroOrNotANumberIsAUsageError) {
 TEST(TransferPartners, NearPairedPointsArePlacedOnTheirPartnersAndPutBack) {
   mesh::Object object = threeLayers();
   const mesh::Object before = object;
-  const cli::PartnerReport report = cli::reportPartners(object, 0.5);
-  const auto placements = cli::placeOnNearPartners(object, report);
+  const cli::Pairing report = cli::pairSelectedPoints(object, 0.5);
+  cli::placeOnNearPartners(object, report);
   EXPECT_EQ(object.points[2].position, object.points[4].position);
   EXPECT_EQ(object.points[8].position, object.points[0].position);
-  EXPECT_EQ(cli::pointsWithoutPartner(object), report.withoutPartner);
-  cli::putBack(object, placements);
+  EXPECT_EQ(pointsWithoutPartner(object), report.withoutPartner);
+  cli::putBack(object, report);
   for (std::size_t p = 0; p < object.points.size(); ++p)
     EXPECT_EQ(object.points[p].position, before.points[p].position) << p;
 }

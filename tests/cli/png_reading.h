@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture/image.h"
+#include "cli/show/image.h"
 
 namespace clitest {
 

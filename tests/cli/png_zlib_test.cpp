@@ -2,7 +2,7 @@
 #include <fstream>
 #include <random>
 
-#include "cli/picture/png_zlib.h"
+#include "cli/show/png_zlib.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_reading.h"
 

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "cli/progress.h"
+#include "cli/system/progress.h"
 #include "tests/cli/cli_runner.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/picture/raster.h"
+#include "cli/show/raster.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // brackwen show run as a user runs it: what it writes and how it refuses.
-#include "cli/show_command.h"
+#include "cli/show/show_command.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_reading.h"
 

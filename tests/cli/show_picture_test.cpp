@@ -2,8 +2,8 @@
 // fixture objects' polygons.
 #include <cmath>
 
-#include "cli/scene_setup.h"
-#include "cli/show_command.h"
+#include "cli/options/exit_status.h"
+#include "cli/show/show_command.h"
 #include "tests/cli/cli_runner.h"
 
 namespace {

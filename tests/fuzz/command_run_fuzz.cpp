@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/missing_uvs.h"
-#include "cli/partners.h"
-#include "cli/preflight.h"
-#include "cli/scene_setup.h"
+#include "cli/run/scene.h"
+#include "cli/transfer/forecast.h"
+#include "cli/transfer/missing_uvs.h"
+#include "cli/transfer/pairing.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
 #include "modeler/modeler.h"
@@ -211,21 +211,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   chooseHost(host.settings(), choices);
   const std::uint32_t panelUsers = choices.below(3);
   for (std::uint32_t i = 0; i < panelUsers; ++i) host.panels().enqueue(choosePanelUser(host.object(), choices));
-  if (server == "Brackwen") cli::pointsWithoutPartner(host.object());
+  if (server == "Brackwen") cli::pairSelectedPoints(host.object(), std::nullopt);
 
   static const std::vector<std::string> arguments = {"", "SQRT", "sqrt", "SQRT ", "x"};
   const std::string argument = choices.pick(arguments);
   // The command line's near partners, placed for the run and put back after it.
-  std::vector<cli::PointPlacement> placements;
+  cli::Pairing pairing;
   if (server == "Brackwen") {
     static const double tolerances[] = {0, 1e-6, 1e-3, 1, std::numeric_limits<double>::infinity()};
-    const cli::SelectedPairing pairing = cli::pairSelectedPoints(host.object(), tolerances[choices.below(5)]);
+    pairing = cli::pairSelectedPoints(host.object(), tolerances[choices.below(5)]);
     cli::forecastMaps(host.object(), pairing);
-    placements = cli::placeOnNearPartners(host.object(), cli::reportPartners(pairing));
+    cli::placeOnNearPartners(host.object(), pairing);
   }
   // Drawn last, so that the inputs kept from before this choice still run as they did.
   const cli::UvPlaceholders placeholders = server == "Brackwen" && choices.oneIn(2)
-                                               ? cli::addUvPlaceholders(host.object())
+                                               ? cli::addUvPlaceholders(host.object(), pairing)
                                                : cli::UvPlaceholders{};
   try {
     host.run(module(), server, argument.c_str());
@@ -253,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail(server + " misused the panels: " + host.panels().misuse()->operation + ": " + host.panels().misuse()->what);
 
   loaded.object = std::move(host.object());
-  cli::putBack(loaded.object, placements);
+  cli::putBack(loaded.object, pairing);
   if (extent) cli::cutBackTo(loaded.object, *extent);
   if (auto unwritable = fuzzing::whyUnwritable(loaded))
     fail(server + " left what its file cannot hold: " + *unwritable);

@@ -1,0 +1,24 @@
+// How a run of brackwen ends: its exit status, and the error of a command
+// line that asked for something wrong.
+#pragma once
+
+#include <stdexcept>
+
+namespace cli {
+
+enum ExitStatus : int {
+  exitSuccess = 0,
+  exitStopped = 1,  // the command stopped with a message; nothing written
+  exitUsage = 2,    // the command line was wrong
+  exitFile = 3,     // an object file could not be read or written
+  exitModule = 4,   // the module could not be loaded or misused the host
+  exitInternal = 5, // brackwen itself failed (out of memory, a fault of its own)
+};
+
+// A mistake in what the user asked for; the message says what and what would do.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace cli

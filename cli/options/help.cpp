@@ -1,0 +1,174 @@
+#include "cli/options/help.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace cli {
+namespace {
+
+// Each runs as written in a folder holding arm.lwo, a copy of the project's examples/arm.lwo.
+const std::map<std::string, std::string>& examples() {
+  static const std::map<std::string, std::string> texts = {
+      {"info",
+       "  $ brackwen info arm.lwo --layer 2 --values\n"
+       "lists layer 2 with its point numbers, the maps that hold values there and, point by point, the values."},
+      {"servers",
+       "  $ brackwen servers\n"
+       "lists the servers the module file offers, class and name, as the Modeler finds them when it loads the file."},
+      {"run",
+       "  $ brackwen run SetWgtByDist arm.lwo --fg 1 --select points:0-3 --weight-map Falloff --arg SQRT -o squared.lwo\n"
+       "runs any command of the module by its server name, here the falloff by squared distance."},
+      {"falloff",
+       "  $ brackwen falloff arm.lwo --fg 2 --select points:12-15 --weight-map Falloff -o falloff.lwo\n"
+       "writes weights from 1 at point 12, the first selected, down to 0 at the farthest of points 13 to 15."},
+      {"transfer",
+       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose weight:Shoulder --choose uv:UV -o arm-new.lwo\n"
+       "copies the weight map Shoulder and the UV map UV from layer 1 onto the points of layer 2 at the same\n"
+       "places; --choose all would copy every map the source holds values in on those points."},
+      {"normalize",
+       "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
+       "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1."},
+      {"show",
+       "  $ brackwen show arm.lwo --fg 1 --map weight:Shoulder --view front -o shoulder.png\n"
+       "draws layer 1 from the front, coloured by the weight map Shoulder."},
+      {"help",
+       "  $ brackwen help transfer\n"
+       "tells the options of transfer, as brackwen transfer --help does."},
+  };
+  return texts;
+}
+
+// The commands that run a module server, by that server's name as the Modeler lists it.
+const std::map<std::string, std::string>& commandsByServer() {
+  static const std::map<std::string, std::string> names = {
+      {"brackwen", "transfer"}, {"normalizewghtmap", "normalize"}, {"setwgtbydist", "falloff"}};
+  return names;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Edits from one word to the other: a letter put in, left out, replaced, or two neighbours swapped.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::vector<CLI::App*> commandsOf(CLI::App& app) {
+  return app.get_subcommands([](CLI::App*) { return true; });
+}
+
+// The long names of a command's options and of the program's, which may follow the command.
+std::vector<std::string> optionNames(CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::App* app = &command; app != nullptr; app = app->get_parent())
+    for (const CLI::Option* option : app->get_options())
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+std::string notACommandText(CLI::App& app, const std::string& word) {
+  std::vector<std::string> names = commandNames(app);
+  std::string text = "\"" + word + "\" is not a command";
+  auto server = commandsByServer().find(lowered(word));
+  if (server != commandsByServer().end())
+    text += "; the module's command " + word + " runs as \"brackwen " + server->second + "\"";
+  else if (std::optional<std::string> near = nearestName(word, names))
+    text += "; did you mean \"" + *near + "\"?";
+  return text + "\nthe commands are " + joined(names) + "; brackwen help COMMAND tells more";
+}
+
+}  // namespace
+
+std::vector<std::string> commandNames(CLI::App& app) {
+  std::vector<std::string> names;
+  for (CLI::App* command : commandsOf(app)) names.push_back(command->get_name());
+  return names;
+}
+
+CLI::App* addHelpCommand(CLI::App& app, std::string& topic) {
+  CLI::App* help = app.add_subcommand("help", "tell the commands, or one command's options with an example");
+  help->add_option("command", topic, "the command to tell about");
+  return help;
+}
+
+void addExamples(CLI::App& app) {
+  for (CLI::App* command : commandsOf(app)) {
+    auto example = examples().find(command->get_name());
+    if (example == examples().end()) continue;
+    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo:\n" + example->second;
+    if (!command->get_footer().empty()) footer += "\n\n" + command->get_footer();
+    command->footer(footer);
+  }
+}
+
+int printHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
+  if (topic.empty()) {
+    out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    return 0;
+  }
+  for (CLI::App* command : commandsOf(app)) {
+    if (command->get_name() == topic) {
+      out << command->help(app.get_name());
+      return 0;
+    }
+  }
+  err << "brackwen: " << notACommandText(app, topic) << "\n";
+  return 2;
+}
+
+std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError& error) {
+  const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+  if (!extras && dynamic_cast<const CLI::RequiredError*>(&error) == nullptr) return std::nullopt;
+  if (!app.get_subcommands().empty()) {
+    if (!extras) return std::nullopt;
+    CLI::App* command = app.get_subcommands().front();
+    for (const std::string& word : app.remaining(true)) {  // what the command left falls through to the program
+      if (word.rfind("--", 0) != 0) continue;
+      if (std::optional<std::string> near = nearestName(word.substr(0, word.find('=')), optionNames(*command)))
+        return std::string(error.what()) + "; did you mean " + *near + "?";
+    }
+    // A second map after one --choose takes the object's place, and the object is left over.
+    const CLI::Option* choose = command->get_option_no_throw("--choose");
+    if (choose != nullptr && choose->count() > 0)
+      return std::string(error.what()) + "\neach --choose names one map: --choose weight:A --choose uv:B";
+    return std::nullopt;
+  }
+  for (const std::string& word : app.remaining())
+    if (!word.empty() && word[0] != '-') return notACommandText(app, word);
+  return "name a command: " + joined(commandNames(app)) + "; brackwen help COMMAND tells more";
+}
+
+std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names) {
+  const std::string word = lowered(typed);
+  std::optional<std::string> nearest;
+  std::size_t best = std::max<std::size_t>(1, std::min<std::size_t>(2, word.size() / 3)) + 1;
+  for (const std::string& name : names) {
+    std::size_t distance = editDistance(word, lowered(name));
+    if (word.size() >= 3 && lowered(name).rfind(word, 0) == 0) distance = std::min<std::size_t>(distance, 1);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  return nearest;
+}
+
+}  // namespace cli

@@ -1,0 +1,51 @@
+// The command line's JSON reports, whose shape docs/report.md tells and
+// docs/report.schema.json checks. Every report begins the same way: its
+// version, the command, the exit status and its outcome word, so that what a
+// report says can never disagree with how the run ended. A text that is not
+// UTF-8 (a name, a message, a path) is carried twice: readable, with U+FFFD
+// for what is not UTF-8, and losslessly as hex in a field named after it with
+// "Bytes" appended.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace cli {
+
+// Raised when a field changes meaning or goes away; new fields may come within a version.
+inline constexpr int reportVersion = 1;
+
+// The exit status in one word: "done", "stopped", "usage", "file", "module" or "internal".
+const char* outcomeWord(int status);
+
+// {"version", "command", "status", "outcome"}; a report adds its own fields to
+// it. command "" is null: a command line that named no command.
+nlohmann::json reportHeader(std::string_view command, int status);
+// A run that ended before it had more to tell than why: the header and "error".
+nlohmann::json failureReport(std::string_view command, int status, std::string_view error);
+
+// object[key] is bytes as UTF-8, and object[key + "Bytes"] their hex when they are not UTF-8.
+void putText(nlohmann::json& object, const std::string& key, std::string_view bytes);
+// For a map's, layer's or surface's name: object[key] is its readableName
+// (options/names.h: a Shift-JIS name decoded), and object[key + "Bytes"] its hex
+// when it is not UTF-8 or would not name it on the command line alone: then
+// "hex:" and the Bytes field's value does.
+void putName(nlohmann::json& object, const std::string& key, std::string_view name);
+
+// The report indented, with a final newline. Any bytes that are not UTF-8 left
+// in it become U+FFFD: writing a report never fails on a text's encoding.
+std::string reportText(const nlohmann::json& report);
+
+// Whether the words of a command line (without the program's name) ask for a
+// JSON report (--report json, --report=json, --json) and which of commands
+// they run: read before parsing, so that a usage error can answer in JSON.
+struct RequestedReport {
+  bool json = false;
+  std::string command;  // "" when none of commands is named
+};
+RequestedReport requestedReport(const std::vector<std::string>& words, const std::vector<std::string>& commands);
+
+}  // namespace cli

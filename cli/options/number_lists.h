@@ -1,0 +1,42 @@
+// Layers and points as the command line names them: layer numbers as the
+// Modeler shows them (the file's number + 1) in lists like "1,3-4", found in
+// an object; and the points --select takes.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/options/exit_status.h"
+#include "mesh/object.h"
+
+namespace cli {
+
+// The object has two layers of a number the run names; the fault is the file's.
+class LayerNumberClash : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "1,3-4": layer numbers as the Modeler shows them (the file's number + 1).
+std::vector<int> parseLayerNumbers(const std::string& text);
+// Object::layers indexes for Modeler layer numbers; UsageError naming the layers there are,
+// LayerNumberClash naming the layers that share a number asked for.
+std::vector<std::uint32_t> findLayers(const mesh::Object& object, const std::vector<int>& numbers);
+
+struct PointRange {
+  std::uint32_t first = 0, last = 0;  // both included
+};
+
+struct Selection {
+  enum class Kind { all, none, set, points } kind = Kind::all;
+  std::string setName;                 // set: a PICK map, as the argument names it (options/names.h)
+  std::vector<std::uint32_t> points;   // points: point numbers as in the file, from 0
+  std::vector<PointRange> ranges;      // points: and these runs of them, kept as runs whatever their length
+};
+// all, none, set:NAME, points:12-15,20; UsageError for anything else, a
+// number past the largest point number or a range that runs downward.
+Selection parseSelection(const std::string& text);
+
+}  // namespace cli

@@ -1,0 +1,54 @@
+// The command line's tables: every command, its options and their help, and
+// where the values go. main.cpp parses into a CommandLine and runs the
+// command it names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options/run_options.h"
+
+namespace CLI {
+class App;
+}
+
+namespace cli {
+
+// `brackwen show`, as given on the command line.
+struct ShowOptions {
+  std::string object, fg, map, view = "persp", size = "800x600";
+  std::optional<std::string> compare, compareFg, output;
+};
+
+struct CommandLine {
+  std::string modulePath;  // Brackwen.p beside the program unless --module names another
+  bool quiet = false;
+
+  CLI::App* info = nullptr;
+  std::string infoObject, infoReport = "text", infoLayers;
+  bool infoJson = false, infoValues = false;
+
+  CLI::App* servers = nullptr;
+  bool serversJson = false;
+
+  // run, falloff, transfer and normalize, which run a server of the module.
+  CLI::App *run = nullptr, *falloff = nullptr, *transfer = nullptr, *normalize = nullptr;
+  std::string server;
+  RunOptions runOptions;
+
+  CLI::App* show = nullptr;
+  ShowOptions showOptions;
+
+  CLI::App* help = nullptr;
+  std::string helpTopic;
+};
+
+// Adds every command to app, its values going into line; with the help's
+// worked examples, once every command is there.
+void addCommands(CLI::App& app, CommandLine& line);
+
+// The subcommands whose --report json is a report of docs/report.md.
+std::vector<std::string> reportingCommands();
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// What `brackwen transfer`, `normalize`, `falloff` and `run` are given, as the option tables fill it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modeler/modeler.h"
+
+namespace cli {
+
+struct RunOptions {
+  std::string command = "run";  // the subcommand, as reports name it
+  std::string object;
+  std::string fg, bg, select = "all";
+  std::optional<std::string> weightMap, uvMap, morphMap, argument, output, from, unmatchedSet;
+  std::optional<std::string> fromLayers;  // layers of the --from object, in its own numbering; none: all
+  std::optional<double> tolerance;        // the transfer pairs a point without a partner with its nearest within this
+  std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
+  bool inPlace = false, squared = false, cancel = false;
+  bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
+  int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
+  std::string report = "text";
+  bool recordCalls = false;  // the Modeler's call journal; only tests read it
+};
+
+}  // namespace cli

@@ -1,9 +1,0 @@
-// The PNG library has no Windows build here: the pictures go through zlib alone.
-#include "cli/picture/png_file.h"
-#include "cli/picture/png_zlib.h"
-
-namespace picture {
-
-std::vector<std::uint8_t> encodePng(const Image& image) { return encodePngWithZlib(image); }
-
-}  // namespace picture

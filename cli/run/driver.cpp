@@ -1,0 +1,406 @@
+#include "cli/run/driver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options/json_report.h"
+#include "cli/options/names.h"
+#include "cli/run/choices.h"
+#include "cli/run/hints.h"
+#include "cli/run/report.h"
+#include "cli/run/scene.h"
+#include "cli/system/progress.h"
+#include "cli/transfer/hooks.h"
+#include "cli/transfer/pairing_report.h"
+#include "lwo/file_io.h"
+#include "lwo/reader.h"
+#include "lwo/writer.h"
+#include "modeler/listing.h"
+#include "modeler/panel_choice.h"
+#include "modeler/panel_toolkit.h"
+#include "modeler/terminal_panel.h"
+
+namespace cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Adds the time since the last lap to one phase.
+class PhaseClock {
+ public:
+  explicit PhaseClock(RunPhases* phases) : phases_(phases) {}
+  void lap(RunPhases::Duration RunPhases::*phase) {
+    Clock::time_point now = Clock::now();
+    if (phases_ != nullptr) phases_->*phase += now - last_;
+    last_ = now;
+  }
+
+ private:
+  RunPhases* phases_;
+  Clock::time_point last_ = Clock::now();
+};
+
+// A run that ends before the command has an outcome to tell: why, and its exit status.
+struct RunFailure {
+  std::string what;
+  int status;
+};
+
+bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
+
+// The maps of the object that a command could read, as the hints name them.
+std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly) {
+  std::vector<std::string> maps;
+  for (const mesh::VertexMap& map : object.maps) {
+    const std::string type = mesh::typeText(map.type());
+    const bool usable = weightsOnly ? type == "WGHT"
+                                    : type == "WGHT" || type == "PICK" || type == "MNVW" || type == "MORF" ||
+                                          type == "SPOT" || type == "TXUV";
+    if (usable) maps.push_back(type + " " + describedName(map.name()));
+  }
+  return maps;
+}
+
+// What one run works out, stage by stage.
+struct Run {
+  Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases)
+      : server(command), options(given), streams(to), json(given.report == "json"),
+        transferring(command == "Brackwen"), progress(to.progress), clock(phases) {
+    summary.command = given.command;
+    summary.server = command;
+    summary.object = given.object;
+  }
+
+  const std::string& server;
+  const RunOptions& options;
+  const RunStreams& streams;
+  const bool json, transferring;
+  Progress progress;
+  PhaseClock clock;
+
+  // read
+  std::optional<modeler::LoadedModule> module;
+  lwo::LoadedObject loaded;
+  std::optional<TargetExtent> extent;          // what the target held before the --from object was appended
+  std::vector<NamedLayer> sourceBackground;    // the --from object's layers taken, in its own numbering
+  std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
+  // scene
+  std::optional<modeler::Modeler> host;
+  LayerUse layers;
+  std::optional<std::string> unmatchedSet;
+  // prepare
+  Choices choices;
+  std::optional<TransferRun> transfer;
+  bool nothingToCopy = false;  // a transfer in which no selected point has a partner: the module is not run
+  // run
+  std::int32_t result = 0;
+  // tell
+  TransferOutcome outcome;
+  bool writing = false, withSet = false;
+  RunSummary summary;
+  int status = exitSuccess;
+
+  mesh::Object& object() { return host->object(); }
+  void complain(const std::string& what) { streams.err << "brackwen: " << what << "\n"; }
+  void fail(const std::string& what, int failure) {
+    complain(what);
+    summary.error = what;
+    status = failure;
+  }
+};
+
+// The options checked, the module opened, the output prepared, the object
+// read; with --from the source object read and appended as background layers.
+void read(Run& run, const std::string& modulePath) {
+  const RunOptions& options = run.options;
+  try {
+    if (run.transferring) checkLayerOptions(options);
+    if (options.tolerance) checkNearTolerance(*options.tolerance);
+  } catch (const UsageError& failure) {
+    throw RunFailure{failure.what(), exitUsage};
+  }
+  try {
+    run.module.emplace(modeler::LoadedModule::open(modulePath));
+  } catch (const std::bad_alloc&) {
+    throw;  // the run's failure, not the module's
+  } catch (const std::exception& failure) {
+    throw RunFailure{failure.what(), exitModule};
+  }
+  if (run.module->find("CommandSequence", run.server) == nullptr) {
+    std::vector<const char*> servers;
+    for (const ServerRecord* record = run.module->descriptor().serverDefs; record && record->name; ++record)
+      servers.push_back(record->name);
+    const std::string names = modeler::cappedList(servers.size(), [&](std::size_t i) { return std::string(servers[i]); });
+    throw RunFailure{"the module has no command \"" + run.server + "\"; its commands are " + names, exitUsage};
+  }
+  // The source object is an input as the target is: -o never names it.
+  if (options.from && options.output && lwo::sameFile(*options.from, *options.output))
+    throw RunFailure{"-o " + *options.output + " is the source object " + *options.from +
+                         " that --from reads; write the result to another file",
+                     exitUsage};
+
+  run.progress.phase("reading " + fileInPhase(options.object));
+  try {
+    if (options.output || options.inPlace) {
+      run.output.emplace(
+          lwo::prepareObjectFile(options.output.value_or(options.object), options.object, {options.inPlace}));
+      run.progress.hold();
+      for (const std::string& notice : run.output->notices()) run.complain(notice);
+    }
+    run.progress.resume();
+    run.loaded = lwo::readObject(options.object);
+    if (options.from) {
+      run.progress.phase("reading " + fileInPhase(*options.from));
+      lwo::LoadedObject source = lwo::readObject(*options.from);
+      run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from);
+      if (!options.fg.empty()) findLayers(run.loaded.object, parseLayerNumbers(options.fg));  // the target's, not the source's
+      run.extent = appendAsBackground(run.loaded.object, source.object);
+    }
+  } catch (const lwo::Error& failure) {
+    throw RunFailure{failure.what(), exitFile};
+  } catch (const UsageError& failure) {
+    throw RunFailure{failure.what(), exitUsage};
+  } catch (const LayerNumberClash& failure) {
+    throw RunFailure{failure.what(), exitFile};
+  }
+  run.clock.lap(&RunPhases::read);
+}
+
+// The Modeler on the object: layers, selection and current maps, the layers
+// a transfer names, the host to emulate.
+void scene(Run& run) {
+  const RunOptions& options = run.options;
+  run.progress.phase("running " + run.server);
+  run.host.emplace(std::move(run.loaded.object));
+  run.host->settings().recordCalls = options.recordCalls;
+  try {
+    SceneChoice scene;
+    if (!options.fg.empty()) scene.foreground = parseLayerNumbers(options.fg);
+    if (!options.bg.empty()) scene.background = parseLayerNumbers(options.bg);
+    if (run.extent) {
+      for (const NamedLayer& layer : run.sourceBackground)
+        scene.background.push_back(run.object().layers[run.extent->layers + layer.index].number + 1);
+    }
+    scene.selection = parseSelection(options.select);
+    auto named = [&](const std::optional<std::string>& argument) -> std::optional<std::string> {
+      if (argument) return mapNameFromArgument(run.object(), *argument);
+      return std::nullopt;
+    };
+    scene.weightMap = named(options.weightMap);
+    scene.uvMap = named(options.uvMap);
+    scene.morphMap = named(options.morphMap);
+    applyScene(run.object(), run.host->settings(), scene);
+    run.unmatchedSet = named(options.unmatchedSet);
+    if (run.transferring)
+      run.layers = layersInUse(run.object(), scene.foreground.empty(), options.from, run.sourceBackground);
+  } catch (const UsageError& failure) {
+    throw RunFailure{failure.what(), exitUsage};
+  } catch (const LayerNumberClash& failure) {
+    throw RunFailure{options.object + ": " + failure.what(), exitFile};
+  }
+  run.host->settings().version = {options.hostBuild, options.hostMajor};
+}
+
+// The panel's answer queued, from the words or on the terminal; a
+// transfer's pairing, placed points, forecasts and placeholder UVs.
+void prepare(Run& run) {
+  const RunOptions& options = run.options;
+  try {
+    run.choices = parseChoices(options.choices, options.cancel, run.transferring);
+    const bool panel = usesPanel(run.server);
+    if (panel) requireChoiceOrTerminal(run.choices, run.transferring, run.streams.terminal != nullptr);
+    modeler::PanelDriver terminal;
+    if (!run.choices.given && panel)
+      terminal = heldDuring(run.progress,
+                            modeler::terminalDriver(run.streams.terminal, modeler::valueCountsOf(run.object())));
+    if (run.transferring)
+      run.transfer = beforeTransfer(run.object(), options.tolerance, options.addMissingUvs, run.unmatchedSet,
+                                    run.choices.sourceMaps);
+    auto warn = [&run](const std::string& line) {
+      if (run.json) return;
+      run.progress.hold();
+      run.streams.err << "brackwen: warning: " << line << "\n";
+      run.progress.resume();
+    };
+    if (run.choices.given || terminal)
+      run.host->panels().enqueue(panelAnswer(run.choices, std::move(terminal), run.transfer ? &*run.transfer : nullptr,
+                                             std::move(warn)));
+  } catch (const UsageError& failure) {
+    throw RunFailure{failure.what(), exitUsage};
+  } catch (const modeler::ChoiceError& failure) {
+    throw RunFailure{failure.what() + byteFormHint(run.object()), exitUsage};
+  }
+  run.nothingToCopy = run.transfer && run.transfer->pairing.nonePaired();
+  run.clock.lap(&RunPhases::setup);
+}
+
+// The module's command, unless a transfer has nothing to copy; then the
+// transfer's placeholders taken back.
+void runModule(Run& run) {
+  run.outcome.ran = !run.nothingToCopy;
+  if (run.outcome.ran) {
+    const std::string argument = run.options.squared ? "SQRT" : run.options.argument.value_or("");
+    try {
+      run.result = run.host->run(*run.module, run.server, argument.c_str());
+    } catch (const std::invalid_argument& refused) {
+      throw RunFailure{run.options.object + ": " + refused.what(), exitFile};
+    }
+  }
+  run.clock.lap(&RunPhases::command);
+  run.progress.hold();
+  if (run.transfer) afterTransfer(*run.transfer, run.object());
+  try {
+    run.host->panels().rethrowDriverFailure();
+  } catch (const modeler::ChoiceError& failure) {
+    throw RunFailure{failure.what() + byteFormHint(run.object()), exitUsage};
+  }
+}
+
+// Why nothing could be copied, or the module's messages with their hints;
+// then what the run comes to: whether to write, and the exit status.
+void tell(Run& run) {
+  RunSummary& summary = run.summary;
+  if (run.nothingToCopy) {
+    const std::string background = layerListText(run.layers.background, run.layers.source);
+    run.streams.err << "brackwen: "
+                    << noPartnerText(run.object(), run.transfer->pairing, background,
+                                     run.extent ? std::uint32_t(run.extent->points) : 0);
+    run.outcome.pairingTold = true;
+    run.status = exitStopped;
+    summary.note = "no selected point has a partner; ";
+    if (!run.unmatchedSet) {
+      summary.note += "nothing written";
+    } else if (!run.output) {
+      summary.note += "nothing written: give -o OUT.lwo or --in-place to keep the set";
+    } else {
+      summary.note.clear();
+      run.writing = run.withSet = true;
+    }
+    return;
+  }
+
+  const modeler::Journal& journal = run.host->journal();
+  summary.journal = &journal;
+  HintContext hints{run.server, run.transferring ? &run.layers : nullptr, 0, run.options.from.has_value(),
+                    run.choices.sourceMaps, usableMaps(run.object(), run.server == "NormalizeWghtMap")};
+  hints.selected = run.transfer ? run.transfer->pairing.selected : selectedForegroundCount(run.object());
+  bool stopped = false;
+  for (const auto& message : journal.messages) {
+    if (message.channel != modeler::Channel::info) stopped = true;
+    const std::string hint = hintFor(message.text, hints).value_or("");
+    summary.hints.push_back(hint);
+    if (run.json) continue;
+    std::ostream& stream = message.channel == modeler::Channel::info ? run.streams.out : run.streams.err;
+    stream << messageLine(message) << "\n";
+    if (!hint.empty()) stream << "hint: " << hint << "\n";
+  }
+  // The module pairs only on a confirmed choice; a message means it stopped before.
+  run.outcome.pairingTold = run.transferring && !stopped && run.result == 0 && !run.host->misuse();
+  run.outcome.transferred =
+      run.outcome.pairingTold && std::any_of(journal.edits.begin(), journal.edits.end(),
+                                             [](const modeler::EditRecord& edit) { return edit.doneCode == 0; });
+  run.withSet = run.outcome.transferred && marksUnmatched(*run.transfer);
+
+  if (run.host->misuse()) {
+    run.fail("the module misused the host: " + run.host->misuse()->operation + ": " + run.host->misuse()->what,
+             exitModule);
+    summary.note = "host misuse; nothing written";
+  } else if (run.result == 2) {
+    run.fail("the command could not start: a host service or its mesh edit was missing", exitModule);
+    summary.note = "could not start; nothing written";
+  } else if (stopped) {
+    run.status = exitStopped;
+    summary.note = "the command stopped with a message; nothing written";
+  } else if (!anyValueChanged(journal) && !run.withSet) {
+    const modeler::PanelRecord* panel = run.host->panels().lastPanel();
+    bool cancelled = panel != nullptr && panel->opens > 0 && panel->openResult == 0;
+    summary.note = cancelled ? "cancelled; nothing written" : "nothing changed; nothing written";
+  } else if (!run.options.output && !run.options.inPlace) {
+    summary.note = "nothing written: give -o OUT.lwo or --in-place to keep the result";
+  } else {
+    run.writing = true;
+  }
+}
+
+// The object as the file keeps it: the source's layers gone, positions as
+// they were, the unmatched set when it is to be kept.
+void write(Run& run) {
+  if (!run.writing) return;
+  run.loaded.object = std::move(run.object());
+  if (run.extent) cutBackTo(run.loaded.object, *run.extent);
+  if (run.transfer) keepInFile(*run.transfer, run.loaded.object, run.withSet);
+  const std::string target = run.options.output.value_or(run.options.object);
+  run.progress.phase("writing " + fileInPhase(target));
+  try {
+    lwo::writeObjectFile(run.loaded, *run.output);
+    run.summary.written = target;
+  } catch (const lwo::Error& failure) {
+    run.progress.hold();
+    run.fail(failure.what(), exitFile);
+    run.summary.note = "nothing written";
+  }
+  run.clock.lap(&RunPhases::write);
+}
+
+// The report, as text or JSON; the exit status.
+int report(Run& run) {
+  run.progress.finish();
+  RunSummary& summary = run.summary;
+  summary.status = run.status;
+  run.outcome.setWritten = run.withSet && summary.written.has_value();
+  if (run.transfer) {
+    summary.extra["layers"] = layersJson(run.layers);
+    addTransferJson(summary.extra, *run.transfer, run.outcome);
+  }
+  std::ostream& out = run.streams.out;
+  if (run.json) {
+    out << reportText(summaryJson(summary));
+    return run.status;
+  }
+  if (run.transfer) {
+    printLayers(out, run.layers);
+    printTransferReport(out, *run.transfer, run.outcome);
+  }
+  if (run.outcome.ran) printChanges(out, run.host->journal());
+  if (run.transfer) printTransferOutcome(out, *run.transfer, run.outcome);
+  if (summary.written) out << "wrote " << *summary.written << "\n";
+  else if (!summary.note.empty()) out << summary.note << "\n";
+  return run.status;
+}
+
+// The message and, in JSON, the reason; the exit status.
+int reportFailure(Run& run, const RunFailure& failure) {
+  run.progress.hold();
+  run.complain(failure.what);
+  if (run.json) {
+    nlohmann::json report = failureReport(run.options.command, failure.status, failure.what);
+    report["server"] = run.server;
+    putText(report, "object", run.options.object);
+    run.streams.out << reportText(report);
+  }
+  return failure.status;
+}
+
+}  // namespace
+
+int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
+               const RunStreams& streams, RunPhases* phases) {
+  Run run(server, options, streams, phases);
+  try {
+    read(run, modulePath);
+    scene(run);
+    prepare(run);
+    runModule(run);
+    tell(run);
+    write(run);
+  } catch (const RunFailure& failure) {
+    return reportFailure(run, failure);
+  }
+  return report(run);
+}
+
+}  // namespace cli

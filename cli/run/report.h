@@ -1,0 +1,39 @@
+// What a run did, told to a person or, as JSON, to a script.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "modeler/modeler.h"
+
+namespace cli {
+
+// Messages as the Modeler shows them: "warning: need select 3 pts or more."
+std::string messageLine(const modeler::Message& message);
+
+struct RunSummary {
+  std::string command;  // the subcommand
+  std::string server;
+  std::string object;   // the object file worked on
+  int status = 0;       // the run's exit status
+  std::string error;    // why it failed, when status is 2 or more
+  const modeler::Journal* journal = nullptr;
+  std::optional<std::string> written;  // the file written, if any
+  std::string note;                    // why nothing was written, when nothing was
+  nlohmann::json extra = nlohmann::json::object();  // command-specific figures
+  std::vector<std::string> hints;  // per message, what the user can do about it; "" for none
+};
+
+// What each map's values became: values given and taken away, bit for bit;
+// a map written with the values it held is "unchanged".
+void printChanges(std::ostream& out, const modeler::Journal& journal);
+bool anyValueChanged(const modeler::Journal& journal);
+
+// The run's JSON report (options/json_report.h), fields as docs/report.md tells.
+nlohmann::json summaryJson(const RunSummary& summary);
+
+}  // namespace cli

@@ -1,0 +1,253 @@
+#include "cli/run/scene.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "cli/options/exit_status.h"
+#include "cli/options/json_report.h"
+#include "cli/options/names.h"
+#include "modeler/listing.h"
+
+namespace cli {
+namespace {
+
+using mesh::LayerRole;
+using mesh::Object;
+using mesh::typeCode;
+using mesh::VertexMap;
+
+// The point numbers of the foreground layers, as runs: "points 12-23", "no points".
+std::string foregroundPointsText(const Object& object) {
+  std::string text;
+  std::size_t runs = 0;
+  constexpr std::size_t runsTold = 8;
+  for (std::uint32_t p = 0; p < object.points.size();) {
+    if (object.layers[object.points[p].layer].role != LayerRole::foreground) {
+      ++p;
+      continue;
+    }
+    std::uint32_t last = p;
+    while (last + 1 < object.points.size() && object.layers[object.points[last + 1].layer].role == LayerRole::foreground)
+      ++last;
+    if (runs++ < runsTold) text += (text.empty() ? "" : ", ") + std::to_string(p) + (last > p ? "-" + std::to_string(last) : "");
+    p = last + 1;
+  }
+  if (runs > runsTold) text += " and " + std::to_string(runs - runsTold) + " more runs";
+  return text.empty() ? "no points" : "points " + text;
+}
+
+}  // namespace
+
+void applySelection(Object& object, const Selection& selection) {
+  auto inForeground = [&](std::uint32_t point) {
+    return object.layers[object.points[point].layer].role == LayerRole::foreground;
+  };
+  const VertexMap* set = nullptr;
+  if (selection.kind == Selection::Kind::set) {
+    const std::string name = mapNameFromArgument(object, selection.setName);
+    set = object.findMap(typeCode("PICK"), name);
+    if (set == nullptr) {
+      std::vector<const std::string*> names;
+      for (const auto& map : object.maps)
+        if (map.type() == typeCode("PICK")) names.push_back(&map.name());
+      throw UsageError("the object has no selection set " + quotedName(name) + "; its sets are " +
+                       (names.empty() ? "none" : modeler::cappedList(names.size(), [&](std::size_t i) {
+                         return shownName(*names[i]) + byteFormNote(*names[i]);
+                       })));
+    }
+  }
+  std::vector<bool> listed;
+  if (selection.kind == Selection::Kind::points) {
+    listed.assign(object.points.size(), false);
+    auto mark = [&](std::uint32_t first, std::uint32_t last) {
+      for (std::uint64_t p = first; p <= last; ++p) {
+        if (p >= object.points.size() || !inForeground(std::uint32_t(p)))
+          throw UsageError("point " + std::to_string(p) + " is not a point of the foreground layers; they hold " +
+                           foregroundPointsText(object));
+        listed[p] = true;
+      }
+    };
+    for (std::uint32_t point : selection.points) mark(point, point);
+    for (const PointRange& range : selection.ranges) mark(range.first, range.last);
+  }
+  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
+    bool chosen = false;
+    switch (selection.kind) {
+      case Selection::Kind::all: chosen = true; break;
+      case Selection::Kind::none: chosen = false; break;
+      case Selection::Kind::set: chosen = set->has(p); break;
+      case Selection::Kind::points: chosen = listed[p]; break;
+    }
+    object.points[p].selected = chosen && inForeground(p);
+  }
+}
+
+void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoice& choice) {
+  if (object.layers.empty()) throw UsageError("the object has no layers");
+  for (auto& layer : object.layers) layer.role = LayerRole::none;
+  std::vector<std::uint32_t> foreground;
+  if (choice.foreground.empty()) {
+    auto first = std::min_element(object.layers.begin(), object.layers.end(),
+                                  [](const auto& a, const auto& b) { return a.number < b.number; });
+    foreground = findLayers(object, {first->number + 1});
+  } else {
+    foreground = findLayers(object, choice.foreground);
+  }
+  for (std::uint32_t index : findLayers(object, choice.background)) object.layers[index].role = LayerRole::background;
+  for (std::uint32_t index : foreground) {
+    if (object.layers[index].role == LayerRole::background)
+      throw UsageError("layer " + std::to_string(object.layers[index].number + 1) +
+                       " cannot be in the foreground and the background at once");
+    object.layers[index].role = LayerRole::foreground;
+  }
+  applySelection(object, choice.selection);
+
+  auto current = [&](int kind, mesh::TypeCode type, const std::optional<std::string>& name) {
+    if (name) settings.currentMaps[kind] = modeler::CurrentMap{type, *name};
+  };
+  current(0, typeCode("WGHT"), choice.weightMap);
+  current(1, typeCode("TXUV"), choice.uvMap);
+  bool absolute = choice.morphMap && !object.findMap(typeCode("MORF"), *choice.morphMap) &&
+                  object.findMap(typeCode("SPOT"), *choice.morphMap);
+  current(2, absolute ? typeCode("SPOT") : typeCode("MORF"), choice.morphMap);
+}
+
+TargetExtent appendAsBackground(Object& target, const Object& source) {
+  TargetExtent extent{target.layers.size(), target.points.size(), target.polygons.size(), target.maps.size()};
+  const auto layerBase = std::uint32_t(target.layers.size());
+  const auto pointBase = std::uint32_t(target.points.size());
+  const auto polygonBase = std::uint32_t(target.polygons.size());
+  std::int32_t nextNumber = 0;
+  for (const auto& layer : target.layers) nextNumber = std::max(nextNumber, layer.number + 1);
+  for (auto layer : source.layers) {
+    layer.number = nextNumber++;
+    layer.parent.reset();
+    layer.role = LayerRole::background;
+    target.layers.push_back(std::move(layer));
+  }
+  target.points.reserve(target.points.size() + source.points.size());
+  for (auto point : source.points) {
+    point.layer += layerBase;
+    point.selected = false;
+    target.points.push_back(point);
+  }
+  target.polygons.reserve(target.polygons.size() + source.polygons.size(),
+                          target.polygons.cornerCount() + source.polygons.cornerCount());
+  std::vector<std::uint32_t> corners;
+  for (const mesh::PolygonTable::View polygon : source.polygons) {
+    corners.assign(polygon.corners.begin(), polygon.corners.end());
+    for (auto& corner : corners) corner += pointBase;
+    target.polygons.add(polygon.type, polygon.flags, polygon.layer + layerBase, corners);
+  }
+  for (const auto& map : source.maps) {
+    VertexMap* into = target.findMap(map.type(), map.name());
+    if (into == nullptr) into = &target.addMap(map.type(), map.name(), map.dimension());
+    if (into->dimension() != map.dimension()) continue;  // not the same map, whatever its name
+    into->reservePoints(into->pointSlotCount() + map.pointValueCount());
+    map.forEachPointValue([&](std::uint32_t p, const float* v) { into->set(p + pointBase, v); });
+    map.forEachPolygonValue(
+        [&](std::uint32_t p, std::uint32_t q, const float* v) { into->setOnPolygon(p + pointBase, q + polygonBase, v); });
+  }
+  return extent;
+}
+
+void cutBackTo(Object& object, const TargetExtent& extent) {
+  const auto pointEnd = std::uint32_t(extent.points);
+  const auto polygonEnd = std::uint32_t(extent.polygons);
+  std::size_t index = 0;
+  object.maps.keepIf([&](VertexMap& map) {
+    bool targetsOwn = index++ < extent.maps;
+    map.truncate(pointEnd, polygonEnd);
+    return targetsOwn || map.pointValueCount() + map.polygonValueCount() > 0;
+  });
+  object.layers.resize(extent.layers);
+  object.points.resize(extent.points);
+  object.polygons.truncate(extent.polygons);
+}
+
+std::size_t selectedForegroundCount(const Object& object) {
+  std::size_t count = 0;
+  for (const mesh::Point& point : object.points)
+    count += point.selected && object.layers[point.layer].role == LayerRole::foreground;
+  return count;
+}
+
+void checkLayerOptions(const RunOptions& options) {
+  if (options.from && !options.bg.empty())
+    throw UsageError("--bg names background layers of " + options.object + ", but with --from the background is " +
+                     *options.from + ": pick its layers with --from-layers N,M (its own numbers; default all)");
+  if (options.fromLayers && !options.from)
+    throw UsageError("--from-layers picks layers of the object given with --from; without --from, name the "
+                     "background layers with --bg N,M");
+}
+
+std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::string& numbers,
+                                     const std::string& file) {
+  std::vector<NamedLayer> layers;
+  if (numbers.empty()) {
+    for (std::size_t i = 0; i < source.layers.size(); ++i)
+      layers.push_back({i, source.layers[i].number + 1, source.layers[i].name});
+    return layers;
+  }
+  std::vector<std::uint32_t> indexes;
+  try {
+    indexes = findLayers(source, parseLayerNumbers(numbers));
+  } catch (const UsageError& failure) {
+    throw UsageError("--from-layers: " + file + ": " + failure.what());
+  }
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  for (std::uint32_t i : indexes) layers.push_back({i, source.layers[i].number + 1, source.layers[i].name});
+  return layers;
+}
+
+LayerUse layersInUse(const mesh::Object& object, bool defaultForeground, const std::optional<std::string>& source,
+                     const std::vector<NamedLayer>& sourceBackground) {
+  LayerUse use;
+  use.defaultForeground = defaultForeground;
+  use.source = source;
+  for (std::size_t i = 0; i < object.layers.size(); ++i) {
+    const mesh::Layer& layer = object.layers[i];
+    if (layer.role == mesh::LayerRole::foreground) use.foreground.push_back({i, layer.number + 1, layer.name});
+    if (layer.role == mesh::LayerRole::background && !source)
+      use.background.push_back({i, layer.number + 1, layer.name});
+  }
+  if (source) use.background = sourceBackground;
+  return use;
+}
+
+std::string layerListText(const std::vector<NamedLayer>& layers, const std::optional<std::string>& object) {
+  if (layers.empty()) return "no layer";
+  std::string text = layers.size() == 1 ? "layer " : "layers ";
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    text += (i == 0 ? "" : ", ") + std::to_string(layers[i].number) + " " + quotedName(layers[i].name);
+  if (object) text += " of " + *object;
+  return text;
+}
+
+void printLayers(std::ostream& out, const LayerUse& use) {
+  out << "foreground: " << layerListText(use.foreground)
+      << (use.defaultForeground ? " (the first layer, as no --fg was given)" : "") << "\n";
+  out << "background: " << layerListText(use.background, use.source) << "\n";
+}
+
+nlohmann::json layersJson(const LayerUse& use) {
+  auto list = [](const std::vector<NamedLayer>& layers) {
+    nlohmann::json json = nlohmann::json::array();
+    for (const NamedLayer& layer : layers) {
+      nlohmann::json entry = {{"number", layer.number}};
+      putName(entry, "name", layer.name);
+      json.push_back(std::move(entry));
+    }
+    return json;
+  };
+  nlohmann::json json = {{"foreground", list(use.foreground)},
+                         {"defaultForeground", use.defaultForeground},
+                         {"background", list(use.background)},
+                         {"backgroundObject", nullptr}};
+  if (use.source) putText(json, "backgroundObject", *use.source);
+  return json;
+}
+
+}  // namespace cli

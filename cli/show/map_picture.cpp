@@ -1,0 +1,123 @@
+#include "cli/show/map_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "cli/transfer/pairing.h"
+
+namespace picture {
+namespace {
+
+std::string shortNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", double(value));
+  return text;
+}
+
+std::string mapTitle(const MapChoice& map, const ShownObject& first, const ShownObject& second) {
+  std::string type = first.scene->hasMap ? first.scene->mapType
+                     : second.scene != nullptr && second.scene->hasMap ? second.scene->mapType
+                                                                         : std::string();
+  return type + " \"" + map.name + "\"";
+}
+
+float largestValue(const Scene& scene) {
+  float largest = 0;
+  for (float v : scene.cornerValues)
+    if (std::isfinite(v)) largest = std::max(largest, v);
+  return largest;
+}
+
+}  // namespace
+
+std::vector<float> weightDifferences(const Scene& source, const Scene& result) {
+  // Paired by the transfer's rule, in doubles as the transfer reads positions.
+  auto positions = [](const std::vector<Vec3f>& points) {
+    std::vector<cli::Position> read;
+    read.reserve(points.size());
+    for (const Vec3f& p : points) read.push_back({p.x, p.y, p.z});
+    return read;
+  };
+  const std::vector<std::uint32_t> partner =
+      cli::coincidentPoints(positions(source.mesh.positions), positions(result.mesh.positions));
+  std::vector<float> differences(result.cornerValues.size(), std::numeric_limits<float>::quiet_NaN());
+  for (std::size_t corner = 0; corner < differences.size(); ++corner) {
+    const std::uint32_t from = partner[result.mesh.triangles[corner]];
+    if (from == cli::noPoint) continue;
+    differences[corner] = result.cornerValues[corner] - source.pointValues[from];  // NaN stays NaN
+  }
+  return differences;
+}
+
+Composition drawMapPicture(View view, int width, int height, const MapChoice& map, const ShownObject& first,
+                           const ShownObject& second) {
+  std::vector<const ShownObject*> shown{&first};
+  if (second.scene != nullptr) shown.push_back(&second);
+  Box framed;
+  for (const ShownObject* object : shown) framed.merge(object->scene->bounds);
+
+  std::vector<PanelContent> panels;
+  std::vector<Legend> legends;
+  auto addObjectPanels = [&](const ColourRamp* ramp) {
+    for (const ShownObject* object : shown) {
+      PanelContent panel;
+      panel.caption = object->caption + (object->scene->hasMap ? "" : "  (no such map)");
+      panel.mesh = &object->scene->mesh;
+      panel.ramp = ramp;
+      panel.cornerValues = object->scene->cornerValues;
+      panel.cornerUvs = object->scene->cornerUvs;
+      panels.push_back(std::move(panel));
+    }
+  };
+  const std::string title = mapTitle(map, first, second);
+
+  ColourRamp ramp = ColourRamp::perceptual(0, 1);
+  const ColourRamp diverging = ColourRamp::diverging();
+  std::vector<float> differences;
+  switch (map.kind) {
+    case DrawnKind::weight: {
+      addObjectPanels(&ramp);
+      legends.push_back({title, &ramp, {{"0", 0.0f}, {"0.5", 0.5f}, {"1", 1.0f}},
+                         {{"no value", ramp.none}, {"below 0", ramp.below}, {"above 1", ramp.above}}});
+      if (second.scene != nullptr) {
+        differences = weightDifferences(*first.scene, *second.scene);
+        PanelContent panel;
+        panel.caption = "difference: right less left";
+        panel.mesh = &second.scene->mesh;
+        panel.ramp = &diverging;
+        panel.cornerValues = differences;
+        panel.legend = 1;
+        panels.push_back(std::move(panel));
+        legends.push_back({"", &diverging, {{"-1", -1.0f}, {"0", 0.0f}, {"+1", 1.0f}},
+                           {{"no partner or value", diverging.none}}});
+      }
+      break;
+    }
+    case DrawnKind::selection:
+      ramp = ColourRamp::twoColour(colours::notInSet, colours::inSet);
+      addObjectPanels(&ramp);
+      legends.push_back({title, nullptr, {}, {{"in the set", colours::inSet}, {"not in it", colours::notInSet}}});
+      break;
+    case DrawnKind::morph: {
+      // One scale for both objects, from no displacement to the largest.
+      float largest = 0;
+      for (const ShownObject* object : shown) largest = std::max(largest, largestValue(*object->scene));
+      ramp = ColourRamp::perceptual(0, largest > 0 ? largest : 1);
+      addObjectPanels(&ramp);
+      legends.push_back({title + " displacement", &ramp, {{"0", 0.0f}, {shortNumber(ramp.high()), ramp.high()}}, {}});
+      break;
+    }
+    case DrawnKind::uv: {
+      addObjectPanels(nullptr);
+      const Checker checker;
+      legends.push_back({title + ", " + std::to_string(checker.checksPerUnit) + " checks a unit", nullptr, {},
+                         {{"no value", checker.none}}});
+      break;
+    }
+  }
+  return compose(view, framed, width, height, panels, legends);
+}
+
+}  // namespace picture

@@ -1,0 +1,44 @@
+// `brackwen show`: a picture of one map on an object's foreground layers, or
+// on two objects side by side, written as a PNG file.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/options/option_tables.h"
+#include "cli/show/layout.h"
+#include "cli/show/scene.h"
+
+namespace cli {
+
+struct ShowRequest {
+  std::string object;
+  std::vector<int> foreground;  // Modeler layer numbers; empty: the first layer
+  picture::MapChoice map;
+  picture::View view = picture::View::persp;
+  int width = 800, height = 600;
+  std::optional<std::string> compare;
+  std::vector<int> compareForeground;  // empty: as foreground
+};
+// UsageError for a bad map, view, size or layer list.
+ShowRequest parseShowOptions(const ShowOptions& options);
+
+struct ShowPicture {
+  picture::Composition picture;
+  std::vector<std::string> warnings;
+};
+class Progress;
+
+// Reads the objects and draws; UsageError for layers or a map neither object
+// has, lwo::Error for an object that cannot be read. Tells progress its phases.
+ShowPicture drawShow(const ShowRequest& request, Progress* progress = nullptr);
+
+// The exit status: 0 written, 2 usage error, 3 an object unreadable or the
+// picture unwritable. progress: where to show the progress of a long run (see
+// system/progress.h); null: nowhere.
+int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progress = nullptr);
+
+}  // namespace cli

@@ -1,0 +1,55 @@
+// The command line's operator new: large blocks (the object's tables, the
+// reader's buffers) ask for huge pages. Part of the programs that run
+// commands on whole objects, not of the libraries.
+#include "cli/system/large_blocks.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "modeler/huge_pages.h"
+
+namespace cli {
+
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+  // Below 1 GiB a block comes from the heap rather than a mapping of its
+  // own, and up to 1 GiB freed at the heap's top stays with the program.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+}  // namespace cli
+
+namespace {
+
+void* obtainBlock(std::size_t bytes) noexcept {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block != nullptr) modeler::adviseHugePages(block, bytes);
+  return block;
+}
+
+}  // namespace
+
+// Every unaligned form is replaced: the library's temporary buffers take the
+// nothrow form and give back through the sized one, so a partial set would
+// pair one allocator's block with another's release.
+void* operator new(std::size_t bytes) {
+  void* block = obtainBlock(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return obtainBlock(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return obtainBlock(bytes); }
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }

@@ -1,0 +1,91 @@
+#include "cli/transfer/hooks.h"
+
+#include "cli/options/json_report.h"
+#include "cli/options/names.h"
+#include "cli/transfer/pairing_report.h"
+
+namespace cli {
+namespace {
+
+// The selection set name holds exactly points, replacing what a set of that name held.
+void markPoints(mesh::Object& object, const std::string& name, const std::vector<std::uint32_t>& points) {
+  mesh::VertexMap* set = object.findMap(mesh::typeCode("PICK"), name);
+  if (set == nullptr) set = &object.addMap(mesh::typeCode("PICK"), name, 0);
+  std::vector<std::uint32_t> held;
+  set->forEachPointValue([&](std::uint32_t p, const float*) { held.push_back(p); });
+  for (std::uint32_t p : held) set->remove(p);
+  for (std::uint32_t p : points) set->set(p, nullptr);
+  set->modified = true;
+}
+
+}  // namespace
+
+TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance, bool addMissingUvs,
+                           std::optional<std::string> unmatchedSet, bool sourceMaps) {
+  TransferRun run;
+  run.pairing = pairSelectedPoints(object, tolerance);
+  placeOnNearPartners(object, run.pairing);
+  run.forecasts = forecastMaps(object, run.pairing);
+  run.addMissingUvs = addMissingUvs;
+  if (addMissingUvs) run.placeholders = addUvPlaceholders(object, run.pairing);
+  run.unmatchedSet = std::move(unmatchedSet);
+  run.sourceMaps = sourceMaps;
+  return run;
+}
+
+void afterTransfer(TransferRun& run, mesh::Object& object) {
+  run.addedUvs = takeBackUvPlaceholders(object, run.placeholders);
+}
+
+bool marksUnmatched(const TransferRun& run) { return run.unmatchedSet && !run.pairing.withoutPartner.empty(); }
+
+void keepInFile(const TransferRun& run, mesh::Object& object, bool withSet) {
+  putBack(object, run.pairing);
+  if (withSet) markPoints(object, *run.unmatchedSet, run.pairing.withoutPartner);
+}
+
+void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome) {
+  if (outcome.pairingTold) extra.update(pairingJson(run.pairing));
+  nlohmann::json forecasts = nlohmann::json::array();
+  for (const MapForecast& forecast : run.tickedForecasts) forecasts.push_back(forecastJson(forecast));
+  extra["preflight"] = forecasts;
+  if (run.sourceMaps && run.panelShown) {
+    nlohmann::json unticked = nlohmann::json::array();
+    for (const modeler::ListedMap& map : run.leftUnticked) {
+      nlohmann::json entry = {{"type", mesh::typeText(map.type)}};
+      putName(entry, "name", map.name);
+      unticked.push_back(std::move(entry));
+    }
+    extra["leftUnticked"] = unticked;
+  }
+  if (run.addMissingUvs && outcome.ran) extra["addedUvs"] = addedUvsJson(run.addedUvs);
+  if (run.unmatchedSet) {
+    nlohmann::json set = {{"points", run.pairing.withoutPartner.size()}, {"written", outcome.setWritten}};
+    putName(set, "name", *run.unmatchedSet);
+    extra["unmatchedSet"] = std::move(set);
+  }
+}
+
+void printTransferReport(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome) {
+  if (outcome.pairingTold) printPairing(out, run.pairing);
+  if (!run.sourceMaps || run.leftUnticked.empty()) return;
+  out << "left unticked, as the source holds no value on the matched points:";
+  for (std::size_t i = 0; i < run.leftUnticked.size(); ++i)
+    out << (i == 0 ? " " : ", ") << mesh::typeText(run.leftUnticked[i].type) << " "
+        << describedName(run.leftUnticked[i].name);
+  out << " (--choose every ticks them)\n";
+}
+
+void printTransferOutcome(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome) {
+  if (outcome.ran) printAddedUvs(out, run.addedUvs);
+  if (!outcome.transferred || !run.unmatchedSet) return;
+  const std::vector<std::uint32_t>& withoutPartner = run.pairing.withoutPartner;
+  if (withoutPartner.empty())
+    out << "every selected point found a partner; no set " << describedName(*run.unmatchedSet) << " written\n";
+  else
+    out << "PICK " << describedName(*run.unmatchedSet) << ": " << withoutPartner.size()
+        << (withoutPartner.size() == 1 ? " point" : " points") << " without a partner"
+        << (outcome.setWritten ? "" : ", not written") << "\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,69 @@
+// The command line's side of a transfer around the module's run, as the
+// driver (run/driver.cpp) calls it: before the run the pairing, the
+// near-paired points placed on their partners, every map's forecast and the
+// placeholder UVs; after it the placeholders taken back; on the object to be
+// written the positions put back and the unmatched set; in the report what
+// the transfer adds to the module's changes.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/transfer/forecast.h"
+#include "cli/transfer/missing_uvs.h"
+#include "cli/transfer/pairing.h"
+#include "mesh/object.h"
+#include "modeler/listed_maps.h"
+
+namespace cli {
+
+struct TransferRun {
+  Pairing pairing;
+  std::vector<MapForecast> forecasts;  // every map's, worked out before the panel
+  bool addMissingUvs = false;
+  UvPlaceholders placeholders;
+  std::vector<AddedUvs> addedUvs;           // what the placeholders became
+  std::optional<std::string> unmatchedSet;  // --unmatched-set, as the object names it
+  bool sourceMaps = false;                  // --choose all
+
+  // Filled while the panel is open (run/choices.h).
+  bool panelShown = false;
+  std::vector<MapForecast> tickedForecasts;      // of the maps the run may change
+  std::vector<modeler::ListedMap> leftUnticked;  // listed maps that --choose all does not tick
+};
+
+// On the object as the scene left it: pairs the selected points (within
+// tolerance, if given), places the near-paired ones, forecasts every map and,
+// last, adds the placeholder UVs where the module will look.
+TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance, bool addMissingUvs,
+                           std::optional<std::string> unmatchedSet, bool sourceMaps);
+// Right after the run, or where it would have been: takes the placeholders back.
+void afterTransfer(TransferRun& run, mesh::Object& object);
+
+// Whether the set of points without a partner is to be written, once the module transferred.
+bool marksUnmatched(const TransferRun& run);
+// The object as the file keeps it, after the source's layers are cut away:
+// positions as they were and, with withSet, the set of points without a partner.
+void keepInFile(const TransferRun& run, mesh::Object& object, bool withSet);
+
+// How the run went, as the transfer's part of the report tells it.
+struct TransferOutcome {
+  bool ran = false;          // the module ran: not when no selected point has a partner
+  bool pairingTold = false;  // the module paired, or none could be
+  bool transferred = false;  // the module paired and kept an edit
+  bool setWritten = false;   // the unmatched set is in the file written
+};
+
+// The report's fields: the pairing when told, the forecasts of the maps
+// ticked, maps --choose all left, the UVs added and the unmatched set.
+void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome);
+// The lines before the map changes: the pairing when told, maps left unticked.
+void printTransferReport(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome);
+// The lines after them: the UVs added and the unmatched set.
+void printTransferOutcome(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome);
+
+}  // namespace cli

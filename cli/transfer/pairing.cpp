@@ -1,0 +1,139 @@
+#include "cli/transfer/pairing.h"
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+#include "cli/options/exit_status.h"
+#include "cli/transfer/nearest_points.h"
+#include "commands/transfer/coincidence.h"
+
+namespace cli {
+namespace {
+
+// The selected foreground points in object order, the background points in the transfer's scan order.
+void gatherPoints(const mesh::Object& object, Pairing& pairing) {
+  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
+    const mesh::Point& point = object.points[p];
+    const mesh::LayerRole role = object.layers[point.layer].role;
+    if (role == mesh::LayerRole::foreground && point.selected) {
+      pairing.foreground.push_back(p);
+      pairing.foregroundPositions.push_back(point.position);
+    } else if (role == mesh::LayerRole::background) {
+      pairing.background.push_back(p);
+      pairing.backgroundPositions.push_back(point.position);
+    }
+  }
+}
+
+void countPartners(Pairing& pairing) {
+  pairing.selected = pairing.foreground.size();
+  std::vector<double> nearDistances, nearestDistances;
+  for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
+    const PointPartner& partner = pairing.partners[i];
+    switch (partner.kind) {
+      case PartnerKind::exact:
+        ++pairing.exact;
+        break;
+      case PartnerKind::near:
+        pairing.near.push_back({pairing.foreground[i], pairing.background[partner.background], partner.distance});
+        nearDistances.push_back(partner.distance);
+        break;
+      case PartnerKind::none:
+        pairing.withoutPartner.push_back(pairing.foreground[i]);
+        if (std::isfinite(partner.distance)) nearestDistances.push_back(partner.distance);
+        else ++pairing.unreachable;
+        break;
+    }
+  }
+  pairing.nearDistances = distanceFigures(std::move(nearDistances));
+  pairing.nearestDistances = distanceFigures(std::move(nearestDistances));
+}
+
+}  // namespace
+
+std::vector<PointPartner> findPartners(std::span<const Position> foreground, std::span<const Position> background,
+                                       std::optional<double> nearWithin) {
+  if (nearWithin && !(*nearWithin >= 0)) throw std::invalid_argument("the near-partner distance must be 0 or more");
+  const std::vector<std::uint32_t> exact = firstExactPartners(foreground, background);
+  std::vector<PointPartner> partners(foreground.size());
+  std::vector<std::size_t> alone;
+  std::vector<Position> queries;
+  for (std::size_t i = 0; i < foreground.size(); ++i) {
+    if (exact[i] == noPoint) {
+      alone.push_back(i);
+      queries.push_back(foreground[i]);
+      continue;
+    }
+    partners[i] = {PartnerKind::exact, exact[i], distanceBetween(foreground[i], background[exact[i]])};
+  }
+  if (alone.empty()) return partners;
+
+  const std::vector<Nearest> found = NearestPoints(background).nearestOfEach(queries);
+  const double within = nearWithin.value_or(0);
+  for (std::size_t k = 0; k < alone.size(); ++k) {
+    // Only a point at a measurable distance pairs, also with no bound at all.
+    const bool near = within > 0 && std::isfinite(found[k].distance) && found[k].distance <= within;
+    partners[alone[k]] = {near ? PartnerKind::near : PartnerKind::none, found[k].index, found[k].distance};
+  }
+  return partners;
+}
+
+std::optional<DistanceFigures> distanceFigures(std::vector<double> distances) {
+  if (distances.empty()) return std::nullopt;
+  const std::size_t half = distances.size() / 2;
+  std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(half), distances.end());
+  double median = distances[half];
+  if (distances.size() % 2 == 0) {
+    // The other middle value is the largest of the lower half.
+    const double below = *std::max_element(distances.begin(), distances.begin() + std::ptrdiff_t(half));
+    median = std::midpoint(below, median);
+  }
+  return DistanceFigures{*std::max_element(distances.begin(), distances.end()), median};
+}
+
+void checkNearTolerance(double tolerance) {
+  if (!(tolerance >= 0))
+    throw UsageError("--tolerance takes a distance in object units, 0 or more (0 pairs only points at the same place)");
+}
+
+Pairing pairSelectedPoints(const mesh::Object& object, std::optional<double> tolerance) {
+  // findPartners refuses a tolerance below 0 or not a number.
+  if (tolerance == 0.0) tolerance.reset();  // nothing lies nearer than 0 without being a partner already
+  Pairing pairing;
+  pairing.tolerance = tolerance;
+  gatherPoints(object, pairing);
+  pairing.partners = findPartners(pairing.foregroundPositions, pairing.backgroundPositions, tolerance);
+  countPartners(pairing);
+  return pairing;
+}
+
+void placeOnNearPartners(mesh::Object& object, const Pairing& pairing) {
+  for (const NearPartner& pair : pairing.near) object.points[pair.point].position = object.points[pair.partner].position;
+}
+
+void putBack(mesh::Object& object, const Pairing& pairing) {
+  for (std::size_t i = 0; i < pairing.partners.size(); ++i)
+    if (pairing.partners[i].kind == PartnerKind::near)
+      object.points[pairing.foreground[i]].position = pairing.foregroundPositions[i];
+}
+
+std::vector<std::uint32_t> coincidentPoints(std::span<const Position> from, std::span<const Position> to) {
+  std::vector<std::uint32_t> partner(to.size(), noPoint);
+  std::vector<std::uint32_t> searched;
+  for (std::uint32_t i = 0; i < to.size(); ++i) {
+    if (i < from.size() && coincide(to[i], from[i])) partner[i] = i;
+    else searched.push_back(i);
+  }
+  if (searched.empty()) return partner;
+
+  // The others take the first coincident point, by the transfer's own rule.
+  std::vector<Position> points;
+  points.reserve(searched.size());
+  for (std::uint32_t i : searched) points.push_back(to[i]);
+  const std::vector<std::uint32_t> found = firstExactPartners(points, from);
+  for (std::size_t k = 0; k < searched.size(); ++k) partner[searched[k]] = found[k];
+  return partner;
+}
+
+}  // namespace cli

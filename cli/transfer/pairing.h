@@ -1,0 +1,130 @@
+// Which selected foreground point pairs with which background point, and
+// what the command line says about it. A point's partner is the first
+// background point, in the background's scan order, that coincides with it
+// (commands/transfer/coincidence.h: every axis within 2^-23), as the module
+// pairs them; with --tolerance D a point without one takes its nearest
+// background point within D, on which the point is placed for the run.
+//
+// A transfer: checkNearTolerance(D) with the options; pairSelectedPoints on
+// the object as the scene left it, then placeOnNearPartners; the forecast
+// (forecast.h), the missing UVs (missing_uvs.h) and the report
+// (pairing_report.h) read the Pairing; putBack on the object to be written
+// (cutBackTo keeps the target's point numbers). `brackwen show` pairs a
+// result's points with a source's by the same rule (coincidentPoints).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "mesh/object.h"
+
+namespace cli {
+
+// A point's place as the pairing reads it: plain doubles, in object units.
+using Position = mesh::Vec3;
+
+// An index into a span of positions that names no point.
+inline constexpr std::uint32_t noPoint = std::numeric_limits<std::uint32_t>::max();
+
+// A position with a coordinate that is not finite pairs with nothing and is nearest to nothing.
+inline bool isFinite(const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Every comparison of distances goes through this one expression: each term
+// and each sum grows with its operands, so smaller gaps on every axis never
+// give a larger result (which the nearest-point search's bounds rely on).
+inline double squaredLength(double dx, double dy, double dz) { return (dx * dx + dy * dy) + dz * dz; }
+
+inline double distanceBetween(const Position& a, const Position& b) {
+  return std::sqrt(squaredLength(a.x - b.x, a.y - b.y, a.z - b.z));
+}
+
+// Per foreground point, the index of its partner in background, or noPoint.
+// Close to linear: the background is counted into a flat grid of cells (exact_grid.cpp).
+std::vector<std::uint32_t> firstExactPartners(std::span<const Position> foreground,
+                                              std::span<const Position> background);
+
+enum class PartnerKind : std::uint8_t { exact, near, none };
+
+struct PointPartner {
+  PartnerKind kind = PartnerKind::none;
+  // exact, near: the partner, an index into the background. none: the nearest
+  // background point, or noPoint when none lies at a finite distance.
+  std::uint32_t background = noPoint;
+  double distance = std::numeric_limits<double>::infinity();  // Euclidean, to that point
+  friend bool operator==(const PointPartner&, const PointPartner&) = default;
+};
+
+// Per foreground point: its exact partner if it has one, even when another
+// point is nearer; else, when nearWithin is given and above 0, its nearest
+// background point if that lies within nearWithin at a finite distance (of
+// points at equal distance, the first in scan order); else none, with its
+// nearest point.
+// std::invalid_argument for a negative or NaN nearWithin.
+std::vector<PointPartner> findPartners(std::span<const Position> foreground, std::span<const Position> background,
+                                       std::optional<double> nearWithin);
+
+// The largest and the median of a set of distances; the median of an even
+// count is the midpoint of the two middle ones. None for no distances.
+struct DistanceFigures {
+  double largest = 0, median = 0;
+  friend bool operator==(const DistanceFigures&, const DistanceFigures&) = default;
+};
+std::optional<DistanceFigures> distanceFigures(std::vector<double> distances);
+
+struct NearPartner {
+  std::uint32_t point = 0, partner = 0;  // object point numbers
+  double distance = 0;
+  friend bool operator==(const NearPartner&, const NearPartner&) = default;
+};
+
+// The pairing of a run. The points: the selected foreground points in object
+// order and the background points in the transfer's scan order, as object
+// point numbers and their positions; partners[i] pairs foreground[i], as an
+// index into background. The figures after them, in object point numbers,
+// are what the report tells.
+struct Pairing {
+  std::optional<double> tolerance;  // the near-partner distance; none when not given or 0
+  std::vector<std::uint32_t> foreground, background;
+  std::vector<Position> foregroundPositions, backgroundPositions;
+  std::vector<PointPartner> partners;
+
+  std::size_t selected = 0;
+  std::size_t exact = 0;
+  std::vector<NearPartner> near;
+  std::optional<DistanceFigures> nearDistances;
+  std::vector<std::uint32_t> withoutPartner;  // no partner within the tolerance
+  // From the points without a partner to their nearest background points,
+  // over those that have one at a finite distance; unreachable counts the
+  // others (a coordinate not finite, or past about 1e154 apart).
+  std::optional<DistanceFigures> nearestDistances;
+  std::size_t unreachable = 0;
+
+  std::size_t matched() const { return exact + near.size(); }
+  // Selected points and a background that holds points, but no partner for
+  // any of them (without background points, the module's own message says more).
+  bool nonePaired() const { return selected > 0 && matched() == 0 && !background.empty(); }
+  friend bool operator==(const Pairing&, const Pairing&) = default;
+};
+
+// UsageError unless tolerance is a distance of 0 or more.
+void checkNearTolerance(double tolerance);
+// std::invalid_argument where checkNearTolerance fails.
+Pairing pairSelectedPoints(const mesh::Object& object, std::optional<double> tolerance);
+
+// Moves each near-paired point onto its partner's position, so that the
+// transfer pairs it there (with the first background point that coincides
+// with that position, which is the partner unless an earlier one lies that
+// close); putBack returns them to where the pairing found them.
+void placeOnNearPartners(mesh::Object& object, const Pairing& pairing);
+void putBack(mesh::Object& object, const Pairing& pairing);
+
+// For each point of to, a point of from at its place: the one of the same
+// number when it is there (an object before and after an edit keeps its
+// numbers), else the first that coincides with it; noPoint when there is none.
+std::vector<std::uint32_t> coincidentPoints(std::span<const Position> from, std::span<const Position> to);
+
+}  // namespace cli

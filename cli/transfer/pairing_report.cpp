@@ -1,0 +1,123 @@
+#include "cli/transfer/pairing_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <sstream>
+
+namespace cli {
+namespace {
+
+constexpr std::size_t pointsNamed = 5;
+
+std::string distanceText(double distance) {
+  std::ostringstream text;
+  text.precision(6);
+  text << distance;
+  return text.str();
+}
+
+nlohmann::json distanceJson(double distance) {
+  return std::isfinite(distance) ? nlohmann::json(distance) : nlohmann::json(nullptr);
+}
+
+nlohmann::json figuresJson(const std::optional<DistanceFigures>& figures) {
+  if (!figures) return nullptr;
+  return {{"largest", distanceJson(figures->largest)}, {"median", distanceJson(figures->median)}};
+}
+
+}  // namespace
+
+std::string toleranceCovering(double distance) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1e", distance);  // "d.de+XX"
+  double covering = std::strtod(text, nullptr);
+  if (covering < distance) {
+    // Rounded down: one more in the second digit, "9.9e-04" becoming "1.0e-03".
+    int digits = (text[0] - '0') * 10 + (text[2] - '0') + 1;
+    int exponent = std::atoi(text + 4);
+    if (digits == 100) {
+      digits = 10;
+      ++exponent;
+    }
+    std::snprintf(text, sizeof text, "%d.%de%d", digits / 10, digits % 10, exponent);
+    covering = std::strtod(text, nullptr);
+  }
+  std::ostringstream shortest;
+  if (covering >= 100) shortest << std::fixed << std::setprecision(0) << covering;  // "130", not "1.3e+02"
+  else shortest << std::setprecision(2) << covering;
+  return shortest.str();
+}
+
+void printPairing(std::ostream& out, const Pairing& pairing) {
+  out << pairing.matched() << " of " << pairing.selected << " selected points found a partner; "
+      << pairing.withoutPartner.size() << " did not\n";
+  if (pairing.tolerance) {
+    out << "  " << pairing.exact << " at the same place, " << pairing.near.size() << " within "
+        << distanceText(*pairing.tolerance);
+    if (pairing.nearDistances)
+      out << ": " << distanceText(pairing.nearDistances->largest) << " away at most, median "
+          << distanceText(pairing.nearDistances->median);
+    out << "\n";
+  }
+  if (pairing.nearestDistances) {
+    const DistanceFigures& nearest = *pairing.nearestDistances;
+    out << "  nearest background point of those without: " << distanceText(nearest.largest) << " away at most, median "
+        << distanceText(nearest.median) << "; --tolerance " << toleranceCovering(nearest.largest) << " pairs "
+        << (pairing.unreachable > 0 ? "those" : "them all");
+    if (pairing.unreachable > 0)
+      out << "; " << pairing.unreachable << (pairing.unreachable == 1 ? " has" : " have") << " none at a finite distance";
+    out << "\n";
+  } else if (pairing.unreachable > 0) {
+    out << "  none of those without has a background point at a finite distance\n";
+  }
+}
+
+nlohmann::json pairingJson(const Pairing& pairing) {
+  return {{"selectedPoints", pairing.selected},
+          {"matched", pairing.matched()},
+          {"unmatched", pairing.withoutPartner.size()},
+          {"exact", pairing.exact},
+          {"near", pairing.near.size()},
+          {"tolerance", !pairing.tolerance           ? nlohmann::json(nullptr)
+                        : std::isinf(*pairing.tolerance) ? nlohmann::json("infinity")
+                                                        : nlohmann::json(*pairing.tolerance)},
+          {"nearDistance", figuresJson(pairing.nearDistances)},
+          {"unmatchedNearestDistance", figuresJson(pairing.nearestDistances)},
+          {"unreachable", pairing.unreachable}};
+}
+
+std::string noPartnerText(const mesh::Object& object, const Pairing& pairing, const std::string& background,
+                          std::uint32_t sourcePointBase) {
+  std::ostringstream text;
+  text.precision(6);
+  text << "none of the " << pairing.selected << (pairing.selected == 1 ? " selected point has" : " selected points have")
+       << " a partner in " << background;
+  if (pairing.tolerance) text << " within --tolerance " << *pairing.tolerance;
+  else text << " (a point at the same place, every axis within 2^-23)";
+  text << "\n";
+  std::size_t named = 0;
+  for (std::size_t i = 0; i < pairing.partners.size() && named < pointsNamed; ++i, ++named) {
+    const std::uint32_t point = pairing.foreground[i];
+    const mesh::Vec3& at = object.points[point].position;
+    text << "  point " << point << " at (" << at.x << ", " << at.y << ", " << at.z << "): ";
+    const PointPartner& nearest = pairing.partners[i];
+    if (nearest.background == noPoint) {
+      text << "no background point at a finite distance\n";
+      continue;
+    }
+    text << "the nearest background point, " << pairing.background[nearest.background] - sourcePointBase << ", is "
+         << nearest.distance << " away\n";
+  }
+  if (pairing.partners.size() > named) text << "  and " << pairing.partners.size() - named << " more\n";
+  std::ostringstream figures;
+  printPairing(figures, pairing);
+  const std::string lines = figures.str();
+  // The first line repeats the counts said above; the rest gives the distances.
+  const std::size_t end = lines.find('\n');
+  if (end != std::string::npos) text << lines.substr(end + 1);
+  return text.str();
+}
+
+}  // namespace cli
