@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
       InfoDetail detail;
       if (!line.infoLayers.empty()) detail.layers = parseLayerNumbers(line.infoLayers);
       detail.values = line.infoValues;
+      detail.map = line.infoMap;
+      detail.names = line.infoNames;
       return runInfoCommand(line.infoObject, line.infoJson || line.infoReport == "json", detail, progress, std::cout,
                             std::cerr);
     }

@@ -633,7 +633,8 @@ PanelView OpenPanel::view() const {
                                                         std::to_string(column));
           return showText("");
         }
-        return showText(text);
+        // The rows hold the object's map names, in the file's encoding; the rest is the module's text.
+        return row < 0 ? showText(text) : showText(text, panel_.toolkit->nameReading());
       };
       auto columns = static_cast<std::int32_t>(list.columnWidths.size());
       for (std::int32_t column = 0; column < columns; ++column) list.headings.push_back(cell(-1, column));

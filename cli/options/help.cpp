@@ -171,4 +171,24 @@ std::optional<std::string> nearestName(const std::string& typed, const std::vect
   return nearest;
 }
 
+std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
+                                      std::size_t most) {
+  const std::string word = lowered(typed);
+  const std::size_t slips = std::max<std::size_t>(1, std::min<std::size_t>(3, word.size() / 3));
+  std::vector<std::pair<std::size_t, std::string>> near;  // distance, name
+  for (const std::string& name : names) {
+    const std::string other = lowered(name);
+    const std::size_t apart = other.size() > word.size() ? other.size() - word.size() : word.size() - other.size();
+    std::size_t distance = slips + 1;  // the edit distance is at least the lengths' difference: most names need no more
+    if (!word.empty() && other.find(word) != std::string::npos) distance = slips;
+    if (apart <= slips) distance = std::min(distance, editDistance(word, other));
+    if (distance <= slips && std::none_of(near.begin(), near.end(), [&](const auto& n) { return n.second == name; }))
+      near.emplace_back(distance, name);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> closest;
+  for (std::size_t i = 0; i < near.size() && i < most; ++i) closest.push_back(near[i].second);
+  return closest;
+}
+
 }  // namespace cli

@@ -29,5 +29,9 @@ int printHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::o
 std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError& error);
 // The name nearest to typed, when near enough to be a slip of the keys.
 std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names);
+// The names near enough to typed to be meant, nearest first, at most most of
+// them: slips of the keys, and names that begin with typed or hold it (case aside).
+std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
+                                      std::size_t most = 5);
 
 }  // namespace cli

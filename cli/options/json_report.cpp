@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/options/names.h"
 #include "cli/options/exit_status.h"
 
 namespace cli {
@@ -40,9 +39,9 @@ void putText(nlohmann::json& object, const std::string& key, std::string_view by
   object[key + "Bytes"] = hexBytes(bytes);
 }
 
-void putName(nlohmann::json& object, const std::string& key, std::string_view name) {
-  object[key] = readableName(name);
-  if (needsByteForm(name)) object[key + "Bytes"] = hexBytes(name);
+void putName(nlohmann::json& object, const std::string& key, std::string_view name, const NameReading& reading) {
+  object[key] = readableName(name, reading);
+  if (needsByteForm(name, reading)) object[key + "Bytes"] = hexBytes(name);
 }
 
 std::string reportText(const nlohmann::json& report) {

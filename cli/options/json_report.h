@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options/names.h"
+
 namespace cli {
 
 // Raised when a field changes meaning or goes away; new fields may come within a version.
@@ -30,10 +32,10 @@ nlohmann::json failureReport(std::string_view command, int status, std::string_v
 // object[key] is bytes as UTF-8, and object[key + "Bytes"] their hex when they are not UTF-8.
 void putText(nlohmann::json& object, const std::string& key, std::string_view bytes);
 // For a map's, layer's or surface's name: object[key] is its readableName
-// (options/names.h: a Shift-JIS name decoded), and object[key + "Bytes"] its hex
-// when it is not UTF-8 or would not name it on the command line alone: then
-// "hex:" and the Bytes field's value does.
-void putName(nlohmann::json& object, const std::string& key, std::string_view name);
+// (options/names.h: a Shift-JIS or Latin-1 name decoded), and object[key +
+// "Bytes"] its hex when that text is not its bytes or would not name it on
+// the command line alone: then "hex:" and the Bytes field's value does.
+void putName(nlohmann::json& object, const std::string& key, std::string_view name, const NameReading& reading);
 
 // The report indented, with a final newline. Any bytes that are not UTF-8 left
 // in it become U+FFFD: writing a report never fails on a text's encoding.

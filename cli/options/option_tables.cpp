@@ -16,15 +16,26 @@ constexpr const char* exitStatusHelp =
     "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not UTF-8 is\n"
     "given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
 
+constexpr const char* namesHelp =
+    "how names that are not UTF-8 are shown and matched: auto (UTF-8, else the code page all the object's other "
+    "names read in: Shift-JIS, else Latin-1), utf-8, shift-jis or latin-1";
+
+void addNamesOption(CLI::App* command, std::string& names) {
+  command->add_option("--names", names, namesHelp)
+      ->check(CLI::IsMember({"auto", "utf-8", "shift-jis", "latin-1"}))
+      ->capture_default_str();
+}
+
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
   command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
   command->add_option("--bg", options.bg, "background layers of this object, e.g. 2");
   command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:12-15,20 (point numbers as in the file, from 0)")
       ->capture_default_str();
-  command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing); a name or hex:BYTES");
-  command->add_option("--uv-map", options.uvMap, "the current UV map");
-  command->add_option("--morph-map", options.morphMap, "the current morph map");
+  command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing): NAME, weight:NAME or WGHT:NAME; a NAME that is not UTF-8 also as hex:BYTES");
+  command->add_option("--uv-map", options.uvMap, "the current UV map: NAME, uv:NAME or TXUV:NAME");
+  command->add_option("--morph-map", options.morphMap, "the current morph map: NAME, morph:NAME, MORF:NAME or SPOT:NAME");
+  addNamesOption(command, options.names);
   if (takesArgument) command->add_option("--arg", options.argument, "the command's argument text");
   command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(CLI::Range(0, 4095))->group(emulationGroup);
   command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15))->group(emulationGroup);
@@ -35,8 +46,9 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
 
 void addChoiceOptions(CLI::App* command, RunOptions& options, const char* all) {
   command->add_option("--choose", options.choices,
-                      std::string("what to tick on the panel: weight:NAME, morph:NAME, uv:NAME, KIND:* (every map of "
-                                  "a kind), ") +
+                      std::string("what to tick on the panel: KIND:NAME or KIND:* (every map of a kind), KIND one of "
+                                  "weight (the weight tab: weights, selection sets, the subpatch entry), selection, "
+                                  "subpatch, morph, uv, or a type: WGHT, PICK, MNVW, MORF, SPOT, TXUV; ") +
                           all +
                           "; repeat as needed; a NAME that is not UTF-8 as hex:BYTES (without it, and in a terminal, "
                           "the panel is shown there)")
@@ -48,7 +60,7 @@ CLI::App* addShowCommand(CLI::App& app, ShowOptions& options) {
   CLI::App* show = app.add_subcommand("show", "draw a picture of a map on an object's layers as a PNG file");
   show->add_option("object", options.object, "the LWO2 object")->required();
   show->add_option("--fg", options.fg, "the layers to draw as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
-  show->add_option("--map", options.map, "the map: weight:NAME, selection:NAME, morph:NAME or uv:NAME")->required();
+  show->add_option("--map", options.map, "the map: KIND:NAME, e.g. weight:NAME, selection:NAME, morph:NAME, uv:NAME or a type such as PICK:NAME")->required();
   show->add_option("--view", options.view, "the view: front, back, top, bottom, left, right or persp")
       ->check(CLI::IsMember({"front", "back", "top", "bottom", "left", "right", "persp"}))
       ->capture_default_str();
@@ -58,6 +70,7 @@ CLI::App* addShowCommand(CLI::App& app, ShowOptions& options) {
                    "panel of the differences (second less first)");
   show->add_option("--compare-fg", options.compareFg, "the second object's layers (default: as --fg)");
   show->add_option("-o,--output", options.output, "the PNG file to write")->required();
+  addNamesOption(show, options.names);
   return show;
 }
 
@@ -79,6 +92,8 @@ void addCommands(CLI::App& app, CommandLine& line) {
   line.info->add_flag("--json", line.infoJson, "the same as --report json");
   line.info->add_option("--layer", line.infoLayers, "tell only of these layers, as the Modeler numbers them, e.g. 1,3-4");
   line.info->add_flag("--values", line.infoValues, "list each map's values on the layers' points, point by point");
+  line.info->add_option("--map", line.infoMap, "tell only of this map, or of every map of a kind: KIND:NAME or KIND:* (as --choose names them)");
+  addNamesOption(line.info, line.infoNames);
 
   line.servers = app.add_subcommand("servers", "list the module's servers");
   line.servers->add_flag("--json", line.serversJson, "print JSON");

@@ -17,7 +17,7 @@ namespace cli {
 
 // `brackwen show`, as given on the command line.
 struct ShowOptions {
-  std::string object, fg, map, view = "persp", size = "800x600";
+  std::string object, fg, map, view = "persp", size = "800x600", names = "auto";
   std::optional<std::string> compare, compareFg, output;
 };
 
@@ -26,7 +26,8 @@ struct CommandLine {
   bool quiet = false;
 
   CLI::App* info = nullptr;
-  std::string infoObject, infoReport = "text", infoLayers;
+  std::string infoObject, infoReport = "text", infoLayers, infoNames = "auto";
+  std::optional<std::string> infoMap;
   bool infoJson = false, infoValues = false;
 
   CLI::App* servers = nullptr;

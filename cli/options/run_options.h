@@ -21,6 +21,7 @@ struct RunOptions {
   bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
   std::string report = "text";
+  std::string names = "auto";  // --names: how names that are not UTF-8 read (options/names.h)
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
 };
 

@@ -53,14 +53,14 @@ struct RunFailure {
 bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
 
 // The maps of the object that a command could read, as the hints name them.
-std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly) {
+std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly, const NameReading& names) {
   std::vector<std::string> maps;
   for (const mesh::VertexMap& map : object.maps) {
     const std::string type = mesh::typeText(map.type());
     const bool usable = weightsOnly ? type == "WGHT"
                                     : type == "WGHT" || type == "PICK" || type == "MNVW" || type == "MORF" ||
                                           type == "SPOT" || type == "TXUV";
-    if (usable) maps.push_back(type + " " + describedName(map.name()));
+    if (usable) maps.push_back(type + " " + describedName(map.name(), names));
   }
   return maps;
 }
@@ -88,6 +88,7 @@ struct Run {
   std::optional<TargetExtent> extent;          // what the target held before the --from object was appended
   std::vector<NamedLayer> sourceBackground;    // the --from object's layers taken, in its own numbering
   std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
+  NameReading names;                           // how the names of the object (and the source object) read
   // scene
   std::optional<modeler::Modeler> host;
   LayerUse layers;
@@ -120,6 +121,7 @@ void read(Run& run, const std::string& modulePath) {
   try {
     if (run.transferring) checkLayerOptions(options);
     if (options.tolerance) checkNearTolerance(*options.tolerance);
+    run.names.asked = parseNamesAsked(options.names);
   } catch (const UsageError& failure) {
     throw RunFailure{failure.what(), exitUsage};
   }
@@ -153,11 +155,17 @@ void read(Run& run, const std::string& modulePath) {
     }
     run.progress.resume();
     run.loaded = lwo::readObject(options.object);
+    std::vector<std::string_view> names;
+    addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
+    run.names = nameReading(run.names.asked, names);
     if (options.from) {
       run.progress.phase("reading " + fileInPhase(*options.from));
       lwo::LoadedObject source = lwo::readObject(*options.from);
-      run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from);
-      if (!options.fg.empty()) findLayers(run.loaded.object, parseLayerNumbers(options.fg));  // the target's, not the source's
+      addNamesOf(source.object, source.file.surfaces, names);
+      run.names = nameReading(run.names.asked, names);
+      run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from, run.names);
+      if (!options.fg.empty())  // the target's, not the source's
+        findLayers(run.loaded.object, parseLayerNumbers(options.fg), run.names);
       run.extent = appendAsBackground(run.loaded.object, source.object);
     }
   } catch (const lwo::Error& failure) {
@@ -177,8 +185,11 @@ void scene(Run& run) {
   run.progress.phase("running " + run.server);
   run.host.emplace(std::move(run.loaded.object));
   run.host->settings().recordCalls = options.recordCalls;
+  run.host->panels().setNameReading(run.names.text);
+  run.summary.names = run.names;
   try {
     SceneChoice scene;
+    scene.names = run.names;
     if (!options.fg.empty()) scene.foreground = parseLayerNumbers(options.fg);
     if (!options.bg.empty()) scene.background = parseLayerNumbers(options.bg);
     if (run.extent) {
@@ -186,15 +197,17 @@ void scene(Run& run) {
         scene.background.push_back(run.object().layers[run.extent->layers + layer.index].number + 1);
     }
     scene.selection = parseSelection(options.select);
-    auto named = [&](const std::optional<std::string>& argument) -> std::optional<std::string> {
-      if (argument) return mapNameFromArgument(run.object(), *argument);
+    using mesh::typeCode;
+    auto named = [&](const std::optional<std::string>& argument, const char* option,
+                     const std::vector<mesh::TypeCode>& types) -> std::optional<std::string> {
+      if (argument) return currentMapName(run.object(), *argument, option, types, run.names);
       return std::nullopt;
     };
-    scene.weightMap = named(options.weightMap);
-    scene.uvMap = named(options.uvMap);
-    scene.morphMap = named(options.morphMap);
+    scene.weightMap = named(options.weightMap, "--weight-map", {typeCode("WGHT")});
+    scene.uvMap = named(options.uvMap, "--uv-map", {typeCode("TXUV")});
+    scene.morphMap = named(options.morphMap, "--morph-map", {typeCode("MORF"), typeCode("SPOT")});
     applyScene(run.object(), run.host->settings(), scene);
-    run.unmatchedSet = named(options.unmatchedSet);
+    run.unmatchedSet = named(options.unmatchedSet, "--unmatched-set", {typeCode("PICK")});
     if (run.transferring)
       run.layers = layersInUse(run.object(), scene.foreground.empty(), options.from, run.sourceBackground);
   } catch (const UsageError& failure) {
@@ -219,7 +232,7 @@ void prepare(Run& run) {
                             modeler::terminalDriver(run.streams.terminal, modeler::valueCountsOf(run.object())));
     if (run.transferring)
       run.transfer = beforeTransfer(run.object(), options.tolerance, options.addMissingUvs, run.unmatchedSet,
-                                    run.choices.sourceMaps);
+                                    run.choices.sourceMaps, run.names);
     auto warn = [&run](const std::string& line) {
       if (run.json) return;
       run.progress.hold();
@@ -227,12 +240,11 @@ void prepare(Run& run) {
       run.progress.resume();
     };
     if (run.choices.given || terminal)
-      run.host->panels().enqueue(panelAnswer(run.choices, std::move(terminal), run.transfer ? &*run.transfer : nullptr,
-                                             std::move(warn)));
+      run.host->panels().enqueue(panelAnswer(
+          run.choices, std::move(terminal),
+          {&run.object(), run.names, run.transfer ? &*run.transfer : nullptr, std::move(warn)}));
   } catch (const UsageError& failure) {
     throw RunFailure{failure.what(), exitUsage};
-  } catch (const modeler::ChoiceError& failure) {
-    throw RunFailure{failure.what() + byteFormHint(run.object()), exitUsage};
   }
   run.nothingToCopy = run.transfer && run.transfer->pairing.nonePaired();
   run.clock.lap(&RunPhases::setup);
@@ -255,8 +267,8 @@ void runModule(Run& run) {
   if (run.transfer) afterTransfer(*run.transfer, run.object());
   try {
     run.host->panels().rethrowDriverFailure();
-  } catch (const modeler::ChoiceError& failure) {
-    throw RunFailure{failure.what() + byteFormHint(run.object()), exitUsage};
+  } catch (const UsageError& failure) {
+    throw RunFailure{failure.what(), exitUsage};
   }
 }
 
@@ -265,7 +277,7 @@ void runModule(Run& run) {
 void tell(Run& run) {
   RunSummary& summary = run.summary;
   if (run.nothingToCopy) {
-    const std::string background = layerListText(run.layers.background, run.layers.source);
+    const std::string background = layerListText(run.layers.background, run.names, run.layers.source);
     run.streams.err << "brackwen: "
                     << noPartnerText(run.object(), run.transfer->pairing, background,
                                      run.extent ? std::uint32_t(run.extent->points) : 0);
@@ -286,7 +298,8 @@ void tell(Run& run) {
   const modeler::Journal& journal = run.host->journal();
   summary.journal = &journal;
   HintContext hints{run.server, run.transferring ? &run.layers : nullptr, 0, run.options.from.has_value(),
-                    run.choices.sourceMaps, usableMaps(run.object(), run.server == "NormalizeWghtMap")};
+                    run.choices.sourceMaps, usableMaps(run.object(), run.server == "NormalizeWghtMap", run.names),
+                    run.names};
   hints.selected = run.transfer ? run.transfer->pairing.selected : selectedForegroundCount(run.object());
   bool stopped = false;
   for (const auto& message : journal.messages) {
@@ -353,7 +366,7 @@ int report(Run& run) {
   summary.status = run.status;
   run.outcome.setWritten = run.withSet && summary.written.has_value();
   if (run.transfer) {
-    summary.extra["layers"] = layersJson(run.layers);
+    summary.extra["layers"] = layersJson(run.layers, run.names);
     addTransferJson(summary.extra, *run.transfer, run.outcome);
   }
   std::ostream& out = run.streams.out;
@@ -362,10 +375,10 @@ int report(Run& run) {
     return run.status;
   }
   if (run.transfer) {
-    printLayers(out, run.layers);
+    printLayers(out, run.layers, run.names);
     printTransferReport(out, *run.transfer, run.outcome);
   }
-  if (run.outcome.ran) printChanges(out, run.host->journal());
+  if (run.outcome.ran) printChanges(out, run.host->journal(), run.names);
   if (run.transfer) printTransferOutcome(out, *run.transfer, run.outcome);
   if (summary.written) out << "wrote " << *summary.written << "\n";
   else if (!summary.note.empty()) out << summary.note << "\n";

@@ -21,13 +21,13 @@ std::string messageLine(const modeler::Message& message) {
   return std::string(channelWord(message.channel)) + ": " + message.text;
 }
 
-void printChanges(std::ostream& out, const modeler::Journal& journal) {
+void printChanges(std::ostream& out, const modeler::Journal& journal, const NameReading& names) {
   if (journal.changes.empty()) {
     out << "no map changed\n";
     return;
   }
   for (const auto& change : journal.changes) {
-    out << mesh::typeText(change.type) << " " << describedName(change.name) << (change.created ? " (new)" : "") << ": ";
+    out << mesh::typeText(change.type) << " " << describedName(change.name, names) << (change.created ? " (new)" : "") << ": ";
     if (!change.changedAnything()) {
       const std::size_t written = change.pointsSet + change.pointsRemoved + change.polygonValuesSet +
                                   change.polygonValuesRemoved;
@@ -72,7 +72,7 @@ nlohmann::json summaryJson(const RunSummary& summary) {
                                   {"pointsRemoved", change.pointsRemoved},
                                   {"polygonValuesSet", change.polygonValuesSet},
                                   {"polygonValuesRemoved", change.polygonValuesRemoved}}}};
-      putName(changed, "name", change.name);
+      putName(changed, "name", change.name, summary.names);
       changes.push_back(std::move(changed));
     }
   }

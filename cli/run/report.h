@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options/names.h"
 #include "modeler/modeler.h"
 
 namespace cli {
@@ -26,11 +27,12 @@ struct RunSummary {
   std::string note;                    // why nothing was written, when nothing was
   nlohmann::json extra = nlohmann::json::object();  // command-specific figures
   std::vector<std::string> hints;  // per message, what the user can do about it; "" for none
+  NameReading names;               // how the object's names read
 };
 
 // What each map's values became: values given and taken away, bit for bit;
 // a map written with the values it held is "unchanged".
-void printChanges(std::ostream& out, const modeler::Journal& journal);
+void printChanges(std::ostream& out, const modeler::Journal& journal, const NameReading& names);
 bool anyValueChanged(const modeler::Journal& journal);
 
 // The run's JSON report (options/json_report.h), fields as docs/report.md tells.

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 
+#include "cli/options/map_words.h"
 #include "cli/options/names.h"
 #include "cli/show/map_picture.h"
 #include "cli/show/png_file.h"
@@ -28,10 +29,6 @@ int parseSide(std::string_view text, const std::string& whole) {
   return value;
 }
 
-std::string quotedNames(const std::vector<std::string>& names) {
-  return modeler::cappedList(names.size(), [&](std::size_t i) { return describedName(names[i]); });
-}
-
 // Through char8_t: on Windows a plain string would be taken in the system's code page, not as UTF-8.
 std::string fileName(const std::string& path) {
   const std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
@@ -49,6 +46,7 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
   request.object = options.object;
   if (!options.fg.empty()) request.foreground = parseLayerNumbers(options.fg);
   request.map = picture::parseMapChoice(options.map);
+  request.names = parseNamesAsked(options.names);
   const std::optional<picture::View> view = picture::viewNamed(options.view);
   if (!view) throw UsageError("--view " + options.view + ": expected front, back, top, bottom, left, right or persp");
   request.view = *view;
@@ -67,41 +65,72 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   auto phase = [&](std::string name) {
     if (progress != nullptr) progress->phase(std::move(name));
   };
-  ShowPicture result;
-  // The map as each object names it (options/names.h).
-  picture::MapChoice firstChoice = request.map;
-  auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground, picture::MapChoice& choice) {
+  const MapPattern pattern{request.map.word, request.map.types, false, request.map.name};
+  struct Read {
+    lwo::LoadedObject loaded;
+    NameReading names;
+    std::optional<MapRef> map;  // the map the word names in it, if any
+  };
+  auto readOf = [&](const std::string& path, const std::vector<mesh::TypeCode>& types) {
     phase("reading " + fileInPhase(path));
-    const lwo::LoadedObject loaded = lwo::readObject(path);
-    choice.name = mapNameFromArgument(loaded.object, request.map.name);
+    Read read{lwo::readObject(path), {}, std::nullopt};
+    std::vector<std::string_view> names;
+    addNamesOf(read.loaded.object, read.loaded.file.surfaces, names);
+    read.names = nameReading(request.names, names);
+    const MapMatcher matcher(read.loaded.object, {"", types, false, request.map.name}, read.names);
+    for (const mesh::VertexMap& map : read.loaded.object.maps)
+      if (!read.map && matcher.matches({map.type(), map.name()})) read.map = MapRef{map.type(), map.name()};
+    return read;
+  };
+  // The map as each object names it, drawn as the first object that has it says.
+  picture::MapChoice choice = request.map;
+  auto sceneOf = [&](const std::string& path, const Read& read, const std::vector<int>& foreground) {
+    picture::MapChoice own = choice;
+    own.name = read.map ? read.map->name : mapNameFromArgument(read.loaded.object, request.map.name, read.names);
     try {
-      return picture::buildScene(loaded.object, foreground, choice);
+      return picture::buildScene(read.loaded.object, foreground, own, read.names);
     } catch (const LayerNumberClash& clash) {
       throw LayerNumberClash(path + ": " + clash.what());
     }
   };
-  const picture::Scene firstScene = sceneOf(request.object, request.foreground, firstChoice);
-  std::optional<picture::Scene> secondScene;
-  picture::MapChoice secondChoice = request.map;
-  if (request.compare) secondScene = sceneOf(*request.compare, request.compareForeground, secondChoice);
-  if (!firstScene.hasMap && !(secondScene && secondScene->hasMap)) {
-    const std::string kind = picture::kindWord(request.map.kind);
-    throw UsageError(fileName(request.object) + " has no " + kind + " map " + quotedName(request.map.name) +
-                     (request.compare ? ", nor has " + fileName(*request.compare) : std::string()) + "; " +
-                     (firstScene.otherMaps.empty() ? "it has no " + kind + " maps"
-                                                   : "its " + kind + " maps are " + quotedNames(firstScene.otherMaps)));
+  auto settle = [&](const MapRef& map) {
+    choice.kind = picture::drawnKindOf(map.type);
+    choice.types = {map.type};
+  };
+
+  std::optional<Read> first = readOf(request.object, request.map.types);
+  std::optional<picture::Scene> firstScene, secondScene;
+  bool found = first->map.has_value();
+  if (found) settle(*first->map);
+  firstScene = sceneOf(request.object, *first, request.foreground);
+  if (found) first.reset();  // drawn before the second is read, so that one object at a time is held
+  if (request.compare) {
+    const Read second = readOf(*request.compare, choice.types);
+    if (!found && second.map) settle(*second.map);
+    found = found || second.map.has_value();
+    secondScene = sceneOf(*request.compare, second, request.compareForeground);
   }
+  if (!found) {
+    std::vector<MapRef> maps;
+    for (const mesh::VertexMap& map : first->loaded.object.maps) maps.push_back({map.type(), map.name()});
+    const MapMatcher matcher(first->loaded.object, pattern, first->names);
+    throw UsageError(errorMapUnknown, fileName(request.object) + ": " + unknownMapText(matcher, maps, first->names) +
+                                          (request.compare ? "; nor has " + fileName(*request.compare) : std::string()));
+  }
+  if (first) firstScene = sceneOf(request.object, *first, request.foreground);  // drawn as the second's map
+  first.reset();
+  ShowPicture result;
   auto warnIfEmpty = [&](const std::string& path, const picture::Scene& scene) {
     if (scene.polygons == 0) result.warnings.push_back(fileName(path) + " layer " + scene.layers + " has no polygons to draw");
   };
-  warnIfEmpty(request.object, firstScene);
+  warnIfEmpty(request.object, *firstScene);
   if (secondScene) warnIfEmpty(*request.compare, *secondScene);
 
   phase("drawing");
-  picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
+  picture::ShownObject shownFirst{&*firstScene, caption(request.object, *firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
-  result.picture = picture::drawMapPicture(request.view, request.width, request.height, firstChoice, shownFirst, shownSecond);
+  result.picture = picture::drawMapPicture(request.view, request.width, request.height, choice, shownFirst, shownSecond);
   return result;
 }
 

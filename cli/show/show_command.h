@@ -22,6 +22,7 @@ struct ShowRequest {
   int width = 800, height = 600;
   std::optional<std::string> compare;
   std::vector<int> compareForeground;  // empty: as foreground
+  NamesAsked names = NamesAsked::automatic;
 };
 // UsageError for a bad map, view, size or layer list.
 ShowRequest parseShowOptions(const ShowOptions& options);

@@ -70,8 +70,8 @@ const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, mesh::T
   return nullptr;
 }
 
-std::vector<std::string> forecastWarnings(const MapForecast& f) {
-  const std::string map = mesh::typeText(f.type) + " " + describedName(f.name) + ": ";
+std::vector<std::string> forecastWarnings(const MapForecast& f, const NameReading& names) {
+  const std::string map = mesh::typeText(f.type) + " " + describedName(f.name, names) + ": ";
   std::vector<std::string> lines;
   if (f.removed > 0) {
     if (f.sourceHeld == 0)
@@ -94,12 +94,12 @@ std::vector<std::string> forecastWarnings(const MapForecast& f) {
   return lines;
 }
 
-nlohmann::json forecastJson(const MapForecast& f) {
+nlohmann::json forecastJson(const MapForecast& f, const NameReading& names) {
   nlohmann::json json = {{"type", mesh::typeText(f.type)}, {"matched", f.matched},
                          {"sourceHeld", f.sourceHeld},         {"removed", f.removed},
                          {"cannotGain", f.cannotGain},         {"flattened", f.flattened},
-                         {"warnings", forecastWarnings(f)}};
-  putName(json, "name", f.name);
+                         {"warnings", forecastWarnings(f, names)}};
+  putName(json, "name", f.name, names);
   return json;
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options/names.h"
 #include "cli/transfer/pairing.h"
 #include "mesh/object.h"
 
@@ -36,8 +37,8 @@ const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, mesh::T
 
 // The warnings of one map, each a line of its own without a prefix:
 // "WGHT "NewPaint": the source has no values on the 266 matched points; choosing it removes them".
-std::vector<std::string> forecastWarnings(const MapForecast& forecast);
+std::vector<std::string> forecastWarnings(const MapForecast& forecast, const NameReading& names);
 // {"type", "name", "matched", "sourceHeld", "removed", "cannotGain", "flattened", "warnings": [...]}
-nlohmann::json forecastJson(const MapForecast& forecast);
+nlohmann::json forecastJson(const MapForecast& forecast, const NameReading& names);
 
 }  // namespace cli

@@ -21,8 +21,9 @@ void markPoints(mesh::Object& object, const std::string& name, const std::vector
 }  // namespace
 
 TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance, bool addMissingUvs,
-                           std::optional<std::string> unmatchedSet, bool sourceMaps) {
+                           std::optional<std::string> unmatchedSet, bool sourceMaps, const NameReading& names) {
   TransferRun run;
+  run.names = names;
   run.pairing = pairSelectedPoints(object, tolerance);
   placeOnNearPartners(object, run.pairing);
   run.forecasts = forecastMaps(object, run.pairing);
@@ -47,21 +48,21 @@ void keepInFile(const TransferRun& run, mesh::Object& object, bool withSet) {
 void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome) {
   if (outcome.pairingTold) extra.update(pairingJson(run.pairing));
   nlohmann::json forecasts = nlohmann::json::array();
-  for (const MapForecast& forecast : run.tickedForecasts) forecasts.push_back(forecastJson(forecast));
+  for (const MapForecast& forecast : run.tickedForecasts) forecasts.push_back(forecastJson(forecast, run.names));
   extra["preflight"] = forecasts;
   if (run.sourceMaps && run.panelShown) {
     nlohmann::json unticked = nlohmann::json::array();
     for (const modeler::ListedMap& map : run.leftUnticked) {
       nlohmann::json entry = {{"type", mesh::typeText(map.type)}};
-      putName(entry, "name", map.name);
+      putName(entry, "name", map.name, run.names);
       unticked.push_back(std::move(entry));
     }
     extra["leftUnticked"] = unticked;
   }
-  if (run.addMissingUvs && outcome.ran) extra["addedUvs"] = addedUvsJson(run.addedUvs);
+  if (run.addMissingUvs && outcome.ran) extra["addedUvs"] = addedUvsJson(run.addedUvs, run.names);
   if (run.unmatchedSet) {
     nlohmann::json set = {{"points", run.pairing.withoutPartner.size()}, {"written", outcome.setWritten}};
-    putName(set, "name", *run.unmatchedSet);
+    putName(set, "name", *run.unmatchedSet, run.names);
     extra["unmatchedSet"] = std::move(set);
   }
 }
@@ -72,18 +73,18 @@ void printTransferReport(std::ostream& out, const TransferRun& run, const Transf
   out << "left unticked, as the source holds no value on the matched points:";
   for (std::size_t i = 0; i < run.leftUnticked.size(); ++i)
     out << (i == 0 ? " " : ", ") << mesh::typeText(run.leftUnticked[i].type) << " "
-        << describedName(run.leftUnticked[i].name);
+        << describedName(run.leftUnticked[i].name, run.names);
   out << " (--choose every ticks them)\n";
 }
 
 void printTransferOutcome(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome) {
-  if (outcome.ran) printAddedUvs(out, run.addedUvs);
+  if (outcome.ran) printAddedUvs(out, run.addedUvs, run.names);
   if (!outcome.transferred || !run.unmatchedSet) return;
   const std::vector<std::uint32_t>& withoutPartner = run.pairing.withoutPartner;
   if (withoutPartner.empty())
-    out << "every selected point found a partner; no set " << describedName(*run.unmatchedSet) << " written\n";
+    out << "every selected point found a partner; no set " << describedName(*run.unmatchedSet, run.names) << " written\n";
   else
-    out << "PICK " << describedName(*run.unmatchedSet) << ": " << withoutPartner.size()
+    out << "PICK " << describedName(*run.unmatchedSet, run.names) << ": " << withoutPartner.size()
         << (withoutPartner.size() == 1 ? " point" : " points") << " without a partner"
         << (outcome.setWritten ? "" : ", not written") << "\n";
 }

@@ -29,6 +29,7 @@ struct TransferRun {
   std::vector<AddedUvs> addedUvs;           // what the placeholders became
   std::optional<std::string> unmatchedSet;  // --unmatched-set, as the object names it
   bool sourceMaps = false;                  // --choose all
+  NameReading names;                        // how the object's names read
 
   // Filled while the panel is open (run/choices.h).
   bool panelShown = false;
@@ -40,7 +41,7 @@ struct TransferRun {
 // tolerance, if given), places the near-paired ones, forecasts every map and,
 // last, adds the placeholder UVs where the module will look.
 TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance, bool addMissingUvs,
-                           std::optional<std::string> unmatchedSet, bool sourceMaps);
+                           std::optional<std::string> unmatchedSet, bool sourceMaps, const NameReading& names);
 // Right after the run, or where it would have been: takes the placeholders back.
 void afterTransfer(TransferRun& run, mesh::Object& object);
 

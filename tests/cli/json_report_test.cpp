@@ -37,7 +37,7 @@ TEST(JsonReportText, BytesThatAreNotUtf8NeverFailTheReport) {
   nlohmann::json report = cli::reportHeader("transfer", 0);
   report["\xff key"] = "\xc0\xaf value";  // left in by a careless field, key and value
   cli::putText(report, "object", "out_\xe4.lwo");
-  cli::putName(report, "name", "\x83\x5c\x83\x74\x83\x67");
+  cli::putName(report, "name", "\x83\x5c\x83\x74\x83\x67", cli::NameReading{});
   std::string text;
   ASSERT_NO_THROW(text = cli::reportText(report));
   EXPECT_TRUE(cli::isUtf8(text)) << text;

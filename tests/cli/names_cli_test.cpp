@@ -126,7 +126,7 @@ TEST_F(NamesCommandLine, InfoTellsEveryNameLosslessly) {
   for (const mesh::VertexMap& map : object.object.maps) {
     const nlohmann::json& entry = report["maps"][index++];
     EXPECT_EQ(nameBytesOf(entry), map.name()) << entry.dump();
-    EXPECT_EQ(entry.contains("nameBytes"), cli::needsByteForm(map.name())) << entry.dump();
+    EXPECT_EQ(entry.contains("nameBytes"), cli::needsByteForm(map.name(), cli::NameReading{})) << entry.dump();
   }
   EXPECT_EQ(report["maps"][0]["name"], "Schulter_\xef\xbf\xbd");
   EXPECT_EQ(report["maps"][0]["nameBytes"], "536368756c746572" "5fe4");
@@ -237,9 +237,11 @@ TEST_F(NamesCommandLine, AMapNotListedIsAUsageErrorThatTellsTheByteForms) {
                            "-o", path("out.lwo").string(), "--report", "json"});
   EXPECT_EQ(run.status, usage);
   const nlohmann::json report = nlohmann::json::parse(run.out);
-  EXPECT_NE(report["error"].get<std::string>().find("weight \"Schulter_\xef\xbf\xbd\" is hex:536368756c746572" "5fe4"),
+  EXPECT_NE(report["error"].get<std::string>().find("the close ones: WGHT \"Schulter_\xef\xbf\xbd\" (hex:536368756c746572"
+                                                    "5fe4), WGHT \"" + utf8 + "\";"),
             std::string::npos)
       << report.dump(2);
+  EXPECT_EQ(report["errorCode"], "map.unknown");
   EXPECT_NE(report["error"].get<std::string>().find("\"" + softInUtf8 + "\""), std::string::npos)
       << "the panel lists the Shift-JIS name as it shows it";
   EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
@@ -262,7 +264,7 @@ TEST_F(NamesCommandLine, ANameThatCannotBeMeantIsAUsageErrorBeforeAnyWrite) {
        "is shown for 2 maps of different names; give one in the byte form: hex:4201, hex:4202"},
       {"a choice shown for two maps", {"--choose", "weight:B\xef\xbf\xbd"}, "is shown for 2 maps of different names"},
       {"a set the object lacks", {"--choose", "all", "--select", "set:Arm"},
-       "no selection set \"Arm\"; its sets are \xe5\xb7\xa6\xe8\x85\x95 (hex:8db69872)"},
+       "no selection set \"Arm\"; the selection sets are \"\xe5\xb7\xa6\xe8\x85\x95\" (hex:8db69872)"},
   };
   for (const UsageCase& c : cases) {
     std::filesystem::remove(path("out.lwo"));

@@ -4,7 +4,6 @@
 
 #include "cli/options/names.h"
 #include "cli/options/exit_status.h"
-#include "cli/run/choices.h"
 
 namespace {
 
@@ -64,13 +63,9 @@ TEST(Names, EveryNameHasAnArgumentThatGivesItsBytesBack) {
   EXPECT_THROW(cli::nameFromArgument("hex:4100"), cli::UsageError) << "no name in a file holds a zero byte";
 }
 
-TEST(Names, ChoicesTakeTheByteFormAfterTheKind) {
-  EXPECT_EQ(cli::choicesFromArguments({"weight:hex:41e4", "uv:UV", "morph:*", "all", "weight:a:b", "nonsense"}),
-            (std::vector<std::string>{"weight:A\xe4", "uv:UV", "morph:*", "all", "weight:a:b", "nonsense"}));
-}
-
 // A shown name cannot steer a terminal; a described one is never another's.
 TEST(Names, ShownNamesEscapeWhatATerminalWouldActOn) {
+  const cli::NameReading modelers;  // UTF-8, else Shift-JIS, as the Modeler reads names
   struct ShownCase {
     const char* what;
     std::string name;
@@ -86,13 +81,14 @@ TEST(Names, ShownNamesEscapeWhatATerminalWouldActOn) {
       {"delete and newline", "A\x7f\nB", "\"A\\x7f\\x0aB\""},
       {"quote and backslash", "say \"\\x41\"", "\"say \\\"\\\\x41\\\"\""},
   };
-  for (const ShownCase& c : cases) EXPECT_EQ(cli::quotedName(c.name), c.quoted) << c.what;
-  EXPECT_NE(cli::quotedName("\\xe4"), cli::quotedName("\xe4"));
-  EXPECT_EQ(cli::shownName("say \"hi\""), "say \"hi\"") << "unquoted, a quote needs no escape";
-  EXPECT_EQ(cli::describedName("A\xe4"), "\"A\xef\xbf\xbd\" (hex:41e4)");
-  EXPECT_NE(cli::describedName("A\xe4"), cli::describedName("A\xe5")) << "read alike, told apart by their bytes";
-  EXPECT_EQ(cli::describedName("Arm"), "\"Arm\"");
-  EXPECT_EQ(cli::describedName("B\x01"), "\"B\\x01\" (hex:4201)") << "how to type what is shown escaped";
+  for (const ShownCase& c : cases) EXPECT_EQ(cli::quotedName(c.name, modelers), c.quoted) << c.what;
+  EXPECT_NE(cli::quotedName("\\xe4", modelers), cli::quotedName("\xe4", modelers));
+  EXPECT_EQ(cli::shownName("say \"hi\"", modelers), "say \"hi\"") << "unquoted, a quote needs no escape";
+  EXPECT_EQ(cli::describedName("A\xe4", modelers), "\"A\xef\xbf\xbd\" (hex:41e4)");
+  EXPECT_NE(cli::describedName("A\xe4", modelers), cli::describedName("A\xe5", modelers))
+      << "read alike, told apart by their bytes";
+  EXPECT_EQ(cli::describedName("Arm", modelers), "\"Arm\"");
+  EXPECT_EQ(cli::describedName("B\x01", modelers), "\"B\\x01\" (hex:4201)") << "how to type what is shown escaped";
 }
 
 }  // namespace
