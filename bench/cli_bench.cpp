@@ -176,16 +176,17 @@ struct CommandCase {
   bool addMissingUvs = false;
 };
 
-constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all -o OUT"};
+constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all --no-add-missing-uvs -o OUT"};
 constexpr CommandCase nearTransferCase{CommandCase::Kind::nearTransfer, "transfer-near", "Brackwen",
-                                       "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 -o OUT "
+                                       "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 "
+                                       "--no-add-missing-uvs -o OUT "
                                        "(JITTERED: TARGET with every point moved by 1e-4)"};
 constexpr CommandCase normalizeCase{CommandCase::Kind::normalize, "normalize", "NormalizeWghtMap",
                                     "brackwen normalize SOURCE --choose weight:NAME (x4) -o OUT"};
 constexpr CommandCase falloffCase{CommandCase::Kind::falloff, "falloff", "SetWgtByDist", "brackwen falloff SOURCE --weight-map Falloff -o OUT"};
-// The target's UV map is flat: the seams come across as per-polygon values gained.
+// The target's UV map is flat: the seams come across as per-polygon values gained. Adding is the default.
 constexpr CommandCase addingUvsCase{CommandCase::Kind::transfer, "add-uvs", "Brackwen",
-                                    "brackwen transfer TARGET --from SOURCE --choose all --add-missing-uvs -o OUT", true};
+                                    "brackwen transfer TARGET --from SOURCE --choose all -o OUT", true};
 constexpr CommandCase commandCases[] = {transferCase, nearTransferCase, addingUvsCase, normalizeCase, falloffCase};
 constexpr const char* falloffMapName = "Falloff";
 

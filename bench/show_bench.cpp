@@ -78,7 +78,7 @@ void showMillionPoints(benchmark::State& state, const char* map, bool compared) 
   options.output = gridFile().picture();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (cli::runShowCommand(options, out, err) != 0) state.SkipWithError(err.str().c_str());
+    if (cli::runShowCommand(options, false, out, err) != 0) state.SkipWithError(err.str().c_str());
   }
 }
 BENCHMARK_CAPTURE(showMillionPoints, weight, "weight:Weight", false)->Unit(benchmark::kMillisecond);

@@ -43,16 +43,17 @@ struct FormHeader {
 
 // The FORM header alone.
 FormHeader checkFormHeader(std::span<const std::uint8_t> head, const std::string& name) {
-  auto fail = [&](const char* chunk, std::size_t offset, std::string reason) {
-    throw FormatError(name, chunk, 0, offset, std::move(reason));
+  auto fail = [&](const char* chunk, std::size_t offset, std::string reason, Fault fault = Fault::malformed) {
+    throw FormatError(name, chunk, 0, offset, std::move(reason), fault);
   };
-  if (head.empty()) fail("", 0, "empty file, not an LWO2 object");
-  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 object: not an IFF FORM");
+  constexpr Fault none = Fault::notAnObject;
+  if (head.empty()) fail("", 0, "empty file, not an LWO2 object", none);
+  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 object: not an IFF FORM", none);
   if (head.size() < 12) fail("FORM", head.size(), "file ends inside the FORM header");
   const std::uint32_t formType = loadU4(head.data() + 8);
-  if (formType == idLwob) fail("FORM", 8, "not an LWO2 object: form type LWOB");
+  if (formType == idLwob) fail("FORM", 8, "not an LWO2 object: form type LWOB", none);
   if (formType != idLwo2 && formType != idLwo3)
-    fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType));
+    fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType), none);
   const std::uint32_t formLength = loadU4(head.data() + 4);
   if (formLength < 4) fail("FORM", 4, "FORM length " + std::to_string(formLength) + " leaves no room for its form type");
   return {formLength, formType == idLwo3 ? Format::lwo3 : Format::lwo2};
@@ -509,7 +510,7 @@ LoadedObject readObject(const std::string& path, ReadLimits limits) {
   auto checkHead = [&](std::span<const std::uint8_t> head, bool regularFile) {
     const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
     if (!regularFile && formEnd > defaultReadLimit)
-      throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit));
+      throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit), Fault::tooLarge);
   };
   LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits);
   loaded.file.path = path;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <set>
+#include <sstream>
 
+#include "cli/options/error_codes.h"
 #include "cli/options/json_report.h"
 #include "cli/options/map_words.h"
 #include "cli/options/names.h"
@@ -204,6 +206,15 @@ std::vector<std::string> surfaceNames(const lwo::FileLayout& file) {
 
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
                    std::ostream& out, std::ostream& err) {
+  auto fail = [&](const std::string& what, int status, const char* code) {
+    err << "brackwen: " << what << "\n";
+    if (json) {
+      nlohmann::json report = failureReport("info", status, what, code);
+      putText(report, "object", path);
+      out << reportText(report);
+    }
+    return status;
+  };
   lwo::LoadedObject loaded;
   try {
     Progress reading(progress);
@@ -211,39 +222,41 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
     loaded = lwo::readObject(path);
     reading.finish();
   } catch (const lwo::Error& failure) {
-    err << "brackwen: " << failure.what() << "\n";
-    if (json) {
-      nlohmann::json report = failureReport("info", exitFile, failure.what());
-      putText(report, "object", path);
-      out << reportText(report);
-    }
-    return exitFile;
+    return fail(failure.what(), exitFile, fileErrorCode(failure, false));
   }
   const std::vector<std::string> surfaces = surfaceNames(loaded.file);
-  std::vector<std::string_view> allNames;
-  addNamesOf(loaded.object, surfaces, allNames);
-  const NameReading names = nameReading(parseNamesAsked(detail.names), allNames);
-  if (json) {
-    nlohmann::json report = reportHeader("info", exitSuccess);
-    putText(report, "object", path);
-    report.update(objectInfoJson(loaded.object, detail, names));
-    nlohmann::json named = nlohmann::json::array();
-    for (const std::string& name : surfaces) {
-      nlohmann::json surface = nlohmann::json::object();
-      putName(surface, "name", name, names);
-      named.push_back(std::move(surface));
+  std::ostringstream told;  // whole, so that a usage error found on the way leaves no half a listing
+  try {
+    std::vector<std::string_view> allNames;
+    addNamesOf(loaded.object, surfaces, allNames);
+    const NameReading names = nameReading(parseNamesAsked(detail.names), allNames);
+    if (json) {
+      nlohmann::json report = reportHeader("info", exitSuccess);
+      putText(report, "object", path);
+      report.update(objectInfoJson(loaded.object, detail, names));
+      nlohmann::json named = nlohmann::json::array();
+      for (const std::string& name : surfaces) {
+        nlohmann::json surface = nlohmann::json::object();
+        putName(surface, "name", name, names);
+        named.push_back(std::move(surface));
+      }
+      report["surfaces"] = std::move(named);
+      report["names"] = encodingWord(names);
+      told << reportText(report);
+    } else {
+      printObjectInfo(told, loaded.object, detail, names);
+      if (!detail.map) {
+        told << "surfaces:" << (surfaces.empty() ? " none" : "") << "\n";
+        for (const std::string& name : surfaces) told << "  " << quotedName(name, names) << "\n";
+      }
+      if (const std::string note = readingNote(names); !note.empty()) told << note << "\n";
     }
-    report["surfaces"] = std::move(named);
-    report["names"] = encodingWord(names);
-    out << reportText(report);
-    return exitSuccess;
+  } catch (const UsageError& failure) {
+    return fail(failure.what(), exitUsage, failure.code());
+  } catch (const LayerNumberClash& failure) {
+    return fail(path + ": " + failure.what(), exitFile, errorLayerClash);
   }
-  printObjectInfo(out, loaded.object, detail, names);
-  if (!detail.map) {
-    out << "surfaces:" << (surfaces.empty() ? " none" : "") << "\n";
-    for (const std::string& name : surfaces) out << "  " << quotedName(name, names) << "\n";
-  }
-  if (const std::string note = readingNote(names); !note.empty()) out << note << "\n";
+  out << told.str();
   return exitSuccess;
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "cli/options/error_codes.h"
+
 namespace cli {
 namespace {
 
@@ -154,6 +156,23 @@ std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError
   for (const std::string& word : app.remaining())
     if (!word.empty() && word[0] != '-') return notACommandText(app, word);
   return "name a command: " + joined(commandNames(app)) + "; brackwen help COMMAND tells more";
+}
+
+const char* parseFailureCode(CLI::App& app, const CLI::ParseError& error) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    for (const std::string& word : app.remaining(true))
+      if (word.size() > 1 && word[0] == '-') return errorUnknownOption;
+    return app.get_subcommands().empty() ? errorUnknownCommand : errorBadValue;
+  }
+  if (app.get_subcommands().empty()) return errorUnknownCommand;
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) return errorMissing;
+  // An option without its value, or with more values than it takes.
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
+    return std::string_view(error.what()).find(" missing") != std::string_view::npos ? errorMissing : errorBadValue;
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr ||
+      dynamic_cast<const CLI::RequiresError*>(&error) != nullptr)
+    return errorConflict;
+  return errorBadValue;
 }
 
 std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names) {

@@ -17,16 +17,17 @@ const char* outcomeWord(int status) {
   }
 }
 
-nlohmann::json reportHeader(std::string_view command, int status) {
+nlohmann::json reportHeader(std::string_view command, int status, const char* outcome) {
   return {{"version", reportVersion},
           {"command", command.empty() ? nlohmann::json(nullptr) : nlohmann::json(command)},
           {"status", status},
-          {"outcome", outcomeWord(status)}};
+          {"outcome", outcome != nullptr ? outcome : outcomeWord(status)}};
 }
 
-nlohmann::json failureReport(std::string_view command, int status, std::string_view error) {
+nlohmann::json failureReport(std::string_view command, int status, std::string_view error, const char* code) {
   nlohmann::json report = reportHeader(command, status);
   putText(report, "error", error);
+  report["errorCode"] = code;
   return report;
 }
 

@@ -13,8 +13,20 @@ constexpr const char* exitStatusHelp =
     "(or, for a transfer in which no selected point has a partner, only the --unmatched-set), 2 usage error,\n"
     "3 an object file could not be read or written, or memory ran out, 4 the module could not be loaded, could\n"
     "not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself failed.\n"
-    "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not UTF-8 is\n"
-    "given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
+    "--json (or --report json) prints the run as one JSON document, docs/report.md, also for a failure, whose\n"
+    "errorCode (usage.unknown-option, object.not-lwo, map.unknown...) a script can act on. A cancelled panel is\n"
+    "exit 1 (outcome cancelled), and so is a run asked to copy maps that copied none of them (nothing-done).\n"
+    "Maps are named KIND:NAME wherever a map is named: weight (the weight tab: weights, selection sets and the\n"
+    "subpatch entry), selection, subpatch, morph, uv, or a type as info prints it (WGHT, PICK, MNVW, MORF, SPOT,\n"
+    "TXUV); KIND:* is every map of a kind; a name that is not UTF-8 may be given as hex: and its bytes, e.g.\n"
+    "--choose WGHT:hex:536368756c7465725fe4.";
+
+void addReportOptions(CLI::App* command, CommandLine& line) {
+  command->add_flag("--json", line.json, "print what the command did as one JSON document (docs/report.md)");
+  command->add_option("--report", line.report, "text or json; --report json is --json")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+}
 
 constexpr const char* namesHelp =
     "how names that are not UTF-8 are shown and matched: auto (UTF-8, else the code page all the object's other "
@@ -41,7 +53,6 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15))->group(emulationGroup);
   auto* out = command->add_option("-o,--output", options.output, "write the result here");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
-  command->add_option("--report", options.report, "text or json (docs/report.md)")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
 }
 
 void addChoiceOptions(CLI::App* command, RunOptions& options, const char* all) {
@@ -86,17 +97,12 @@ void addCommands(CLI::App& app, CommandLine& line) {
 
   line.info = app.add_subcommand("info", "list an object's layers, vertex maps and surfaces");
   line.info->add_option("object", line.infoObject, "the LWO2 object")->required();
-  line.info->add_option("--report", line.infoReport, "text or json (docs/report.md)")
-      ->check(CLI::IsMember({"text", "json"}))
-      ->capture_default_str();
-  line.info->add_flag("--json", line.infoJson, "the same as --report json");
   line.info->add_option("--layer", line.infoLayers, "tell only of these layers, as the Modeler numbers them, e.g. 1,3-4");
   line.info->add_flag("--values", line.infoValues, "list each map's values on the layers' points, point by point");
   line.info->add_option("--map", line.infoMap, "tell only of this map, or of every map of a kind: KIND:NAME or KIND:* (as --choose names them)");
   addNamesOption(line.info, line.infoNames);
 
   line.servers = app.add_subcommand("servers", "list the module's servers");
-  line.servers->add_flag("--json", line.serversJson, "print JSON");
 
   RunOptions& runOptions = line.runOptions;
   line.run = app.add_subcommand("run", "run any of the module's servers on an object");
@@ -117,19 +123,25 @@ void addCommands(CLI::App& app, CommandLine& line) {
                    "(every map the panel lists, maps only on the target too, which the copy empties)");
   transfer->add_option("--unmatched-set", runOptions.unmatchedSet, "write the selected points without a partner into this selection set of the output (whenever there are some)");
   transfer->add_option("--tolerance", runOptions.tolerance, "pair a selected point without a partner at its place with its nearest background point within this distance (object units); positions in the output stay as they were");
-  transfer->add_flag("--add-missing-uvs", runOptions.addMissingUvs,
-                     "let chosen UV maps reach points and polygons that have no value of them yet, seams included; "
-                     "values the copy cannot carry are not added");
+  transfer->add_flag("--add-missing-uvs,!--no-add-missing-uvs", runOptions.addMissingUvs,
+                     "(the default) let chosen UV maps reach points and polygons that have no value of them yet, "
+                     "seams included, values the copy cannot carry aside; --no-add-missing-uvs: UVs are only "
+                     "replaced where the target has them")
+      ->default_str("on");
 
   line.normalize = app.add_subcommand("normalize", "NormalizeWghtMap: make chosen weight maps add up to 1 on each selected point");
   addRunOptions(line.normalize, runOptions, false);
   addChoiceOptions(line.normalize, runOptions, "all or every (every map the panel lists)");
 
   line.show = addShowCommand(app, line.showOptions);
+  for (CLI::App* command : {line.info, line.servers, line.run, line.falloff, line.transfer, line.normalize, line.show})
+    addReportOptions(command, line);
   line.help = addHelpCommand(app, line.helpTopic);
   addExamples(app);
 }
 
-std::vector<std::string> reportingCommands() { return {"info", "run", "falloff", "transfer", "normalize"}; }
+std::vector<std::string> reportingCommands() {
+  return {"info", "servers", "run", "falloff", "transfer", "normalize", "show"};
+}
 
 }  // namespace cli

@@ -24,14 +24,16 @@ struct ShowOptions {
 struct CommandLine {
   std::string modulePath;  // Brackwen.p beside the program unless --module names another
   bool quiet = false;
+  bool json = false;            // --json, which every command but help takes
+  std::string report = "text";  // --report text|json, the same
+  bool inJson() const { return json || report == "json"; }
 
   CLI::App* info = nullptr;
-  std::string infoObject, infoReport = "text", infoLayers, infoNames = "auto";
+  std::string infoObject, infoLayers, infoNames = "auto";
   std::optional<std::string> infoMap;
-  bool infoJson = false, infoValues = false;
+  bool infoValues = false;
 
   CLI::App* servers = nullptr;
-  bool serversJson = false;
 
   // run, falloff, transfer and normalize, which run a server of the module.
   CLI::App *run = nullptr, *falloff = nullptr, *transfer = nullptr, *normalize = nullptr;
@@ -49,7 +51,7 @@ struct CommandLine {
 // worked examples, once every command is there.
 void addCommands(CLI::App& app, CommandLine& line);
 
-// The subcommands whose --report json is a report of docs/report.md.
+// The subcommands whose --json is a report of docs/report.md: every one but help.
 std::vector<std::string> reportingCommands();
 
 }  // namespace cli

@@ -18,9 +18,9 @@ struct RunOptions {
   std::optional<double> tolerance;        // the transfer pairs a point without a partner with its nearest within this
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, squared = false, cancel = false;
-  bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
+  bool addMissingUvs = true;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
-  std::string report = "text";
+  bool json = false;  // the report as JSON (options/json_report.h) rather than text
   std::string names = "auto";  // --names: how names that are not UTF-8 read (options/names.h)
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
 };

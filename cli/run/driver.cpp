@@ -44,10 +44,16 @@ class PhaseClock {
   Clock::time_point last_ = Clock::now();
 };
 
-// A run that ends before the command has an outcome to tell: why, and its exit status.
+// A run that ends before the command has an outcome to tell: why, its exit status and its code.
 struct RunFailure {
   std::string what;
   int status;
+  const char* code;
+
+  static RunFailure of(const UsageError& failure) { return {failure.what(), exitUsage, failure.code()}; }
+  static RunFailure of(const lwo::Error& failure, bool output) {
+    return {failure.what(), exitFile, fileErrorCode(failure, output)};
+  }
 };
 
 bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
@@ -68,7 +74,7 @@ std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly
 // What one run works out, stage by stage.
 struct Run {
   Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases)
-      : server(command), options(given), streams(to), json(given.report == "json"),
+      : server(command), options(given), streams(to), json(given.json),
         transferring(command == "Brackwen"), progress(to.progress), clock(phases) {
     summary.command = given.command;
     summary.server = command;
@@ -107,9 +113,10 @@ struct Run {
 
   mesh::Object& object() { return host->object(); }
   void complain(const std::string& what) { streams.err << "brackwen: " << what << "\n"; }
-  void fail(const std::string& what, int failure) {
+  void fail(const std::string& what, int failure, const char* code) {
     complain(what);
     summary.error = what;
+    summary.errorCode = code;
     status = failure;
   }
 };
@@ -123,27 +130,28 @@ void read(Run& run, const std::string& modulePath) {
     if (options.tolerance) checkNearTolerance(*options.tolerance);
     run.names.asked = parseNamesAsked(options.names);
   } catch (const UsageError& failure) {
-    throw RunFailure{failure.what(), exitUsage};
+    throw RunFailure::of(failure);
   }
   try {
     run.module.emplace(modeler::LoadedModule::open(modulePath));
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
-    throw RunFailure{failure.what(), exitModule};
+    throw RunFailure{failure.what(), exitModule, errorModuleUnloadable};
   }
   if (run.module->find("CommandSequence", run.server) == nullptr) {
     std::vector<const char*> servers;
     for (const ServerRecord* record = run.module->descriptor().serverDefs; record && record->name; ++record)
       servers.push_back(record->name);
     const std::string names = modeler::cappedList(servers.size(), [&](std::size_t i) { return std::string(servers[i]); });
-    throw RunFailure{"the module has no command \"" + run.server + "\"; its commands are " + names, exitUsage};
+    throw RunFailure{"the module has no command \"" + run.server + "\"; its commands are " + names, exitUsage,
+                     errorUnknownServer};
   }
   // The source object is an input as the target is: -o never names it.
   if (options.from && options.output && lwo::sameFile(*options.from, *options.output))
     throw RunFailure{"-o " + *options.output + " is the source object " + *options.from +
                          " that --from reads; write the result to another file",
-                     exitUsage};
+                     exitUsage, errorConflict};
 
   run.progress.phase("reading " + fileInPhase(options.object));
   try {
@@ -153,6 +161,10 @@ void read(Run& run, const std::string& modulePath) {
       run.progress.hold();
       for (const std::string& notice : run.output->notices()) run.complain(notice);
     }
+  } catch (const lwo::Error& failure) {
+    throw RunFailure::of(failure, true);
+  }
+  try {
     run.progress.resume();
     run.loaded = lwo::readObject(options.object);
     std::vector<std::string_view> names;
@@ -169,11 +181,11 @@ void read(Run& run, const std::string& modulePath) {
       run.extent = appendAsBackground(run.loaded.object, source.object);
     }
   } catch (const lwo::Error& failure) {
-    throw RunFailure{failure.what(), exitFile};
+    throw RunFailure::of(failure, false);
   } catch (const UsageError& failure) {
-    throw RunFailure{failure.what(), exitUsage};
+    throw RunFailure::of(failure);
   } catch (const LayerNumberClash& failure) {
-    throw RunFailure{failure.what(), exitFile};
+    throw RunFailure{failure.what(), exitFile, errorLayerClash};
   }
   run.clock.lap(&RunPhases::read);
 }
@@ -211,9 +223,9 @@ void scene(Run& run) {
     if (run.transferring)
       run.layers = layersInUse(run.object(), scene.foreground.empty(), options.from, run.sourceBackground);
   } catch (const UsageError& failure) {
-    throw RunFailure{failure.what(), exitUsage};
+    throw RunFailure::of(failure);
   } catch (const LayerNumberClash& failure) {
-    throw RunFailure{options.object + ": " + failure.what(), exitFile};
+    throw RunFailure{options.object + ": " + failure.what(), exitFile, errorLayerClash};
   }
   run.host->settings().version = {options.hostBuild, options.hostMajor};
 }
@@ -244,7 +256,7 @@ void prepare(Run& run) {
           run.choices, std::move(terminal),
           {&run.object(), run.names, run.transfer ? &*run.transfer : nullptr, std::move(warn)}));
   } catch (const UsageError& failure) {
-    throw RunFailure{failure.what(), exitUsage};
+    throw RunFailure::of(failure);
   }
   run.nothingToCopy = run.transfer && run.transfer->pairing.nonePaired();
   run.clock.lap(&RunPhases::setup);
@@ -259,7 +271,7 @@ void runModule(Run& run) {
     try {
       run.result = run.host->run(*run.module, run.server, argument.c_str());
     } catch (const std::invalid_argument& refused) {
-      throw RunFailure{run.options.object + ": " + refused.what(), exitFile};
+      throw RunFailure{run.options.object + ": " + refused.what(), exitFile, errorObjectDamaged};
     }
   }
   run.clock.lap(&RunPhases::command);
@@ -268,7 +280,7 @@ void runModule(Run& run) {
   try {
     run.host->panels().rethrowDriverFailure();
   } catch (const UsageError& failure) {
-    throw RunFailure{failure.what(), exitUsage};
+    throw RunFailure::of(failure);
   }
 }
 
@@ -318,20 +330,37 @@ void tell(Run& run) {
                                              [](const modeler::EditRecord& edit) { return edit.doneCode == 0; });
   run.withSet = run.outcome.transferred && marksUnmatched(*run.transfer);
 
+  const modeler::PanelRecord* panel = run.host->panels().lastPanel();
+  const bool cancelled = panel != nullptr && panel->opens > 0 && panel->openResult == 0;
+  const bool confirmed = panel != nullptr && panel->opens > 0 && panel->openResult == 1;
   if (run.host->misuse()) {
     run.fail("the module misused the host: " + run.host->misuse()->operation + ": " + run.host->misuse()->what,
-             exitModule);
+             exitModule, errorModuleMisuse);
     summary.note = "host misuse; nothing written";
   } else if (run.result == 2) {
-    run.fail("the command could not start: a host service or its mesh edit was missing", exitModule);
+    run.fail("the command could not start: a host service or its mesh edit was missing", exitModule, errorModuleFailed);
     summary.note = "could not start; nothing written";
   } else if (stopped) {
     run.status = exitStopped;
     summary.note = "the command stopped with a message; nothing written";
+  } else if (cancelled) {
+    run.status = exitStopped;
+    summary.outcome = outcomeCancelled;
+    summary.note = "cancelled; nothing written";
+  } else if (confirmed && !anyValueWritten(journal) && !run.withSet) {
+    // Asked to copy (or rescale) maps, it wrote none of them: never a silent success.
+    run.status = exitStopped;
+    summary.outcome = outcomeNothingDone;
+    const NothingCopied told = run.transfer ? nothingCopied(*run.transfer)
+                                            : NothingCopied{"the command wrote no value of the chosen maps", ""};
+    summary.note = "nothing done: " + told.why + (told.hint.empty() ? "" : " (" + told.hint + ")") + "; nothing written";
+    if (!run.json) {
+      run.complain("nothing done: " + told.why);
+      if (!told.hint.empty()) run.streams.err << "hint: " << told.hint << "\n";
+    }
   } else if (!anyValueChanged(journal) && !run.withSet) {
-    const modeler::PanelRecord* panel = run.host->panels().lastPanel();
-    bool cancelled = panel != nullptr && panel->opens > 0 && panel->openResult == 0;
-    summary.note = cancelled ? "cancelled; nothing written" : "nothing changed; nothing written";
+    summary.outcome = outcomeUnchanged;
+    summary.note = "nothing changed; nothing written";
   } else if (!run.options.output && !run.options.inPlace) {
     summary.note = "nothing written: give -o OUT.lwo or --in-place to keep the result";
   } else {
@@ -353,7 +382,7 @@ void write(Run& run) {
     run.summary.written = target;
   } catch (const lwo::Error& failure) {
     run.progress.hold();
-    run.fail(failure.what(), exitFile);
+    run.fail(failure.what(), exitFile, fileErrorCode(failure, true));
     run.summary.note = "nothing written";
   }
   run.clock.lap(&RunPhases::write);
@@ -390,7 +419,7 @@ int reportFailure(Run& run, const RunFailure& failure) {
   run.progress.hold();
   run.complain(failure.what);
   if (run.json) {
-    nlohmann::json report = failureReport(run.options.command, failure.status, failure.what);
+    nlohmann::json report = failureReport(run.options.command, failure.status, failure.what, failure.code);
     report["server"] = run.server;
     putText(report, "object", run.options.object);
     run.streams.out << reportText(report);

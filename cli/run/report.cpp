@@ -1,5 +1,6 @@
 #include "cli/run/report.h"
 
+#include "cli/options/error_codes.h"
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
 
@@ -49,6 +50,12 @@ bool anyValueChanged(const modeler::Journal& journal) {
   return false;
 }
 
+bool anyValueWritten(const modeler::Journal& journal) {
+  for (const auto& change : journal.changes)
+    if (change.pointsSet + change.pointsRemoved + change.polygonValuesSet + change.polygonValuesRemoved > 0) return true;
+  return false;
+}
+
 nlohmann::json summaryJson(const RunSummary& summary) {
   nlohmann::json messages = nlohmann::json::array();
   nlohmann::json changes = nlohmann::json::array();
@@ -76,7 +83,7 @@ nlohmann::json summaryJson(const RunSummary& summary) {
       changes.push_back(std::move(changed));
     }
   }
-  nlohmann::json json = reportHeader(summary.command, summary.status);
+  nlohmann::json json = reportHeader(summary.command, summary.status, summary.outcome);
   json["server"] = summary.server;
   putText(json, "object", summary.object);
   json["messages"] = std::move(messages);
@@ -84,7 +91,11 @@ nlohmann::json summaryJson(const RunSummary& summary) {
   json["written"] = nullptr;
   if (summary.written) putText(json, "written", *summary.written);
   if (!summary.note.empty()) json["note"] = summary.note;
-  if (!summary.error.empty()) putText(json, "error", summary.error);
+  if (!summary.error.empty()) {
+    putText(json, "error", summary.error);
+    json["errorCode"] = summary.errorCode != nullptr ? summary.errorCode : errorInternal;
+  }
+  json["names"] = encodingWord(summary.names);
   for (auto& [key, value] : summary.extra.items()) json[key] = value;
   return json;
 }

@@ -21,7 +21,9 @@ struct RunSummary {
   std::string server;
   std::string object;   // the object file worked on
   int status = 0;       // the run's exit status
+  const char* outcome = nullptr;  // the outcome word when it is not the status's own (options/json_report.h)
   std::string error;    // why it failed, when status is 2 or more
+  const char* errorCode = nullptr;  // its code (options/error_codes.h)
   const modeler::Journal* journal = nullptr;
   std::optional<std::string> written;  // the file written, if any
   std::string note;                    // why nothing was written, when nothing was
@@ -34,6 +36,8 @@ struct RunSummary {
 // a map written with the values it held is "unchanged".
 void printChanges(std::ostream& out, const modeler::Journal& journal, const NameReading& names);
 bool anyValueChanged(const modeler::Journal& journal);
+// Whether the command wrote any value at all, as it was or not.
+bool anyValueWritten(const modeler::Journal& journal);
 
 // The run's JSON report (options/json_report.h), fields as docs/report.md tells.
 nlohmann::json summaryJson(const RunSummary& summary);

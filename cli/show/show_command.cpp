@@ -4,6 +4,8 @@
 #include <filesystem>
 
 
+#include "cli/options/error_codes.h"
+#include "cli/options/json_report.h"
 #include "cli/options/map_words.h"
 #include "cli/options/names.h"
 #include "cli/show/map_picture.h"
@@ -93,20 +95,23 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
       throw LayerNumberClash(path + ": " + clash.what());
     }
   };
-  auto settle = [&](const MapRef& map) {
-    choice.kind = picture::drawnKindOf(map.type);
-    choice.types = {map.type};
+  ShowPicture result;
+  auto settle = [&](const Read& read) {
+    choice.kind = picture::drawnKindOf(read.map->type);
+    choice.types = {read.map->type};
+    result.map = *read.map;
+    result.names = read.names;
   };
 
   std::optional<Read> first = readOf(request.object, request.map.types);
   std::optional<picture::Scene> firstScene, secondScene;
   bool found = first->map.has_value();
-  if (found) settle(*first->map);
+  if (found) settle(*first);
   firstScene = sceneOf(request.object, *first, request.foreground);
   if (found) first.reset();  // drawn before the second is read, so that one object at a time is held
   if (request.compare) {
     const Read second = readOf(*request.compare, choice.types);
-    if (!found && second.map) settle(*second.map);
+    if (!found && second.map) settle(second);
     found = found || second.map.has_value();
     secondScene = sceneOf(*request.compare, second, request.compareForeground);
   }
@@ -119,7 +124,6 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   }
   if (first) firstScene = sceneOf(request.object, *first, request.foreground);  // drawn as the second's map
   first.reset();
-  ShowPicture result;
   auto warnIfEmpty = [&](const std::string& path, const picture::Scene& scene) {
     if (scene.polygons == 0) result.warnings.push_back(fileName(path) + " layer " + scene.layers + " has no polygons to draw");
   };
@@ -134,11 +138,17 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   return result;
 }
 
-int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progressTerminal) {
+int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
+                   std::FILE* progressTerminal) {
   Progress progress(progressTerminal);
-  auto fail = [&](const std::string& what, int status) {
+  auto fail = [&](const std::string& what, int status, const char* code) {
     progress.hold();
     err << "brackwen: " << what << "\n";
+    if (json) {
+      nlohmann::json report = failureReport("show", status, what, code);
+      putText(report, "object", options.object);
+      out << reportText(report);
+    }
     return status;
   };
   ShowPicture shown;
@@ -148,28 +158,51 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
     // The picture never replaces an object it was drawn from.
     for (const std::optional<std::string>& input : {std::optional<std::string>(request.object), request.compare})
       if (input && lwo::sameFile(*input, *options.output))
-        return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage);
-    target.emplace(*options.output);
+        return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage,
+                    errorConflict);
+    try {
+      target.emplace(*options.output);
+    } catch (const lwo::Error& failure) {
+      return fail(failure.what(), exitFile, fileErrorCode(failure, true));
+    }
     for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
     shown = drawShow(request, &progress);
   } catch (const UsageError& failure) {
-    return fail(failure.what(), exitUsage);
+    return fail(failure.what(), exitUsage, failure.code());
   } catch (const lwo::Error& failure) {
-    return fail(failure.what(), exitFile);
+    return fail(failure.what(), exitFile, fileErrorCode(failure, false));
   } catch (const LayerNumberClash& failure) {
-    return fail(failure.what(), exitFile);
+    return fail(failure.what(), exitFile, errorLayerClash);
   }
   progress.hold();
-  for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
+  if (!json)
+    for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
   try {
     progress.phase("writing " + fileInPhase(*options.output));
     target->commit(picture::encodePng(shown.picture.image));
-  } catch (const std::exception& failure) {
-    return fail(failure.what(), exitFile);
+  } catch (const lwo::Error& failure) {
+    return fail(failure.what(), exitFile, fileErrorCode(failure, true));
   }
   progress.finish();
-  out << "wrote " << *options.output << " (" << shown.picture.image.width() << "x" << shown.picture.image.height()
-      << ")\n";
+  const int width = shown.picture.image.width(), height = shown.picture.image.height();
+  if (!json) {
+    out << "wrote " << *options.output << " (" << width << "x" << height << ")\n";
+    return exitSuccess;
+  }
+  nlohmann::json report = reportHeader("show", exitSuccess);
+  putText(report, "object", options.object);
+  report["compare"] = nullptr;
+  if (options.compare) putText(report, "compare", *options.compare);
+  nlohmann::json map = {{"type", mesh::typeText(shown.map.type)}};
+  putName(map, "name", shown.map.name, shown.names);
+  report["map"] = std::move(map);
+  report["view"] = options.view;
+  report["width"] = width;
+  report["height"] = height;
+  putText(report, "written", *options.output);
+  report["warnings"] = shown.warnings;
+  report["names"] = encodingWord(shown.names);
+  out << reportText(report);
   return exitSuccess;
 }
 

@@ -21,7 +21,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing) {
+std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing, bool missingUvsAdded) {
   std::vector<MapForecast> forecasts;
   bool firstSubpatch = true;
   // Which points hold a value, marked once per map in point order: the
@@ -45,6 +45,7 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
       });
     }
     MapForecast forecast{map.type(), map.name()};
+    forecast.missingUvsAdded = missingUvsAdded && uv;
     for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
       const PointPartner& partner = pairing.partners[i];
       if (partner.kind == PartnerKind::none) continue;
@@ -84,13 +85,20 @@ std::vector<std::string> forecastWarnings(const MapForecast& f, const NameReadin
                       counted(f.matched, "matched point", "matched points") +
                       ", where the target has one; choosing it removes those");
   }
-  if (f.cannotGain > 0)
+  const bool one = f.cannotGain == 1;
+  if (f.cannotGain > 0 && f.missingUvsAdded)
     lines.push_back(map + counted(f.cannotGain, "selected point has", "selected points have") +
-                    " no value on the target, so " + (f.cannotGain == 1 ? "it cannot" : "they cannot") + " gain one");
+                    " no value on the target and no polygon around " + (one ? "it" : "them") +
+                    " that pairs with one around the partner, so " + (one ? "it cannot" : "they cannot") + " gain one");
+  else if (f.cannotGain > 0)
+    lines.push_back(map + counted(f.cannotGain, "selected point has", "selected points have") +
+                    " no value on the target, so " + (one ? "it cannot" : "they cannot") +
+                    " gain one (without --no-add-missing-uvs the run adds " + (one ? "it" : "them") + ")");
   if (f.flattened > 0)
     lines.push_back(map + counted(f.flattened, "point has", "points have") +
                     " per-polygon values in the source but only a point value on the target: each takes one "
-                    "polygon's value");
+                    "polygon's value" +
+                    (f.missingUvsAdded ? "" : " (without --no-add-missing-uvs the run adds the seams)"));
   return lines;
 }
 

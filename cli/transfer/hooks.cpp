@@ -1,5 +1,7 @@
 #include "cli/transfer/hooks.h"
 
+#include <algorithm>
+
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
 #include "cli/transfer/pairing_report.h"
@@ -26,9 +28,10 @@ TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance
   run.names = names;
   run.pairing = pairSelectedPoints(object, tolerance);
   placeOnNearPartners(object, run.pairing);
-  run.forecasts = forecastMaps(object, run.pairing);
   run.addMissingUvs = addMissingUvs;
+  // The forecast sees the placeholders, so that it tells what the run will do: a point that gains a value is no loss.
   if (addMissingUvs) run.placeholders = addUvPlaceholders(object, run.pairing);
+  run.forecasts = forecastMaps(object, run.pairing, addMissingUvs);
   run.unmatchedSet = std::move(unmatchedSet);
   run.sourceMaps = sourceMaps;
   return run;
@@ -43,6 +46,36 @@ bool marksUnmatched(const TransferRun& run) { return run.unmatchedSet && !run.pa
 void keepInFile(const TransferRun& run, mesh::Object& object, bool withSet) {
   putBack(object, run.pairing);
   if (withSet) markPoints(object, *run.unmatchedSet, run.pairing.withoutPartner);
+}
+
+NothingCopied nothingCopied(const TransferRun& run) {
+  NothingCopied told;
+  std::vector<std::string> hints;
+  auto hint = [&hints](std::string text) {
+    if (std::find(hints.begin(), hints.end(), text) == hints.end()) hints.push_back(std::move(text));
+  };
+  for (const MapForecast& f : run.tickedForecasts) {
+    const std::string map = mesh::typeText(f.type) + " " + describedName(f.name, run.names) + ": ";
+    const std::string matched = std::to_string(f.matched) + (f.matched == 1 ? " matched point" : " matched points");
+    std::string why;
+    if (f.sourceHeld == 0 && f.removed == 0) {
+      why = map + "neither the source nor the target holds a value on the " + matched;
+      hint("choose maps the source holds with --choose all");
+    } else if (f.type == mesh::typeCode("TXUV") && f.cannotGain == f.sourceHeld && !f.missingUvsAdded) {
+      why = map + "the target holds no UV on the " + matched + " for the copy to replace";
+      hint("without --no-add-missing-uvs the run adds the UVs the target lacks");
+    } else if (f.type == mesh::typeCode("TXUV") && f.cannotGain == f.sourceHeld) {
+      why = map + "the target holds no UV on the " + matched +
+            ", and no polygon around them pairs with one around their partners to carry one";
+      hint("the target's polygons take UVs where their corners lie where a source polygon's do");
+    } else {
+      why = map + "no value written";
+    }
+    told.why += (told.why.empty() ? "" : "; ") + why;
+  }
+  if (told.why.empty()) told.why = "no map was ticked";
+  for (const std::string& text : hints) told.hint += (told.hint.empty() ? "" : "; ") + text;
+  return told;
 }
 
 void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome) {

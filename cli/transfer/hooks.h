@@ -59,6 +59,15 @@ struct TransferOutcome {
   bool setWritten = false;   // the unmatched set is in the file written
 };
 
+// Why a transfer whose choice was confirmed wrote no value of the maps
+// ticked, map by map from their forecasts ("TXUV "UV": the target holds no
+// UV on the 6 matched points for the copy to replace"), and the way out
+// ("without --no-add-missing-uvs the run adds them").
+struct NothingCopied {
+  std::string why, hint;
+};
+NothingCopied nothingCopied(const TransferRun& run);
+
 // The report's fields: the pairing when told, the forecasts of the maps
 // ticked, maps --choose all left, the UVs added and the unmatched set.
 void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome);

@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (server == "Brackwen") {
     static const double tolerances[] = {0, 1e-6, 1e-3, 1, std::numeric_limits<double>::infinity()};
     pairing = cli::pairSelectedPoints(host.object(), tolerances[choices.below(5)]);
-    cli::forecastMaps(host.object(), pairing);
+    cli::forecastMaps(host.object(), pairing, false);
     cli::placeOnNearPartners(host.object(), pairing);
   }
   // Drawn last, so that the inputs kept from before this choice still run as they did.
