@@ -113,7 +113,8 @@ class Cursor {
 
 class Reader {
  public:
-  Reader(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) : limits_(limits) {
+  Reader(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits, const ReadProgress& progress)
+      : limits_(limits), progress_(progress) {
     loaded_.file.bytes = std::move(bytes);
     loaded_.file.name = std::move(name);
   }
@@ -157,6 +158,7 @@ class Reader {
   };
   std::vector<OpenForm> openForms_;
   ReadLimits limits_;
+  const ReadProgress& progress_;
   std::size_t mapBytes_ = 0;  // of every map read so far, kept up to date chunk by chunk
   std::size_t surfaceNameBytes_ = 0;  // of every surface name read so far
   void checkMemory(std::size_t offset);
@@ -213,6 +215,7 @@ LoadedObject Reader::run() {
     readChunk(file().chunks.back());
     checkMemory(pos);
     pos += chunk.extent();
+    if (progress_) progress_(pos, size);
   }
   if (truncated) {
     chunkId_ = "FORM";
@@ -500,11 +503,12 @@ void Reader::readMap(Cursor& in, Chunk& chunk, bool perPolygon) {
 
 }  // namespace
 
-LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) {
-  return Reader(std::move(bytes), std::move(name), limits).run();
+LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits,
+                             const ReadProgress& progress) {
+  return Reader(std::move(bytes), std::move(name), limits, progress).run();
 }
 
-LoadedObject readObject(const std::string& path, ReadLimits limits) {
+LoadedObject readObject(const std::string& path, ReadLimits limits, const ReadProgress& progress) {
   // Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
   // and a stream whose FORM is longer than a file may be.
   auto checkHead = [&](std::span<const std::uint8_t> head, bool regularFile) {
@@ -512,7 +516,7 @@ LoadedObject readObject(const std::string& path, ReadLimits limits) {
     if (!regularFile && formEnd > defaultReadLimit)
       throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit), Fault::tooLarge);
   };
-  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits);
+  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits, progress);
   loaded.file.path = path;
   return loaded;
 }

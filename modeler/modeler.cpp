@@ -390,6 +390,7 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   if (runningSession != nullptr) throw std::logic_error("an activation is already running on this thread");
   validate(object_);
   journal_ = {};
+  valuesWritten_ = 0;
   misuse_.reset();
   heap_.reset();
   session_ = std::make_unique<Session>(*this, argument);

@@ -219,7 +219,7 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
   try {
     Progress reading(progress);
     reading.phase("reading " + fileInPhase(path));
-    loaded = lwo::readObject(path);
+    loaded = lwo::readObject(path, {}, [&reading](std::uint64_t parsed, std::uint64_t size) { reading.tell(parsed, size); });
     reading.finish();
   } catch (const lwo::Error& failure) {
     return fail(failure.what(), exitFile, fileErrorCode(failure, false));

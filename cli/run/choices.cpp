@@ -164,8 +164,12 @@ modeler::PanelDriver panelAnswer(Choices choices, modeler::PanelDriver terminal,
     }
     if (terminal) return terminal(panel);
     tick(panel, ticked);
-    if (choices.cancel) panel.cancel();
-    else panel.pressKey(modeler::enterKey);
+    if (choices.cancel) {
+      panel.cancel();
+      return;
+    }
+    panel.pressKey(modeler::enterKey);
+    if (context.confirmed) context.confirmed(ticked);
   };
 }
 

@@ -45,6 +45,10 @@ struct PanelContext {
   NameReading names;
   TransferRun* transfer = nullptr;  // null for a command other than the transfer
   std::function<void(const std::string&)> warn;
+  // Called once the words are played and the panel confirmed, with the rows
+  // ticked, as the command goes on to write; not when it is cancelled or on
+  // the terminal.
+  std::function<void(const std::vector<const modeler::ListedMap*>& ticked)> confirmed;
 };
 
 // Answers the panel. It surveys the rows; for a transfer it notes in the

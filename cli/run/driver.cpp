@@ -85,8 +85,6 @@ struct Run {
   const RunOptions& options;
   const RunStreams& streams;
   const bool json, transferring;
-  Progress progress;
-  PhaseClock clock;
 
   // read
   std::optional<modeler::LoadedModule> module;
@@ -97,6 +95,10 @@ struct Run {
   NameReading names;                           // how the names of the object (and the source object) read
   // scene
   std::optional<modeler::Modeler> host;
+  // After the host, so that the progress line's thread, which asks the host
+  // how far the copy has come, ends before the host does.
+  Progress progress;
+  PhaseClock clock;
   LayerUse layers;
   std::optional<std::string> unmatchedSet;
   // prepare
@@ -112,6 +114,10 @@ struct Run {
   int status = exitSuccess;
 
   mesh::Object& object() { return host->object(); }
+  // A read's share, told to the progress line.
+  lwo::ReadProgress telling() {
+    return [this](std::uint64_t parsed, std::uint64_t size) { progress.tell(parsed, size); };
+  }
   void complain(const std::string& what) { streams.err << "brackwen: " << what << "\n"; }
   void fail(const std::string& what, int failure, const char* code) {
     complain(what);
@@ -166,13 +172,13 @@ void read(Run& run, const std::string& modulePath) {
   }
   try {
     run.progress.resume();
-    run.loaded = lwo::readObject(options.object);
+    run.loaded = lwo::readObject(options.object, {}, run.telling());
     std::vector<std::string_view> names;
     addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
     run.names = nameReading(run.names.asked, names);
     if (options.from) {
       run.progress.phase("reading " + fileInPhase(*options.from));
-      lwo::LoadedObject source = lwo::readObject(*options.from);
+      lwo::LoadedObject source = lwo::readObject(*options.from, {}, run.telling());
       addNamesOf(source.object, source.file.surfaces, names);
       run.names = nameReading(run.names.asked, names);
       run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from, run.names);
@@ -251,10 +257,20 @@ void prepare(Run& run) {
       run.streams.err << "brackwen: warning: " << line << "\n";
       run.progress.resume();
     };
+    // The transfer's copy knows its size once the maps are ticked: its writes, as forecast.
+    auto copying = [&run](const std::vector<const modeler::ListedMap*>&) {
+      if (!run.transfer) return;
+      std::uint64_t writes = 0;
+      for (const MapForecast& forecast : run.transfer->tickedForecasts) writes += forecast.writes;
+      const std::size_t maps = run.transfer->tickedForecasts.size();
+      run.progress.phase("copying " + std::to_string(maps) + (maps == 1 ? " map" : " maps"), [&run, writes] {
+        return Progress::Share{run.host->valuesWritten(), writes};
+      });
+    };
     if (run.choices.given || terminal)
       run.host->panels().enqueue(panelAnswer(
           run.choices, std::move(terminal),
-          {&run.object(), run.names, run.transfer ? &*run.transfer : nullptr, std::move(warn)}));
+          {&run.object(), run.names, run.transfer ? &*run.transfer : nullptr, std::move(warn), std::move(copying)}));
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
   }

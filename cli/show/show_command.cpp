@@ -75,7 +75,10 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   };
   auto readOf = [&](const std::string& path, const std::vector<mesh::TypeCode>& types) {
     phase("reading " + fileInPhase(path));
-    Read read{lwo::readObject(path), {}, std::nullopt};
+    auto telling = [progress](std::uint64_t parsed, std::uint64_t size) {
+      if (progress != nullptr) progress->tell(parsed, size);
+    };
+    Read read{lwo::readObject(path, {}, telling), {}, std::nullopt};
     std::vector<std::string_view> names;
     addNamesOf(read.loaded.object, read.loaded.file.surfaces, names);
     read.names = nameReading(request.names, names);

@@ -1,5 +1,7 @@
 #include "cli/transfer/forecast.h"
 
+#include <optional>
+
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
 
@@ -19,6 +21,19 @@ std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The corners of foreground polygons at matched points: what a UV copy writes, about.
+std::size_t matchedCorners(const mesh::Object& object, const Pairing& pairing) {
+  std::vector<bool> matched(object.points.size(), false);
+  for (std::size_t i = 0; i < pairing.partners.size(); ++i)
+    if (pairing.partners[i].kind != PartnerKind::none) matched[pairing.foreground[i]] = true;
+  std::size_t corners = 0;
+  for (std::size_t q = 0; q < object.polygons.size(); ++q) {
+    if (object.layers[object.polygons.layer(q)].role != mesh::LayerRole::foreground) continue;
+    for (std::uint32_t corner : object.polygons.corners(q)) corners += matched[corner];
+  }
+  return corners;
+}
+
 }  // namespace
 
 std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing, bool missingUvsAdded) {
@@ -30,6 +45,7 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
   constexpr std::uint8_t ownValue = 1, polygonValue = 2;
   std::vector<std::uint8_t> held;
   const auto pointCount = std::uint32_t(object.points.size());
+  std::optional<std::size_t> cornerWrites;
   for (const mesh::VertexMap& map : object.maps) {
     const bool subpatch = map.type() == typeCode("MNVW");
     if (!handled(map.type()) && !(subpatch && firstSubpatch)) continue;
@@ -60,6 +76,8 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
       if (uv && sourceHolds && !pointHolds) ++forecast.cannotGain;
       if (sourceSeams && pointOwn && !pointSeams) ++forecast.flattened;
     }
+    if (uv && !cornerWrites) cornerWrites = matchedCorners(object, pairing);
+    forecast.writes = uv ? *cornerWrites : forecast.sourceHeld + forecast.removed;
     forecasts.push_back(std::move(forecast));
   }
   return forecasts;

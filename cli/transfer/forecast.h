@@ -27,6 +27,7 @@ struct MapForecast {
   std::size_t cannotGain = 0;     // UV: partner holds a value, the point none
   std::size_t flattened = 0;      // UV: partner has per-polygon values, the point only a point value
   bool missingUvsAdded = false;   // the run adds the UVs the target lacks where a polygon can carry them
+  std::size_t writes = 0;         // about how many values the copy writes: for the progress line
   friend bool operator==(const MapForecast&, const MapForecast&) = default;
 };
 
