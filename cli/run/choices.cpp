@@ -30,11 +30,15 @@ std::vector<modeler::ListedMap> survey(modeler::OpenPanel& panel, const mesh::Ob
 }
 
 // Why a map the words name has no row, in the words of the command's panel.
-std::string notListedText(const MapRef& map, const modeler::PanelView& view, bool transfer,
-                          const NameReading& reading) {
+std::string notListedText(const MapRef& map, const mesh::Object& object, const modeler::PanelView& view,
+                          bool transfer, const NameReading& reading) {
   const std::string named = mesh::typeText(map.type) + " " + describedName(map.name, reading);
   const std::string panel = "the panel \"" + view.title.shown + "\"";
   if (!transfer && map.type != mesh::typeCode("WGHT")) return panel + " lists weight maps only, not " + named;
+  const mesh::VertexMap* subpatch = object.mapAt(mesh::typeCode("MNVW"), 0);
+  if (map.type == mesh::typeCode("MNVW") && subpatch != nullptr && subpatch->name() != map.name)
+    return panel + " lists only the object's first subpatch weight map, MNVW " + describedName(subpatch->name(), reading) +
+           ", not " + named;
   return panel + " does not list " + named + ": it holds no value on the selected points" +
          (transfer ? " or on the background points at their places" : "");
 }
@@ -67,8 +71,8 @@ std::set<std::size_t> wantedRows(const std::vector<MapPattern>& patterns, const 
     if (found || pattern.everyMap) continue;
     for (mesh::TypeCode type : pattern.types)
       if (context.object->findMap(type, matcher.name()) != nullptr)
-        throw UsageError(errorMapUnknown, notListedText({type, matcher.name()}, view, context.transfer != nullptr,
-                                                        context.names));
+        throw UsageError(errorMapUnknown, notListedText({type, matcher.name()}, *context.object, view,
+                                                        context.transfer != nullptr, context.names));
     std::vector<MapRef> rows;
     for (const modeler::ListedMap& map : listed) rows.push_back({map.type, map.name});
     throw UsageError(errorMapUnknown,

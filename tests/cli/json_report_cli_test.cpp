@@ -233,4 +233,27 @@ TEST_F(JsonReport, TransferTellsItsPartnersChangesAndMessagesInTheReport) {
   EXPECT_NE(text.err.find("warning: not select BG Layer"), std::string::npos) << "the same message in text";
 }
 
+// servers and show answer in documents of their own, in the frame of every report.
+TEST_F(JsonReport, ServersAndShowTellWhatTheyFoundAndWrote) {
+  for (const char* flag : {"--json", "--report=json"}) {
+    const nlohmann::json servers = reportOf({"servers", flag}, 0);
+    EXPECT_EQ(servers["command"], "servers");
+    EXPECT_EQ(servers["servers"], nlohmann::json::parse(R"([{"class": "CommandSequence", "name": "Brackwen"},
+        {"class": "CommandSequence", "name": "NormalizeWghtMap"}, {"class": "CommandSequence", "name": "SetWgtByDist"}])"));
+    EXPECT_TRUE(servers["module"].get<std::string>().ends_with("Brackwen.p")) << servers.dump(2);
+  }
+
+  const nlohmann::json shown = reportOf({"show", example, "--fg", "2", "--map", "uv:UV", "--view", "front", "--size",
+                                         "96x64", "--compare", example, "-o", path("uv.png").string(), "--json"},
+                                        0);
+  EXPECT_EQ(shown["map"], (nlohmann::json{{"type", "TXUV"}, {"name", "UV"}}));
+  EXPECT_EQ(shown["view"], "front");
+  EXPECT_EQ(shown["width"], 96) << "the size asked for, both objects in it";
+  EXPECT_EQ(shown["height"], 64);
+  EXPECT_EQ(shown["compare"], example);
+  EXPECT_EQ(shown["written"], path("uv.png").string());
+  EXPECT_EQ(shown["warnings"], nlohmann::json::array());
+  EXPECT_EQ(shown["names"], "utf-8");
+}
+
 }  // namespace

@@ -278,4 +278,54 @@ TEST_F(NamesCommandLine, ANameThatCannotBeMeantIsAUsageErrorBeforeAnyWrite) {
   }
 }
 
+// An object saved in Latin-1, some of whose names are no Shift-JIS: auto
+// reads them as Latin-1, says so, and takes them typed as shown; --names
+// says how to read them otherwise.
+TEST_F(NamesCommandLine, LatinOneNamesAreShownAndTypedAsLatinOne) {
+  const std::string ellen = "Ell\xe9n", ellenShown = "Ell\xc3\xa9n";
+  mesh::Object latin = quad("Ziel");
+  const float half = 0.5f;
+  for (const std::string& name : {ellen, latin1}) {
+    mesh::VertexMap& map = latin.addMap(typeCode("WGHT"), name, 1);
+    for (std::uint32_t p = 0; p < 4; ++p) map.set(p, &half);
+  }
+  auto source = save("latin.lwo", latin);
+
+  Outcome text = run({"info", source.string()});
+  ASSERT_EQ(text.status, success) << text.err;
+  EXPECT_NE(text.out.find("WGHT 1  \"" + ellenShown + "\" (hex:456c6ce96e)  4 points"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("WGHT 1  \"Schulter_\xc3\xa4\" (hex:536368756c7465725fe4)  4 points"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("names that are not UTF-8 read as Latin-1 (--names chooses)\n"), std::string::npos) << text.out;
+
+  Outcome json = run({"info", source.string(), "--json"});
+  ASSERT_EQ(json.status, success) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["names"], "latin-1");
+  EXPECT_EQ(report["maps"][0]["name"], ellenShown);
+  EXPECT_EQ(report["maps"][0]["nameBytes"], "456c6ce96e");
+
+  Outcome chosen = run({"transfer", newFile().string(), "--from", source.string(), "--choose", "weight:" + ellenShown,
+                        "-o", path("out.lwo").string(), "--json"});
+  ASSERT_EQ(chosen.status, success) << chosen.err;
+  const nlohmann::json copied = nlohmann::json::parse(chosen.out);
+  ASSERT_EQ(copied["changes"].size(), 1u) << copied.dump(2);
+  EXPECT_EQ(nameBytesOf(copied["changes"][0]), ellen);
+  EXPECT_EQ(copied["names"], "latin-1");
+  EXPECT_NE(lwo::readObject(path("out.lwo").string()).object.findMap(typeCode("WGHT"), ellen), nullptr);
+
+  const struct {
+    const char* names;
+    std::string shown;
+  } asked[] = {{"shift-jis", "Ell\xe9\xa7\xad"}, {"utf-8", "Ell\xef\xbf\xbdn"}, {"latin-1", ellenShown}};
+  for (const auto& c : asked) {
+    Outcome read = run({"info", source.string(), "--names", c.names, "--json"});
+    ASSERT_EQ(read.status, success) << read.err;
+    const nlohmann::json readReport = nlohmann::json::parse(read.out);
+    EXPECT_EQ(readReport["names"], c.names);
+    EXPECT_EQ(readReport["maps"][0]["name"], c.shown) << c.names;
+  }
+  EXPECT_EQ(run({"info", source.string(), "--names", "cp1252"}).status, usage);
+}
+
 }  // namespace

@@ -157,6 +157,7 @@ TEST_F(TransferOutcome, CountsValuesThatChangedAndLeavesAFileThatWouldNotChange)
   const nlohmann::json report = nlohmann::json::parse(again.out);
   EXPECT_TRUE(report["written"].is_null()) << again.out;
   EXPECT_EQ(report["note"], "nothing changed; nothing written");
+  EXPECT_EQ(report["outcome"], "unchanged") << "exit 0, every value as it was";
   ASSERT_EQ(report["changes"].size(), 1u);
   EXPECT_EQ(report["changes"][0]["pointsSet"], 0);
   EXPECT_EQ(report["changes"][0]["writes"]["pointsSet"], 6);
