@@ -14,9 +14,11 @@ const std::map<std::string, std::string>& examples() {
   static const std::map<std::string, std::string> texts = {
       {"info",
        "  $ brackwen info arm.lwo --layer 2 --values\n"
-       "lists layer 2 with its point numbers, the maps that hold values there and, point by point, the values."},
+       "lists layer 2 with its point numbers, the maps that hold values there and, point by point, the values.\n"
+       "  $ brackwen info arm.lwo --map \"PICK:Top Ring\" --json\n"
+       "tells of the selection set Top Ring alone, as JSON: every map listed as TYPE \"NAME\" is TYPE:NAME."},
       {"servers",
-       "  $ brackwen servers\n"
+       "  $ brackwen servers --json\n"
        "lists the servers the module file offers, class and name, as the Modeler finds them when it loads the file."},
       {"run",
        "  $ brackwen run SetWgtByDist arm.lwo --fg 1 --select points:0-3 --weight-map Falloff --arg SQRT -o squared.lwo\n"
@@ -25,9 +27,13 @@ const std::map<std::string, std::string>& examples() {
        "  $ brackwen falloff arm.lwo --fg 2 --select points:12-15 --weight-map Falloff -o falloff.lwo\n"
        "writes weights from 1 at point 12, the first selected, down to 0 at the farthest of points 13 to 15."},
       {"transfer",
-       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose weight:Shoulder --choose uv:UV -o arm-new.lwo\n"
+       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose WGHT:Shoulder --choose uv:UV -o arm-new.lwo\n"
        "copies the weight map Shoulder and the UV map UV from layer 1 onto the points of layer 2 at the same\n"
-       "places; --choose all would copy every map the source holds values in on those points."},
+       "places; --choose all would copy every map the source holds values in on those points, \"PICK:Top Ring\"\n"
+       "the selection set, MNVW:base the subpatch weights. UV values the target lacks are added, seams too\n"
+       "(--no-add-missing-uvs: only replaced); a run whose chosen maps take no value ends with exit 1 and says why.\n"
+       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose all --json\n"
+       "tells the same run as JSON: its outcome (done, unchanged, nothing-done, cancelled...), partners and changes."},
       {"normalize",
        "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
        "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1."},

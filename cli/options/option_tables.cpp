@@ -9,17 +9,19 @@ namespace cli {
 namespace {
 
 constexpr const char* exitStatusHelp =
-    "Exit status: 0 done (or nothing to change), 1 the command stopped with a message and nothing was written\n"
-    "(or, for a transfer in which no selected point has a partner, only the --unmatched-set), 2 usage error,\n"
-    "3 an object file could not be read or written, or memory ran out, 4 the module could not be loaded, could\n"
-    "not start (a host service or mesh edit was missing) or misused the host, 5 brackwen itself failed.\n"
-    "--json (or --report json) prints the run as one JSON document, docs/report.md, also for a failure, whose\n"
-    "errorCode (usage.unknown-option, object.not-lwo, map.unknown...) a script can act on. A cancelled panel is\n"
-    "exit 1 (outcome cancelled), and so is a run asked to copy maps that copied none of them (nothing-done).\n"
-    "Maps are named KIND:NAME wherever a map is named: weight (the weight tab: weights, selection sets and the\n"
-    "subpatch entry), selection, subpatch, morph, uv, or a type as info prints it (WGHT, PICK, MNVW, MORF, SPOT,\n"
-    "TXUV); KIND:* is every map of a kind; a name that is not UTF-8 may be given as hex: and its bytes, e.g.\n"
-    "--choose WGHT:hex:536368756c7465725fe4.";
+    "Maps are named KIND:NAME wherever an option names one (--choose, --weight-map, --uv-map, --morph-map,\n"
+    "--select set:, show --map, info --map): KIND is weight (the panel's weight tab: weight maps, selection\n"
+    "sets and the subpatch entry), selection, subpatch, morph, uv, or a type as info prints it: WGHT, PICK,\n"
+    "MNVW, MORF, SPOT, TXUV. KIND:* is every map of a kind. info's  PICK \"Top Ring\"  is --choose \"PICK:Top Ring\";\n"
+    "a name that is not UTF-8 is typed as shown or as hex: and its bytes (--choose WGHT:hex:536368756c7465725fe4),\n"
+    "and --names auto|utf-8|shift-jis|latin-1 says how such names read (auto: the code page they all read in).\n"
+    "\n"
+    "Exit status (outcome): 0 done, or unchanged when every value was as it was; 1 stopped by a message of the\n"
+    "command (or no selected point with a partner), nothing-done when the chosen maps took no value, or\n"
+    "cancelled; 2 usage; 3 file: an object file could not be read or written, or memory ran out; 4 module: it\n"
+    "could not be loaded or start, or misused the host; 5 internal: brackwen itself failed. --json (or --report\n"
+    "json) prints the run as one JSON document (docs/report.md) with status and outcome, also for a failure,\n"
+    "which gets a stable errorCode beside its text (usage.unknown-option, object.not-lwo, map.unknown, ...).";
 
 void addReportOptions(CLI::App* command, CommandLine& line) {
   command->add_flag("--json", line.json, "print what the command did as one JSON document (docs/report.md)");

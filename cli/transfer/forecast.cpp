@@ -83,12 +83,6 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
   return forecasts;
 }
 
-const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, mesh::TypeCode type, const std::string& name) {
-  for (const MapForecast& forecast : forecasts)
-    if (forecast.type == type && (forecast.name == name || type == typeCode("MNVW"))) return &forecast;
-  return nullptr;
-}
-
 std::vector<std::string> forecastWarnings(const MapForecast& f, const NameReading& names) {
   const std::string map = mesh::typeText(f.type) + " " + describedName(f.name, names) + ": ";
   std::vector<std::string> lines;

@@ -35,10 +35,6 @@ struct MapForecast {
 // subpatch weight map, in the object's map order.
 std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing, bool missingUvsAdded);
 
-// The forecast of a map the panel lists: by type and name; the subpatch
-// entry's is the one subpatch forecast, whatever the entry shows. Null for none.
-const MapForecast* forecastOf(const std::vector<MapForecast>& forecasts, mesh::TypeCode type, const std::string& name);
-
 // The warnings of one map, each a line of its own without a prefix:
 // "WGHT "NewPaint": the source has no values on the 266 matched points; choosing it removes them".
 std::vector<std::string> forecastWarnings(const MapForecast& forecast, const NameReading& names);
