@@ -1,6 +1,7 @@
 // brackwen: a headless Modeler that runs the module's commands on LWO2 objects.
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <new>
@@ -67,7 +68,10 @@ int listServers(const std::string& modulePath, bool json, const std::function<in
   }
   if (json) {
     nlohmann::json report = reportHeader("servers", exitSuccess);
-    putText(report, "module", modulePath);
+    // Its name alone: the same report on every system, wherever the module lies. Through char8_t, as UTF-8 on Windows too.
+    const std::u8string name =
+        std::filesystem::path(std::u8string(modulePath.begin(), modulePath.end())).filename().u8string();
+    putText(report, "module", std::string(name.begin(), name.end()));
     report["servers"] = std::move(list);
     std::cout << reportText(report);
   }

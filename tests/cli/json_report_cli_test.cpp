@@ -240,7 +240,7 @@ TEST_F(JsonReport, ServersAndShowTellWhatTheyFoundAndWrote) {
     EXPECT_EQ(servers["command"], "servers");
     EXPECT_EQ(servers["servers"], nlohmann::json::parse(R"([{"class": "CommandSequence", "name": "Brackwen"},
         {"class": "CommandSequence", "name": "NormalizeWghtMap"}, {"class": "CommandSequence", "name": "SetWgtByDist"}])"));
-    EXPECT_TRUE(servers["module"].get<std::string>().ends_with("Brackwen.p")) << servers.dump(2);
+    EXPECT_EQ(servers["module"], "Brackwen.p") << "its name, the same wherever it lies";
   }
 
   const nlohmann::json shown = reportOf({"show", example, "--fg", "2", "--map", "uv:UV", "--view", "front", "--size",
