@@ -419,6 +419,7 @@ int report(Run& run) {
     out << reportText(summaryJson(summary));
     return run.status;
   }
+  if (const std::string note = readingNote(run.names); !note.empty()) out << note << "\n";
   if (run.transfer) {
     printLayers(out, run.layers, run.names);
     printTransferReport(out, *run.transfer, run.outcome);

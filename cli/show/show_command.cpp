@@ -190,6 +190,7 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
   const int width = shown.picture.image.width(), height = shown.picture.image.height();
   if (!json) {
     out << "wrote " << *options.output << " (" << width << "x" << height << ")\n";
+    if (const std::string note = readingNote(shown.names); !note.empty()) out << note << "\n";
     return exitSuccess;
   }
   nlohmann::json report = reportHeader("show", exitSuccess);

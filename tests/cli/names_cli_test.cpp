@@ -313,6 +313,10 @@ TEST_F(NamesCommandLine, LatinOneNamesAreShownAndTypedAsLatinOne) {
   EXPECT_EQ(nameBytesOf(copied["changes"][0]), ellen);
   EXPECT_EQ(copied["names"], "latin-1");
   EXPECT_NE(lwo::readObject(path("out.lwo").string()).object.findMap(typeCode("WGHT"), ellen), nullptr);
+  Outcome told = run({"transfer", newFile().string(), "--from", source.string(), "--choose", "weight:" + ellenShown});
+  ASSERT_EQ(told.status, success) << told.err;
+  EXPECT_EQ(told.out.find("names that are not UTF-8 read as Latin-1 (--names chooses)\nforeground: "), 0u) << told.out;
+  EXPECT_NE(told.out.find("WGHT \"" + ellenShown + "\" (hex:456c6ce96e): 4 points set"), std::string::npos) << told.out;
 
   const struct {
     const char* names;

@@ -92,7 +92,7 @@ cli::SceneChoice chooseScene(const mesh::Object& object, ChoiceStream& choices) 
       if (foreground.empty() && !numbers.empty())
         foreground.push_back(*std::min_element(numbers.begin(), numbers.end()));
       scene.selection.kind = cli::Selection::Kind::points;
-      for (std::uint32_t index : cli::findLayers(object, foreground))
+      for (std::uint32_t index : cli::findLayers(object, foreground, cli::NameReading{}))
         for (std::uint32_t p = 0; p < object.points.size(); ++p)
           if (object.points[p].layer == index && choices.oneIn(2)) scene.selection.points.push_back(p);
       break;
