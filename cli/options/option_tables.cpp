@@ -16,6 +16,9 @@ constexpr const char* exitStatusHelp =
     "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not UTF-8 is\n"
     "given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
 
+constexpr const char* splitLinksHelp =
+    "replace the target even when it has other names (hard links); they keep the old object";
+
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
   command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
@@ -30,6 +33,7 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15))->group(emulationGroup);
   auto* out = command->add_option("-o,--output", options.output, "write the result here");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
+  command->add_flag("--split-links", options.splitLinks, splitLinksHelp);
   command->add_option("--report", options.report, "text or json (docs/report.md)")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
 }
 
@@ -58,6 +62,7 @@ CLI::App* addShowCommand(CLI::App& app, ShowOptions& options) {
                    "panel of the differences (second less first)");
   show->add_option("--compare-fg", options.compareFg, "the second object's layers (default: as --fg)");
   show->add_option("-o,--output", options.output, "the PNG file to write")->required();
+  show->add_flag("--split-links", options.splitLinks, splitLinksHelp);
   return show;
 }
 

@@ -18,6 +18,7 @@ struct RunOptions {
   std::optional<double> tolerance;        // the transfer pairs a point without a partner with its nearest within this
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, squared = false, cancel = false;
+  bool splitLinks = false;  // replace a target with other names (hard links) all the same
   bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
   std::string report = "text";

@@ -146,8 +146,8 @@ void read(Run& run, const std::string& modulePath) {
   run.progress.phase("reading " + fileInPhase(options.object));
   try {
     if (options.output || options.inPlace) {
-      run.output.emplace(
-          lwo::prepareObjectFile(options.output.value_or(options.object), options.object, {options.inPlace}));
+      run.output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object,
+                                                {options.inPlace, options.splitLinks}));
       run.progress.hold();
       for (const std::string& notice : run.output->notices()) run.complain(notice);
     }
@@ -338,6 +338,12 @@ void write(Run& run) {
   try {
     lwo::writeObjectFile(run.loaded, *run.output);
     run.summary.written = target;
+    run.summary.splitNotice = run.output->splitNotice();
+    if (!run.summary.splitNotice.empty()) {
+      run.summary.splitNames = run.output->linkCount();
+      run.progress.hold();
+      run.complain(run.summary.splitNotice);
+    }
   } catch (const lwo::Error& failure) {
     run.progress.hold();
     run.fail(failure.what(), exitFile);

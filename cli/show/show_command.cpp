@@ -120,7 +120,9 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
     for (const std::optional<std::string>& input : {std::optional<std::string>(request.object), request.compare})
       if (input && lwo::sameFile(*input, *options.output))
         return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage);
-    target.emplace(*options.output);
+    lwo::FileReplacement::Options replacing;
+    replacing.splitLinks = options.splitLinks;
+    target.emplace(*options.output, replacing);
     for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
     shown = drawShow(request, &progress);
   } catch (const UsageError& failure) {
@@ -139,6 +141,7 @@ int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& 
     return fail(failure.what(), exitFile);
   }
   progress.finish();
+  if (const std::string notice = target->splitNotice(); !notice.empty()) err << "brackwen: " << notice << "\n";
   out << "wrote " << *options.output << " (" << shown.picture.image.width() << "x" << shown.picture.image.height()
       << ")\n";
   return exitSuccess;
