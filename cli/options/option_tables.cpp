@@ -16,21 +16,33 @@ constexpr const char* exitStatusHelp =
     "--report json (info: also --json) prints the run as JSON, docs/report.md; a map name that is not UTF-8 is\n"
     "given as hex: and its bytes, e.g. --choose weight:hex:536368756c7465725fe4.";
 
+// An empty word where a number or a list of numbers belongs is a slip (a
+// variable that was never set, say), never "none": CLI11 would take it as no value.
+CLI::Validator givenNumber(const std::string& expected) {
+  return CLI::Validator(
+      [expected](std::string& text) {
+        return text.find_first_not_of(" \t") == std::string::npos ? "is empty; expected " + expected : std::string();
+      },
+      "");
+}
+
+const std::string layerList = "layer numbers, e.g. 1,3-4";
+
 constexpr const char* splitLinksHelp =
     "replace the target even when it has other names (hard links); they keep the old object";
 
 void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   command->add_option("object", options.object, "the LWO2 object to work on")->required();
-  command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
-  command->add_option("--bg", options.bg, "background layers of this object, e.g. 2");
+  command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)")->check(givenNumber(layerList));
+  command->add_option("--bg", options.bg, "background layers of this object, e.g. 2")->check(givenNumber(layerList));
   command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:12-15,20 (point numbers as in the file, from 0)")
       ->capture_default_str();
   command->add_option("--weight-map", options.weightMap, "the current weight map (created by the first write if missing); a name or hex:BYTES");
   command->add_option("--uv-map", options.uvMap, "the current UV map");
   command->add_option("--morph-map", options.morphMap, "the current morph map");
   if (takesArgument) command->add_option("--arg", options.argument, "the command's argument text");
-  command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(CLI::Range(0, 4095))->group(emulationGroup);
-  command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15))->group(emulationGroup);
+  command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(givenNumber("a number, 0 to 4095"))->check(CLI::Range(0, 4095))->group(emulationGroup);
+  command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(givenNumber("a number, 0 to 15"))->check(CLI::Range(0, 15))->group(emulationGroup);
   auto* out = command->add_option("-o,--output", options.output, "write the result here");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
   command->add_flag("--split-links", options.splitLinks, splitLinksHelp);
@@ -51,16 +63,16 @@ void addChoiceOptions(CLI::App* command, RunOptions& options, const char* all) {
 CLI::App* addShowCommand(CLI::App& app, ShowOptions& options) {
   CLI::App* show = app.add_subcommand("show", "draw a picture of a map on an object's layers as a PNG file");
   show->add_option("object", options.object, "the LWO2 object")->required();
-  show->add_option("--fg", options.fg, "the layers to draw as the Modeler numbers them, e.g. 1,3-4 (default: the first)");
+  show->add_option("--fg", options.fg, "the layers to draw as the Modeler numbers them, e.g. 1,3-4 (default: the first)")->check(givenNumber(layerList));
   show->add_option("--map", options.map, "the map: weight:NAME, selection:NAME, morph:NAME or uv:NAME")->required();
   show->add_option("--view", options.view, "the view: front, back, top, bottom, left, right or persp")
       ->check(CLI::IsMember({"front", "back", "top", "bottom", "left", "right", "persp"}))
       ->capture_default_str();
-  show->add_option("--size", options.size, "the picture's size in pixels, WIDTHxHEIGHT")->capture_default_str();
+  show->add_option("--size", options.size, "the picture's size in pixels, WIDTHxHEIGHT")->capture_default_str()->check(givenNumber("WIDTHxHEIGHT in pixels, e.g. 800x600"));
   show->add_option("--compare", options.compare,
                    "a second object to draw beside the first through the same camera; a weight map also gets a "
                    "panel of the differences (second less first)");
-  show->add_option("--compare-fg", options.compareFg, "the second object's layers (default: as --fg)");
+  show->add_option("--compare-fg", options.compareFg, "the second object's layers (default: as --fg)")->check(givenNumber(layerList));
   show->add_option("-o,--output", options.output, "the PNG file to write")->required();
   show->add_flag("--split-links", options.splitLinks, splitLinksHelp);
   return show;
@@ -82,7 +94,7 @@ void addCommands(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
   line.info->add_flag("--json", line.infoJson, "the same as --report json");
-  line.info->add_option("--layer", line.infoLayers, "tell only of these layers, as the Modeler numbers them, e.g. 1,3-4");
+  line.info->add_option("--layer", line.infoLayers, "tell only of these layers, as the Modeler numbers them, e.g. 1,3-4")->check(givenNumber(layerList));
   line.info->add_flag("--values", line.infoValues, "list each map's values on the layers' points, point by point");
 
   line.servers = app.add_subcommand("servers", "list the module's servers");
@@ -101,12 +113,12 @@ void addCommands(CLI::App& app, CommandLine& line) {
   CLI::App* transfer = line.transfer = app.add_subcommand("transfer", "Brackwen: copy maps from background layers onto coincident selected points");
   addRunOptions(transfer, runOptions, false);
   transfer->add_option("--from", runOptions.from, "take the background layers from this second object (not with --bg); only the target is written");
-  transfer->add_option("--from-layers", runOptions.fromLayers, "the --from object's layers to take, in its own numbering, e.g. 1,3-4 (default: all)");
+  transfer->add_option("--from-layers", runOptions.fromLayers, "the --from object's layers to take, in its own numbering, e.g. 1,3-4 (default: all)")->check(givenNumber(layerList));
   addChoiceOptions(transfer, runOptions,
                    "all (the maps the source holds values in on the matched points: copy everything) or every "
                    "(every map the panel lists, maps only on the target too, which the copy empties)");
   transfer->add_option("--unmatched-set", runOptions.unmatchedSet, "write the selected points without a partner into this selection set of the output (whenever there are some)");
-  transfer->add_option("--tolerance", runOptions.tolerance, "pair a selected point without a partner at its place with its nearest background point within this distance (object units); positions in the output stay as they were");
+  transfer->add_option("--tolerance", runOptions.tolerance, "pair a selected point without a partner at its place with its nearest background point within this distance (object units); positions in the output stay as they were")->check(givenNumber("a distance in object units, e.g. 0.001"));
   transfer->add_flag("--add-missing-uvs", runOptions.addMissingUvs,
                      "let chosen UV maps reach points and polygons that have no value of them yet, seams included; "
                      "values the copy cannot carry are not added");
