@@ -38,7 +38,7 @@ struct Failure {
 // memory running out is 3, any other failure of brackwen's own 5.
 Failure failureOf(const std::exception& failure) {
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
-    return {"out of memory: the run needed more memory than the system would give", exitFile};
+    return {outOfMemoryText, exitFile};
   if (dynamic_cast<const std::length_error*>(&failure) != nullptr)
     return {std::string("out of memory: the object is too large to hold (") + failure.what() + ")", exitFile};
   return {std::string("brackwen failed: ") + failure.what(), exitInternal};

@@ -23,6 +23,7 @@ struct RunOptions {
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
   std::string report = "text";
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
+  std::size_t refusedHeapRequest = 0;  // the counted module's heap refuses this request (from 1); only tests set it
 };
 
 }  // namespace cli

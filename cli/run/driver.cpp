@@ -23,6 +23,7 @@
 #include "modeler/panel_choice.h"
 #include "modeler/panel_toolkit.h"
 #include "modeler/terminal_panel.h"
+#include "module/messages.h"
 
 namespace cli {
 namespace {
@@ -177,6 +178,7 @@ void scene(Run& run) {
   run.progress.phase("running " + run.server);
   run.host.emplace(std::move(run.loaded.object));
   run.host->settings().recordCalls = options.recordCalls;
+  run.host->heap().failRequest(options.refusedHeapRequest);
   try {
     SceneChoice scene;
     if (!options.fg.empty()) scene.foreground = parseLayerNumbers(options.fg);
@@ -288,12 +290,15 @@ void tell(Run& run) {
   HintContext hints{run.server, run.transferring ? &run.layers : nullptr, 0, run.options.from.has_value(),
                     run.choices.sourceMaps, usableMaps(run.object(), run.server == "NormalizeWghtMap")};
   hints.selected = run.transfer ? run.transfer->pairing.selected : selectedForegroundCount(run.object());
-  bool stopped = false;
+  bool stopped = false, outOfMemory = false;
   for (const auto& message : journal.messages) {
     if (message.channel != modeler::Channel::info) stopped = true;
     const std::string hint = hintFor(message.text, hints).value_or("");
     summary.hints.push_back(hint);
-    if (run.json) continue;
+    // The module's word for a heap request refused: told as brackwen's own memory running out is.
+    const bool memory = message.channel == modeler::Channel::error && message.text == message::outOfMemory;
+    outOfMemory = outOfMemory || memory;
+    if (run.json || memory) continue;
     std::ostream& stream = message.channel == modeler::Channel::info ? run.streams.out : run.streams.err;
     stream << messageLine(message) << "\n";
     if (!hint.empty()) stream << "hint: " << hint << "\n";
@@ -312,6 +317,9 @@ void tell(Run& run) {
   } else if (run.result == 2) {
     run.fail("the command could not start: a host service or its mesh edit was missing", exitModule);
     summary.note = "could not start; nothing written";
+  } else if (outOfMemory) {
+    run.fail(outOfMemoryText, exitFile);
+    summary.note = "out of memory; nothing written";
   } else if (stopped) {
     run.status = exitStopped;
     summary.note = "the command stopped with a message; nothing written";
