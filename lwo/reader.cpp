@@ -33,6 +33,42 @@ constexpr ChunkId idVmpa = typeCode("VMPA");
 // Polygon tag types whose tags index TAGS; the others are kept unread.
 constexpr ChunkId tagTypesNamingTags[] = {idSurf, typeCode("PART")};
 
+// A chunk the object takes nothing from and the writer places nothing by: kept as bytes, in a run with its
+// neighbours of the same sort (layout.h). SURF gives a surface's name; new maps go after a BBOX.
+bool keptUnread(ChunkId id, Format format) {
+  switch (id) {
+    case idLayr:
+    case idPnts:
+    case idPols:
+    case idTags:
+    case idPtag:
+    case idVmap:
+    case idVmad:
+    case idVmpa:
+    case idSurf:
+    case typeCode("BBOX"): return false;
+    case idForm: return format != Format::lwo3;
+    default: return true;
+  }
+}
+
+// The entries of the chunk table from pos on, counted over the chunk headers
+// alone, so that the table is reserved at its size once rather than grown to
+// as much as twice it. Stops at a header that does not fit, where the read fails.
+std::size_t tableEntries(const std::uint8_t* data, std::size_t pos, std::size_t end, Format format) {
+  std::size_t entries = 0;
+  bool lastUnread = false;
+  while (pos < end && end - pos >= 8) {
+    const std::uint32_t length = loadU4(data + pos + 4);
+    if (length > end - pos - 8) break;
+    const bool unread = keptUnread(loadU4(data + pos), format);
+    if (!(unread && lastUnread)) ++entries;
+    lastUnread = unread;
+    pos += 8 + std::size_t(length) + (length & 1u);
+  }
+  return entries;
+}
+
 
 class Reader;
 
@@ -189,6 +225,8 @@ LoadedObject Reader::run() {
   const std::string truncation = "the file is truncated: its FORM length " + std::to_string(formLength) + " needs " +
                                  std::to_string(formEnd) + " bytes, the file has " + std::to_string(size);
   std::size_t pos = 12;
+  file().chunks.reserve(tableEntries(data, pos, end, header.format));
+  bool lastUnread = false;  // the last entry is a run of chunks kept unread, which the next such chunk joins
   while (pos < end) {
     chunkOffset_ = pos;
     chunkId_.clear();
@@ -208,9 +246,15 @@ LoadedObject Reader::run() {
     if ((chunk.length & 1) && chunk.length == room)
       fail(pos + 8 + chunk.length, truncated ? "pad byte after the odd length missing: " + truncation
                                              : "pad byte after the odd length missing at the end of the FORM");
-    file().chunks.push_back(chunk);
-    readChunk(file().chunks.back());
-    checkMemory(pos);
+    const bool unread = keptUnread(chunk.id, file().format);
+    if (unread && lastUnread) {
+      file().chunks.back().folded += std::uint32_t(chunk.extent());  // within the FORM, so below 4 GiB
+    } else {
+      file().chunks.push_back(chunk);
+      readChunk(file().chunks.back());
+      checkMemory(pos);
+    }
+    lastUnread = unread;
     pos += chunk.extent();
   }
   if (truncated) {
