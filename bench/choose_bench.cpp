@@ -13,34 +13,14 @@
 #include <map>
 #include <sstream>
 
+#include "bench/hostile_objects.h"
 #include "cli/run/driver.h"
 #include "lwo/new_object.h"
 #include "mesh/object.h"
 
 namespace {
 
-using mesh::typeCode;
 namespace fs = std::filesystem;
-
-// Layer 1 "Source" and layer 2 "Target", a quad each at the same place; maps
-// weight maps with values on both, the source's others.
-mesh::Object manyWeightMaps(std::size_t maps) {
-  mesh::Object object;
-  object.layers.push_back({0, 0, {}, "Source", std::nullopt});
-  object.layers.push_back({1, 0, {}, "Target", std::nullopt});
-  for (std::uint32_t layer = 0; layer < 2; ++layer) {
-    for (int i = 0; i < 4; ++i) object.points.push_back({{double(i % 2), double(i / 2), 0}, layer, false});
-    object.polygons.add({typeCode("FACE"), 0, layer, {4 * layer, 4 * layer + 1, 4 * layer + 3, 4 * layer + 2}});
-  }
-  for (std::size_t m = 0; m < maps; ++m) {
-    mesh::VertexMap& map = object.addMap(typeCode("WGHT"), "Weight " + std::to_string(m), 1);
-    for (std::uint32_t p = 0; p < 8; ++p) {
-      const float value = p < 4 ? 0.75f : 0.25f;
-      map.set(p, &value);
-    }
-  }
-  return object;
-}
 
 // The objects' files, one per map count, removed when the benchmarks end.
 class ObjectFiles {
@@ -55,7 +35,7 @@ class ObjectFiles {
   std::string object(std::size_t maps) {
     auto [at, added] = files_.try_emplace(maps, (folder_ / ("maps-" + std::to_string(maps) + ".lwo")).string());
     if (added) {
-      const std::vector<std::uint8_t> bytes = lwo::writeNewObject(manyWeightMaps(maps));
+      const std::vector<std::uint8_t> bytes = lwo::writeNewObject(bench::manyWeightMaps(maps));
       std::ofstream(at->second, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }

@@ -7,34 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/hostile_objects.h"
 #include "cli/run/choices.h"
 #include "cli/run/scene.h"
 #include "modeler/modeler.h"
 #include "modeler/panel_toolkit.h"
 
 namespace {
-
-using mesh::typeCode;
-
-// Layer 1 "Source" and layer 2 "Target", one triangle each at the same place;
-// maps weight maps "W0", "W1", ... with values on both, the source's others.
-mesh::Object manyWeightMaps(std::size_t maps) {
-  mesh::Object object;
-  object.layers.push_back({0, 0, {}, "Source", std::nullopt});
-  object.layers.push_back({1, 0, {}, "Target", std::nullopt});
-  for (std::uint32_t layer = 0; layer < 2; ++layer) {
-    for (int i = 0; i < 3; ++i) object.points.push_back({{double(i), double(i % 2), 0}, layer, false});
-    object.polygons.add({typeCode("FACE"), 0, layer, {3 * layer, 3 * layer + 1, 3 * layer + 2}});
-  }
-  for (std::size_t m = 0; m < maps; ++m) {
-    mesh::VertexMap& map = object.addMap(typeCode("WGHT"), "W" + std::to_string(m), 1);
-    for (std::uint32_t p = 0; p < 6; ++p) {
-      const float value = p < 3 ? 0.75f : 0.25f;
-      map.set(p, &value);
-    }
-  }
-  return object;
-}
 
 struct Answered {
   std::size_t cellsRead = 0, mapsChanged = 0;
@@ -43,7 +22,7 @@ struct Answered {
 Answered answer(const char* server, std::size_t maps, const std::vector<std::string>& words) {
   static const modeler::LoadedModule module = modeler::LoadedModule::open(BRACKWEN_MODULE_FILE);
   const bool transferring = std::string(server) == "Brackwen";
-  modeler::Modeler host(manyWeightMaps(maps));
+  modeler::Modeler host(bench::manyWeightMaps(maps));
   cli::SceneChoice scene;
   scene.foreground = {2};
   if (transferring) scene.background = {1};
@@ -61,7 +40,7 @@ Answered answer(const char* server, std::size_t maps, const std::vector<std::str
 
 std::vector<std::string> everyName(std::size_t maps) {
   std::vector<std::string> words;
-  for (std::size_t m = 0; m < maps; ++m) words.push_back("weight:W" + std::to_string(m));
+  for (std::size_t m = 0; m < maps; ++m) words.push_back("weight:Weight " + std::to_string(m));
   return words;
 }
 
