@@ -72,6 +72,8 @@ std::size_t tableEntries(const std::uint8_t* data, std::size_t pos, std::size_t 
 
 class Reader;
 
+static_assert(sizeof(Chunk) <= 48, "the chunk table's share of the read's memory, as reader.h reckons it");
+
 struct FormHeader {
   std::uint32_t length;
   Format format;
