@@ -1,6 +1,7 @@
 // brackwen_cli_bench: what a user's `brackwen transfer`, `normalize` and
 // `falloff` cost on realistic objects, phase by phase (cli::runCommand's own
-// clock) with peak memory. Every run is a child process of its own, so that
+// clock) with peak memory; and the peak memory of reading a file of a FORM
+// header and zeros (sparse, millions of empty chunks) against its size. Every run is a child process of its own, so that
 // one run's peak does not hide the next; the parent stays small, since a
 // child starts with the parent's resident pages.
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -421,6 +423,65 @@ void printNearCost(const std::vector<SizeResult>& exact, const std::vector<SizeR
   }
 }
 
+// ---- a FORM of zeros ------------------------------------------------------
+
+// A sparse file of size bytes: a FORM header that holds them all, then zeros,
+// which read as empty chunks of ID 0 (and take no disk space).
+void writeFormOfZeros(const fs::path& path, std::uint64_t size) {
+  const auto length = std::uint32_t(size - 8);
+  const unsigned char header[12] = {'F', 'O', 'R', 'M', std::uint8_t(length >> 24), std::uint8_t(length >> 16),
+                                    std::uint8_t(length >> 8), std::uint8_t(length), 'L', 'W', 'O', '2'};
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+  }
+  fs::resize_file(path, size);
+}
+
+struct ZerosFigures {
+  std::int64_t before = 0, peak = 0;  // kilobytes resident before the read and at most
+  std::int64_t nanoseconds = 0;
+  std::uint64_t chunks = 0;  // entries of the chunk table
+};
+
+ZerosFigures readZeros(const fs::path& path) {
+  ZerosFigures figures;
+  figures.before = peakKilobytes();
+  const Clock::time_point start = Clock::now();
+  const lwo::LoadedObject loaded = lwo::readObject(path.string());
+  figures.nanoseconds = nanoseconds(Clock::now() - start);
+  figures.peak = peakKilobytes();
+  figures.chunks = loaded.file.chunks.size();
+  return figures;
+}
+
+void printZerosTable(const std::vector<std::pair<std::uint64_t, ChildOutcome<ZerosFigures>>>& reads) {
+  std::cout << "\nreading a FORM of zeros (lwo::readObject in a child process; goal: peak <= 3 times the size)\n"
+            << cell("size", 11) << cell("read", 11) << cell("table", 9) << cell("peak RSS", 12)
+            << cell("peak / size", 13) << cell("growth: size", 14) << cell("RSS", 8) << "\n";
+  const ZerosFigures* previous = nullptr;
+  std::uint64_t previousSize = 0;
+  for (const auto& [size, outcome] : reads) {
+    std::cout << cell(bytesText(double(size)), 11);
+    if (!outcome.figures) {
+      std::cout << "  the read was " << outcome.failure << "\n";
+      previous = nullptr;
+      continue;
+    }
+    const ZerosFigures& read = *outcome.figures;
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.2f", double(read.peak) * 1024 / double(size));
+    std::cout << cell(timeText(read.nanoseconds), 11) << cell(std::to_string(read.chunks), 9)
+              << cell(bytesText(double(read.peak) * 1024), 12) << cell(ratio, 13);
+    if (previous != nullptr)
+      std::cout << cell(factorText(double(size), double(previousSize)), 14)
+                << cell(factorText(double(read.peak), double(previous->peak)), 8);
+    std::cout << "\n";
+    previous = &read;
+    previousSize = size;
+  }
+}
+
 struct Goal {
   const CommandCase* command;
   double seconds;
@@ -460,7 +521,8 @@ int main(int argc, char** argv) {
   int repeat = 1;
   std::uint32_t rounds = 5;
   std::string modulePath = BRACKWEN_MODULE_FILE;
-  bool keep = false;
+  bool keep = false, noCommands = false;
+  std::vector<std::uint64_t> zeroMegabytes = {25, 100, 400};
   app.add_option("--sizes", sizes, "points per object, e.g. 10000,100000")->delimiter(',')->capture_default_str();
   app.add_option("--repeat", repeat, "runs of each command per size (the table shows medians)")
       ->check(CLI::Range(1, 100))->capture_default_str();
@@ -468,6 +530,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, int(maxRounds)))->capture_default_str();
   app.add_option("--module", modulePath, "the module file")->capture_default_str();
   app.add_flag("--keep", keep, "keep the scratch folder with the objects and results");
+  app.add_option("--zeros", zeroMegabytes, "sizes in MB of the FORMs of zeros to read, e.g. 100,400")
+      ->delimiter(',')->capture_default_str();
+  app.add_flag("--no-commands", noCommands, "only the FORMs of zeros");
   CLI11_PARSE(app, argc, argv);
   std::sort(sizes.begin(), sizes.end());
   sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
@@ -477,6 +542,18 @@ int main(int argc, char** argv) {
     std::vector<std::vector<SizeResult>> tables(std::size(commandCases));
     std::vector<FileSizes> files;
     std::vector<std::pair<const Goal*, ChildOutcome<RoundFigures>>> alone;
+
+    std::vector<std::pair<std::uint64_t, ChildOutcome<ZerosFigures>>> zeroReads;
+    for (const std::uint64_t megabytes : zeroMegabytes) {
+      // 12 bytes of header and a whole number of empty chunks.
+      const std::uint64_t size = 12 + (megabytes * 1'000'000 - 12) / 8 * 8;
+      const fs::path zeros = scratch.path() / ("zeros-" + std::to_string(megabytes) + ".lwo");
+      writeFormOfZeros(zeros, size);
+      std::cerr << "[zeros " << megabytes << " MB] reading\n";
+      zeroReads.emplace_back(size, inChild([&] { return readZeros(zeros); }));
+      fs::remove(zeros);
+    }
+    if (noCommands) sizes.clear();
 
     for (std::size_t size : sizes) {
       const std::string tag = std::to_string(size);
@@ -527,9 +604,12 @@ int main(int argc, char** argv) {
         for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
     }
 
-    for (std::size_t c = 0; c < std::size(commandCases); ++c) printCommandTable(commandCases[c], tables[c], repeat);
-    printNearCost(tables[0], tables[1]);
-    printFileTable(files);
+    if (!sizes.empty()) {
+      for (std::size_t c = 0; c < std::size(commandCases); ++c) printCommandTable(commandCases[c], tables[c], repeat);
+      printNearCost(tables[0], tables[1]);
+      printFileTable(files);
+    }
+    if (!zeroReads.empty()) printZerosTable(zeroReads);
     if (!alone.empty()) {
       std::cout << "\nthe command phase alone (host.run on the object read once), " << files.back().points
                 << " points, every point selected\n";

@@ -240,18 +240,24 @@ LoadedObject Reader::run() {
     chunk.id = loadU4(data + pos);
     chunk.offset = pos;
     chunk.length = loadU4(data + pos + 4);
-    chunkId_ = idText(chunk.id);
     const std::size_t room = end - pos - 8;
-    if (chunk.length > room)
+    // The ID as messages tell it, made only for a chunk read or refused: a run of millions of empty ones
+    // costs no text each.
+    if (chunk.length > room) {
+      chunkId_ = idText(chunk.id);
       fail(pos + 4, "length " + std::to_string(chunk.length) + " runs past the end of the " +
                         (truncated ? "file; " + truncation : "FORM (" + counted(room, "byte") + " left)"));
-    if ((chunk.length & 1) && chunk.length == room)
+    }
+    if ((chunk.length & 1) && chunk.length == room) {
+      chunkId_ = idText(chunk.id);
       fail(pos + 8 + chunk.length, truncated ? "pad byte after the odd length missing: " + truncation
                                              : "pad byte after the odd length missing at the end of the FORM");
+    }
     const bool unread = keptUnread(chunk.id, file().format);
     if (unread && lastUnread) {
       file().chunks.back().folded += std::uint32_t(chunk.extent());  // within the FORM, so below 4 GiB
     } else {
+      chunkId_ = idText(chunk.id);
       file().chunks.push_back(chunk);
       readChunk(file().chunks.back());
       checkMemory(pos);
