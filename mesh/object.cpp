@@ -294,4 +294,18 @@ std::size_t Object::bytes() const {
   return total;
 }
 
+void Object::cutBackTo(const Extent& extent) {
+  const auto pointEnd = std::uint32_t(extent.points);
+  const auto polygonEnd = std::uint32_t(extent.polygons);
+  std::size_t index = 0;
+  maps.keepIf([&](VertexMap& map) {
+    const bool kept = index++ < extent.maps;
+    map.truncate(pointEnd, polygonEnd);
+    return kept || map.pointValueCount() + map.polygonValueCount() > 0;
+  });
+  layers.resize(extent.layers);
+  points.resize(extent.points);
+  polygons.truncate(extent.polygons);
+}
+
 }  // namespace mesh

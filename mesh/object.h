@@ -333,6 +333,13 @@ class MapTable {
   std::unordered_map<TypeCode, std::vector<std::uint32_t>> byType_;
 };
 
+// How much an object holds: a run that adds layers, points, polygons or maps
+// for a while (a second object as background, a temporary layer) cuts the
+// object back to what it held before.
+struct Extent {
+  std::size_t layers = 0, points = 0, polygons = 0, maps = 0;
+};
+
 struct Object {
   std::vector<Layer> layers;
   std::vector<Point> points;
@@ -344,6 +351,10 @@ struct Object {
   VertexMap& addMap(TypeCode type, std::string name, int dimension) { return maps.add(type, std::move(name), dimension); }
   int countMaps(TypeCode type) const { return maps.countOfType(type); }
   const VertexMap* mapAt(TypeCode type, int index) const;  // index-th map of that type, or null
+  Extent extent() const { return {layers.size(), points.size(), polygons.size(), maps.size()}; }
+  // Drops the layers, points and polygons past extent and their map values,
+  // and the maps past it that hold no value any more.
+  void cutBackTo(const Extent& extent);
   // What the object holds in memory, roughly: its tables' capacities.
   std::size_t bytes() const;
 };

@@ -102,6 +102,14 @@ void addCommands(CLI::App& app, CommandLine& line) {
                    "(every map the panel lists, maps only on the target too, which the copy empties)");
   transfer->add_option("--unmatched-set", runOptions.unmatchedSet, "write the selected points without a partner into this selection set of the output (whenever there are some)");
   transfer->add_option("--tolerance", runOptions.tolerance, "pair a selected point without a partner at its place with its nearest background point within this distance (object units); positions in the output stay as they were");
+  transfer->add_option("--sample", runOptions.sample,
+                       "surface: a selected point without a partner at its place takes its values from the closest "
+                       "point of the source's polygons, interpolated from their corners; positions in the output "
+                       "stay as they were")
+      ->check(CLI::IsMember({"surface"}));
+  transfer->add_option("--max-distance", runOptions.maxDistance,
+                       "with --sample surface: leave points farther than this from the source's surface without a "
+                       "partner (in --unmatched-set)");
   transfer->add_flag("--add-missing-uvs", runOptions.addMissingUvs,
                      "let chosen UV maps reach points and polygons that have no value of them yet, seams included; "
                      "values the copy cannot carry are not added");

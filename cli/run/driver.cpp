@@ -65,6 +65,10 @@ std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly
   return maps;
 }
 
+PairingChoice pairingChoiceOf(const RunOptions& options) {
+  return {options.tolerance, options.sample == "surface", options.maxDistance};
+}
+
 // What one run works out, stage by stage.
 struct Run {
   Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases)
@@ -119,7 +123,7 @@ void read(Run& run, const std::string& modulePath) {
   const RunOptions& options = run.options;
   try {
     if (run.transferring) checkLayerOptions(options);
-    if (options.tolerance) checkNearTolerance(*options.tolerance);
+    if (run.transferring) checkPairingChoice(pairingChoiceOf(options));
   } catch (const UsageError& failure) {
     throw RunFailure{failure.what(), exitUsage};
   }
@@ -218,7 +222,7 @@ void prepare(Run& run) {
       terminal = heldDuring(run.progress,
                             modeler::terminalDriver(run.streams.terminal, modeler::valueCountsOf(run.object())));
     if (run.transferring)
-      run.transfer = beforeTransfer(run.object(), options.tolerance, options.addMissingUvs, run.unmatchedSet,
+      run.transfer = beforeTransfer(run.object(), pairingChoiceOf(options), options.addMissingUvs, run.unmatchedSet,
                                     run.choices.sourceMaps);
     auto warn = [&run](const std::string& line) {
       if (run.json) return;
