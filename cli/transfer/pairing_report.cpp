@@ -46,7 +46,8 @@ std::string remedyFor(const Pairing& pairing, double largest) {
   const std::string covering = toleranceCovering(largest);
   const std::string them = pairing.unreachable > 0 ? "those" : "them all";
   if (pairing.sampling) return "--max-distance " + covering + " samples " + them;
-  if (largest <= nearShareLimit * pairing.backgroundDiagonal) return "--tolerance " + covering + " pairs " + them;
+  const double diagonal = pairing.backgroundDiagonal;
+  if (diagonal == 0 || largest <= nearShareLimit * diagonal) return "--tolerance " + covering + " pairs " + them;
   return "--sample surface takes their values from the source's surface";
 }
 
