@@ -127,7 +127,7 @@ auto inChild(Work work) -> ChildOutcome<decltype(work())> {
 // ---- the objects ----------------------------------------------------------
 
 struct ObjectFiles {
-  fs::path source, target, jittered;
+  fs::path source, target, jittered, offset;
 };
 
 constexpr double jitter = 1e-4;          // a hundredth of the grid's spacing
@@ -145,6 +145,18 @@ mesh::Object jitteredTarget(mesh::Object target) {
   return target;
 }
 
+// target moved off the source's points: across the quads by 0.3 and 0.4 of
+// the grid's spacing, and a millimetre up, as a garment over its body.
+constexpr double spacing = 0.01;
+mesh::Object offsetTarget(mesh::Object target) {
+  for (mesh::Point& point : target.points) {
+    point.position.x += 0.3 * spacing;
+    point.position.y += 0.4 * spacing;
+    point.position.z += 0.001;
+  }
+  return target;
+}
+
 struct GeneratedFigures {
   std::uint64_t points = 0, polygons = 0, polygonValues = 0;
   std::int64_t nanoseconds = 0;
@@ -158,6 +170,7 @@ GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
   lwo::replaceFile(files.source.string(), lwo::writeNewObject(source, surfaces));
   lwo::replaceFile(files.target.string(), lwo::writeNewObject(target, surfaces));
   lwo::replaceFile(files.jittered.string(), lwo::writeNewObject(jitteredTarget(target), surfaces));
+  lwo::replaceFile(files.offset.string(), lwo::writeNewObject(offsetTarget(target), surfaces));
   GeneratedFigures figures;
   figures.points = source.points.size();
   figures.polygons = source.polygons.size();
@@ -169,7 +182,7 @@ GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
 // ---- the command line's runs ----------------------------------------------
 
 struct CommandCase {
-  enum class Kind { transfer, nearTransfer, normalize, falloff } kind;
+  enum class Kind { transfer, nearTransfer, sampledTransfer, normalize, falloff } kind;
   const char* name;
   const char* server;
   const char* commandLine;  // what the user types
@@ -180,13 +193,17 @@ constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Bra
 constexpr CommandCase nearTransferCase{CommandCase::Kind::nearTransfer, "transfer-near", "Brackwen",
                                        "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 -o OUT "
                                        "(JITTERED: TARGET with every point moved by 1e-4)"};
+constexpr CommandCase sampledTransferCase{CommandCase::Kind::sampledTransfer, "transfer-sampled", "Brackwen",
+                                          "brackwen transfer OFFSET --from SOURCE --choose all --sample surface -o OUT "
+                                          "(OFFSET: TARGET moved across its quads and 1 mm up, off every point)"};
 constexpr CommandCase normalizeCase{CommandCase::Kind::normalize, "normalize", "NormalizeWghtMap",
                                     "brackwen normalize SOURCE --choose weight:NAME (x4) -o OUT"};
 constexpr CommandCase falloffCase{CommandCase::Kind::falloff, "falloff", "SetWgtByDist", "brackwen falloff SOURCE --weight-map Falloff -o OUT"};
 // The target's UV map is flat: the seams come across as per-polygon values gained.
 constexpr CommandCase addingUvsCase{CommandCase::Kind::transfer, "add-uvs", "Brackwen",
                                     "brackwen transfer TARGET --from SOURCE --choose all --add-missing-uvs -o OUT", true};
-constexpr CommandCase commandCases[] = {transferCase, nearTransferCase, addingUvsCase, normalizeCase, falloffCase};
+constexpr CommandCase commandCases[] = {transferCase,  nearTransferCase, addingUvsCase,
+                                        sampledTransferCase, normalizeCase, falloffCase};
 constexpr const char* falloffMapName = "Falloff";
 
 std::vector<std::string> normalizeChoices() {
@@ -199,12 +216,17 @@ std::vector<std::string> normalizeChoices() {
 cli::RunOptions runOptions(const CommandCase& command, const ObjectFiles& files, const fs::path& output) {
   cli::RunOptions options;
   options.output = output.string();
-  if (command.kind == CommandCase::Kind::transfer || command.kind == CommandCase::Kind::nearTransfer) {
-    options.object = (command.kind == CommandCase::Kind::transfer ? files.target : files.jittered).string();
+  if (command.kind == CommandCase::Kind::transfer || command.kind == CommandCase::Kind::nearTransfer ||
+      command.kind == CommandCase::Kind::sampledTransfer) {
+    options.object = (command.kind == CommandCase::Kind::transfer       ? files.target
+                      : command.kind == CommandCase::Kind::nearTransfer ? files.jittered
+                                                                        : files.offset)
+                         .string();
     options.from = files.source.string();
     options.choices = {"all"};
     options.addMissingUvs = command.addMissingUvs;
     if (command.kind == CommandCase::Kind::nearTransfer) options.tolerance = nearTolerance;
+    if (command.kind == CommandCase::Kind::sampledTransfer) options.sample = "surface";
   } else if (command.kind == CommandCase::Kind::normalize) {
     options.object = files.source.string();
     options.choices = normalizeChoices();
@@ -421,6 +443,26 @@ void printNearCost(const std::vector<SizeResult>& exact, const std::vector<SizeR
   }
 }
 
+// What sampling the surface adds to the transfer, in time and in peak memory.
+void printSampledCost(const std::vector<SizeResult>& exact, const std::vector<SizeResult>& sampled) {
+  std::cout << "\nwhat --sample surface adds: transfer-sampled against transfer (goal at 1M points: <= 2 s more in "
+               "total, peak memory <= x1.5)\n";
+  for (std::size_t i = 0; i < exact.size() && i < sampled.size(); ++i) {
+    std::cout << cell(std::to_string(exact[i].points), 11) << "  ";
+    const bool ran = exact[i].run && sampled[i].run && exact[i].run->status == cli::exitSuccess &&
+                     sampled[i].run->status == cli::exitSuccess;
+    if (!ran) {
+      std::cout << "-\n";
+      continue;
+    }
+    const std::int64_t added = sampled[i].run->total - exact[i].run->total;
+    std::cout << (added < 0 ? "-" : "") << timeText(added < 0 ? -added : added) << " more (setup "
+              << timeText(sampled[i].run->setup) << " against " << timeText(exact[i].run->setup) << ", command "
+              << timeText(sampled[i].run->command) << " against " << timeText(exact[i].run->command) << "); peak "
+              << factorText(double(sampled[i].run->peakKilobytes), double(exact[i].run->peakKilobytes)) << "\n";
+  }
+}
+
 struct Goal {
   const CommandCase* command;
   double seconds;
@@ -481,7 +523,8 @@ int main(int argc, char** argv) {
     for (std::size_t size : sizes) {
       const std::string tag = std::to_string(size);
       const ObjectFiles objects{scratch.path() / ("source-" + tag + ".lwo"), scratch.path() / ("target-" + tag + ".lwo"),
-                                scratch.path() / ("jittered-" + tag + ".lwo")};
+                                scratch.path() / ("jittered-" + tag + ".lwo"),
+                                scratch.path() / ("offset-" + tag + ".lwo")};
       std::cerr << "[" << size << "] generating the objects\n";
       const ChildOutcome<GeneratedFigures> generated = inChild([&] { return writeObjects(size, objects); });
       if (!generated.figures) {
@@ -529,6 +572,7 @@ int main(int argc, char** argv) {
 
     for (std::size_t c = 0; c < std::size(commandCases); ++c) printCommandTable(commandCases[c], tables[c], repeat);
     printNearCost(tables[0], tables[1]);
+    printSampledCost(tables[0], tables[3]);
     printFileTable(files);
     if (!alone.empty()) {
       std::cout << "\nthe command phase alone (host.run on the object read once), " << files.back().points

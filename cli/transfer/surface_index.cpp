@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 #include <thread>
 
 #include "cli/transfer/space_curve.h"
@@ -9,7 +10,7 @@
 namespace cli {
 namespace {
 
-constexpr std::uint32_t leafSize = 8;
+constexpr std::uint32_t leafSize = 4;
 constexpr std::uint64_t noRank = std::numeric_limits<std::uint64_t>::max();
 
 Position centreOf(const Position& a, const Position& b, const Position& c) {
@@ -42,42 +43,63 @@ SurfaceIndex::SurfaceIndex(std::span<const Position> points, SurfacePolygons pol
   centres = {};
   curve::sortByCode(coded);
   std::vector<Triangle> ordered(triangles_.size());
-  for (std::size_t k = 0; k < coded.size(); ++k) ordered[k] = triangles_[coded[k].slot];
+  std::vector<std::uint64_t> codes(triangles_.size());
+  for (std::size_t k = 0; k < coded.size(); ++k) {
+    ordered[k] = triangles_[coded[k].slot];
+    codes[k] = coded[k].code;
+  }
   triangles_ = std::move(ordered);
-
-  const std::size_t leaves = (triangles_.size() + leafSize - 1) / leafSize;
-  const std::size_t leafLevel = std::bit_ceil(leaves);
-  firstLeaf_ = std::uint32_t(leafLevel - 1);
-  const Position nowhere{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::infinity()};
-  nodes_.assign(2 * leafLevel - 1, Node{nowhere, -1.0 * nowhere, noRank});
-  for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
-    Node& node = nodes_[firstLeaf_ + leaf];
-    const std::size_t end = std::min(triangles_.size(), (leaf + 1) * leafSize);
-    for (std::size_t k = leaf * leafSize; k < end; ++k) {
-      const Triangle& t = triangles_[k];
-      curve::Box grown{node.low, node.high};
-      for (std::uint32_t corner : t.corners) grown = curve::grown(grown, points_[corner]);
-      node.low = grown.low;
-      node.high = grown.high;
-      node.lowest = std::min(node.lowest, rankOf(t));
-    }
-  }
-  for (std::size_t i = firstLeaf_; i-- > 0;) {
-    const Node& a = nodes_[2 * i + 1];
-    const Node& b = nodes_[2 * i + 2];
-    const curve::Box box2 = curve::grown(curve::grown(curve::Box{a.low, a.high}, b.low), b.high);
-    nodes_[i] = {box2.low, box2.high, std::min(a.lowest, b.lowest)};
-  }
+  coded = {};
+  nodes_.reserve(2 * (triangles_.size() / leafSize + 1));
+  nodes_.push_back({});
+  build(0, 0, std::uint32_t(triangles_.size()), codes);
 }
 
-void SurfaceIndex::consider(std::uint32_t triangle, const Position& query, Best& best) const {
-  const Triangle& t = triangles_[triangle];
-  const TrianglePoint at =
-      closestOnTriangle(query, points_[t.corners[0]], points_[t.corners[1]], points_[t.corners[2]]);
+void SurfaceIndex::build(std::uint32_t node, std::uint32_t begin, std::uint32_t end,
+                         const std::vector<std::uint64_t>& codes) {
+  if (end - begin <= leafSize) {
+    curve::Box box{points_[triangles_[begin].corners[0]], points_[triangles_[begin].corners[0]]};
+    std::uint64_t lowest = noRank;
+    for (std::uint32_t k = begin; k < end; ++k) {
+      for (std::uint32_t corner : triangles_[k].corners) box = curve::grown(box, points_[corner]);
+      lowest = std::min(lowest, rankOf(triangles_[k]));
+    }
+    nodes_[node] = {box.low, box.high, lowest, begin, end, 0};
+    return;
+  }
+  // Split where the highest differing bit of the codes turns, so that each half is a cell of the curve.
+  std::uint32_t middle = begin + (end - begin) / 2;
+  if (const std::uint64_t differing = codes[begin] ^ codes[end - 1]; differing != 0) {
+    const std::uint64_t bit = std::uint64_t(1) << (63 - std::countl_zero(differing));
+    middle = std::uint32_t(std::partition_point(codes.begin() + begin, codes.begin() + end,
+                                                [bit](std::uint64_t code) { return (code & bit) == 0; }) -
+                           codes.begin());
+  }
+  const auto firstChild = std::uint32_t(nodes_.size());
+  nodes_.push_back({});
+  nodes_.push_back({});
+  build(firstChild, begin, middle, codes);
+  build(firstChild + 1, middle, end, codes);
+  const Node& a = nodes_[firstChild];
+  const Node& b = nodes_[firstChild + 1];
+  const curve::Box box = curve::grown(curve::grown(curve::Box{a.low, a.high}, b.low), b.high);
+  nodes_[node] = {box.low, box.high, std::min(a.lowest, b.lowest), begin, end, firstChild};
+}
+
+void SurfaceIndex::consider(const std::uint32_t (&corners)[3], std::uint64_t rank, const Position& query,
+                            Best& best) const {
+  const TrianglePoint at = closestOnTriangle(query, points_[corners[0]], points_[corners[1]], points_[corners[2]]);
   const double squared = squaredDistance(query, at.point);
-  const std::uint64_t rank = rankOf(t);
-  if (squared < best.squared || (squared == best.squared && rank < best.rank)) best = {squared, rank, triangle};
+  if (squared < best.squared || (squared == best.squared && rank < best.rank)) best = {squared, rank};
+}
+
+void SurfaceIndex::considerPolygon(std::uint32_t polygon, const Position& query, Best& best) const {
+  const std::span<const std::uint32_t> corners = polygons_.of(polygon);
+  for (std::uint32_t fan = 0; fan + 2 < corners.size(); ++fan) {
+    const std::uint32_t triangle[3] = {corners[0], corners[fan + 1], corners[fan + 2]};
+    if (isFinite(points_[triangle[0]]) && isFinite(points_[triangle[1]]) && isFinite(points_[triangle[2]]))
+      consider(triangle, (std::uint64_t(polygon) << 32) | fan, query, best);
+  }
 }
 
 void SurfaceIndex::search(const Position& query, Best& best) const {
@@ -85,20 +107,18 @@ void SurfaceIndex::search(const Position& query, Best& best) const {
   auto worth = [&best](const Node& node, double bound) {
     return bound < best.squared || (bound == best.squared && node.lowest < best.rank);
   };
-  std::uint32_t stack[64];
+  std::uint32_t stack[160];  // the tree is at most 63 splits of the curve deep, and halvings of one cell
   int depth = 0;
   stack[depth++] = 0;
   while (depth > 0) {
     const std::uint32_t i = stack[--depth];
     const Node& node = nodes_[i];
     if (!worth(node, curve::boundOf(query, node.low, node.high))) continue;
-    if (i >= firstLeaf_) {
-      const std::size_t begin = std::size_t(i - firstLeaf_) * leafSize;
-      const std::size_t end = std::min(triangles_.size(), begin + leafSize);
-      for (std::size_t k = begin; k < end; ++k) consider(std::uint32_t(k), query, best);
+    if (node.firstChild == 0) {
+      for (std::uint32_t k = node.begin; k < node.end; ++k) consider(triangles_[k].corners, rankOf(triangles_[k]), query, best);
       continue;
     }
-    const std::uint32_t left = 2 * i + 1, right = left + 1;
+    const std::uint32_t left = node.firstChild, right = left + 1;
     const double leftBound = curve::boundOf(query, nodes_[left].low, nodes_[left].high);
     const double rightBound = curve::boundOf(query, nodes_[right].low, nodes_[right].high);
     // The nearer child is taken first: pushed last.
@@ -114,15 +134,24 @@ void SurfaceIndex::search(const Position& query, Best& best) const {
 
 SurfaceHit SurfaceIndex::hitOf(const Position& query, const Best& best) const {
   if (best.rank == noRank) return {};
-  const Triangle& t = triangles_[best.triangle];
-  return {t.polygon, t.fan,
-          closestOnTriangle(query, points_[t.corners[0]], points_[t.corners[1]], points_[t.corners[2]]),
+  const auto polygon = std::uint32_t(best.rank >> 32), fan = std::uint32_t(best.rank);
+  const std::span<const std::uint32_t> corners = polygons_.of(polygon);
+  return {polygon, fan,
+          closestOnTriangle(query, points_[corners[0]], points_[corners[fan + 1]], points_[corners[fan + 2]]),
           best.squared};
 }
 
 SurfaceHit SurfaceIndex::nearest(const Position& query, double withinSquared) const {
   if (triangles_.empty() || !isFinite(query)) return {};
-  Best best{withinSquared, noRank, 0};
+  Best best{withinSquared, noRank};
+  search(query, best);
+  return hitOf(query, best);
+}
+
+SurfaceHit SurfaceIndex::nearestFrom(const Position& query, std::uint32_t likelyPolygon) const {
+  if (triangles_.empty() || !isFinite(query)) return {};
+  Best best{std::numeric_limits<double>::infinity(), noRank};
+  considerPolygon(likelyPolygon, query, best);
   search(query, best);
   return hitOf(query, best);
 }
@@ -151,15 +180,12 @@ std::vector<SurfaceHit> SurfaceIndex::nearestOfEach(std::span<const Position> qu
   curve::sortByCode(order);
 
   auto run = [&](std::size_t begin, std::size_t end) {
-    Best last{0, noRank, 0};
+    Best last{0, noRank};
     for (std::size_t k = begin; k < end; ++k) {
       const Position& query = queries[order[k].slot];
-      Best best{withinSquared, noRank, 0};
-      if (last.rank != noRank) {
-        // The last answer is a true candidate: the search still finds any nearer, or as near and earlier.
-        consider(last.triangle, query, best);
-        if (!(best.squared <= withinSquared)) best = {withinSquared, noRank, 0};
-      }
+      Best best{withinSquared, noRank};
+      // The last answer's polygon is a true candidate: the search still finds any nearer, or as near and earlier.
+      if (last.rank != noRank) considerPolygon(std::uint32_t(last.rank >> 32), query, best);
       search(query, best);
       hits[order[k].slot] = hitOf(query, best);
       if (best.rank != noRank) last = best;

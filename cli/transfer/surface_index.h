@@ -1,6 +1,7 @@
 // The nearest point of a surface to any position: polygons split into
 // triangles (a fan from each polygon's first corner), kept along a Morton
-// curve under a complete binary tree of boxes in flat arrays, built once.
+// curve under a tree of boxes split where the curve's cells split, in flat
+// arrays, built once.
 // Of triangles at the same distance the first wins (by polygon, then by its
 // place in the fan), as a search through every triangle would answer.
 #pragma once
@@ -50,6 +51,9 @@ class SurfaceIndex {
 
   // The nearest point within sqrt(withinSquared) (bounds included), or none.
   SurfaceHit nearest(const Position& query, double withinSquared = std::numeric_limits<double>::infinity()) const;
+  // The same, the search starting from a polygon that is likely nearest (a
+  // true candidate, so the answer is the same; only the search is shorter).
+  SurfaceHit nearestFrom(const Position& query, std::uint32_t likelyPolygon) const;
   // The nearest point of one polygon.
   SurfaceHit nearestOn(std::uint32_t polygon, const Position& query) const;
   // nearest() of each query, the same answers: taken along the curve, each
@@ -63,23 +67,26 @@ class SurfaceIndex {
   };
   struct Node {
     Position low, high;
-    std::uint64_t lowest;  // the first of its triangles, as rankOf orders them
+    std::uint64_t lowest;      // the first of its triangles, as rankOf orders them
+    std::uint32_t begin, end;  // its triangles: triangles_[begin .. end)
+    std::uint32_t firstChild;  // children at firstChild and firstChild + 1; 0 for a leaf
   };
   static std::uint64_t rankOf(const Triangle& t) { return (std::uint64_t(t.polygon) << 32) | t.fan; }
   struct Best {
     double squared;
-    std::uint64_t rank;
-    std::uint32_t triangle;  // into triangles_
+    std::uint64_t rank;  // rankOf the triangle: its polygon and its place in the fan
   };
-  void consider(std::uint32_t triangle, const Position& query, Best& best) const;
+  void consider(const std::uint32_t (&corners)[3], std::uint64_t rank, const Position& query, Best& best) const;
+  // Each triangle of a polygon as a candidate.
+  void considerPolygon(std::uint32_t polygon, const Position& query, Best& best) const;
   void search(const Position& query, Best& best) const;
   SurfaceHit hitOf(const Position& query, const Best& best) const;
+  void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes);
 
   std::vector<Position> points_;
   SurfacePolygons polygons_;
   std::vector<Triangle> triangles_;  // along the curve
-  std::vector<Node> nodes_;          // node i's children: 2i + 1, 2i + 2; leaves last
-  std::uint32_t firstLeaf_ = 0;
+  std::vector<Node> nodes_;          // the root first
 };
 
 }  // namespace cli

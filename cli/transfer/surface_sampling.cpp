@@ -70,7 +70,19 @@ class Samples {
     weightsAt(index, hit, corners, scratch_);
     places_.push_back({hit.polygon, std::uint32_t(weights_.size())});
     for (double w : scratch_) weights_.push_back(float(w));
+    double room = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const Position& a = index.points()[corners[k]];
+      const Position& b = index.points()[corners[(k + 1) % corners.size()]];
+      const Position ab = b - a;
+      const double length = dot(ab, ab);
+      const double t = length > 0 ? std::clamp(dot(hit.at.point - a, ab) / length, 0.0, 1.0) : 0.0;
+      room = std::min(room, squaredDistance(hit.at.point, a + t * ab));
+    }
+    edgeRoom_.push_back(float(std::sqrt(room)));
   }
+  // How far the place lies from its polygon's edges.
+  float edgeRoom(std::size_t k) const { return edgeRoom_[k]; }
   std::size_t size() const { return places_.size(); }
   std::uint32_t polygon(std::size_t k) const { return places_[k].polygon; }
   std::span<const float> weights(std::size_t k) const {
@@ -107,6 +119,7 @@ class Samples {
   };
   std::vector<Place> places_;
   std::vector<float> weights_;
+  std::vector<float> edgeRoom_;
   std::vector<double> scratch_;
 };
 
@@ -232,6 +245,7 @@ struct SampledPoints {
 };
 
 constexpr std::uint32_t staysUnpaired = noPoint - 1;  // a selected point that is sampled nowhere
+constexpr std::uint32_t wantsTwin = noPoint - 2;      // a corner of a copy, counted for its twin
 
 class LayerBuilder {
  public:
@@ -268,7 +282,8 @@ class LayerBuilder {
   }
 
  private:
-  bool isSampled(std::uint32_t point) const { return tempOf_[point] < staysUnpaired && tempOf_[point] >= tempBase_; }
+  // Sampled points' temporary points come first, twins after them, marks far beyond.
+  bool isSampled(std::uint32_t point) const { return tempOf_[point] - tempBase_ < sampled_.selected.size(); }
 
   // The foreground polygons around sampled points, in the order of their first sampled corner.
   void chooseCopies() {
@@ -295,7 +310,7 @@ class LayerBuilder {
     for (std::uint32_t q : copied_)
       for (std::uint32_t corner : object_.polygons.corners(q))
         if (tempOf_[corner] == noPoint) {
-          tempOf_[corner] = staysUnpaired - 1;  // counted once
+          tempOf_[corner] = wantsTwin;  // counted once
           ++twins;
         }
     object_.points.reserve(object_.points.size() + sampled_.selected.size() + twins);
@@ -303,7 +318,7 @@ class LayerBuilder {
       object_.points.push_back({pairing_.foregroundPositions[i], layerIndex_, false});
     for (std::uint32_t q : copied_)
       for (std::uint32_t corner : object_.polygons.corners(q))
-        if (tempOf_[corner] == staysUnpaired - 1) {
+        if (tempOf_[corner] == wantsTwin) {
           tempOf_[corner] = std::uint32_t(object_.points.size());
           object_.points.push_back({object_.points[corner].position, layerIndex_, false});
         }
@@ -348,14 +363,15 @@ class LayerBuilder {
 
   // Each sampled corner of a copy samples at its point moved a little into
   // its polygon; where that picks another polygon than the point's own, the
-  // value there is the copy's per-polygon value.
+  // value there is the copy's per-polygon value. A point whose closest place
+  // lies farther inside its polygon than twice the move keeps it for every
+  // corner: no edge of it, and so no seam, lies between.
   void setCornerValues(const std::vector<VertexMap*>& uvMaps) {
     struct Corner {
       std::uint32_t copy, temp;
-      Position point;
+      Position point, moved;
     };
     std::vector<Corner> corners;
-    std::vector<Position> moved;
     for (std::size_t c = 0; c < copied_.size(); ++c) {
       const std::span<const std::uint32_t> around = object_.polygons.corners(copied_[c]);
       Position centre{0, 0, 0};
@@ -364,8 +380,10 @@ class LayerBuilder {
       for (std::uint32_t corner : around) {
         if (!isSampled(corner)) continue;
         const Position& at = object_.points[corner].position;
-        corners.push_back({copyBase_ + std::uint32_t(c), tempOf_[corner], at});
-        moved.push_back(at + intoPolygon * (centre - at));
+        const Position move = intoPolygon * (centre - at);
+        const std::size_t t = tempOf_[corner] - tempBase_;
+        if (2 * std::sqrt(dot(move, move)) < double(sampled_.places.edgeRoom(t))) continue;
+        corners.push_back({copyBase_ + std::uint32_t(c), tempOf_[corner], at, at + move});
       }
     }
     std::vector<MapSampler> samplers;
@@ -373,20 +391,20 @@ class LayerBuilder {
     const SurfaceIndex& index = *surface_.index;
     std::vector<double> weights;
     std::vector<float> narrow;
-    float value[2], own[2];
-    sampleAlongCurve(index, moved, std::numeric_limits<double>::infinity(), [&](std::uint32_t k, const SurfaceHit& hit) {
-      if (!hit.found()) return;
-      const Corner& corner = corners[k];
-      if (hit.polygon == sampled_.places.polygon(corner.temp - tempBase_)) return;  // the point's own value
+    float value[2], pointValue[2];
+    for (const Corner& corner : corners) {
+      const std::uint32_t own = sampled_.places.polygon(corner.temp - tempBase_);
+      const SurfaceHit hit = index.nearestFrom(corner.moved, own);
+      if (!hit.found() || hit.polygon == own) continue;  // the point's own value
       const SurfaceHit there = index.nearestOn(hit.polygon, corner.point);
       Samples::weightsAt(index, there, index.polygons().of(there.polygon), weights);
       narrow.assign(weights.begin(), weights.end());
       for (std::size_t m = 0; m < uvMaps.size(); ++m) {
         if (!samplers[m].at(there.polygon, narrow, value)) continue;
-        if (uvMaps[m]->get(corner.temp, own) && sameBits(own, value, 2)) continue;
+        if (uvMaps[m]->get(corner.temp, pointValue) && sameBits(pointValue, value, 2)) continue;
         uvMaps[m]->setOnPolygon(corner.temp, corner.copy, value);
       }
-    });
+    }
   }
 
   // The temporary points join the background, in scan order; each sampled point pairs with its own.
