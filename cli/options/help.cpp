@@ -25,7 +25,10 @@ const std::map<std::string, std::string>& examples() {
       {"transfer",
        "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose weight:Shoulder --choose uv:UV -o arm-new.lwo\n"
        "copies the weight map Shoulder and the UV map UV from layer 1 onto the points of layer 2 at the same\n"
-       "places; --choose all would copy every map the source holds values in on those points."},
+       "places; --choose all would copy every map the source holds values in on those points.\n"
+       "  $ brackwen transfer garment.lwo --from body.lwo --sample surface --choose all -o sleeve.lwo\n"
+       "copies every map of body.lwo (examples/body.lwo, an arm) onto garment.lwo (examples/garment.lwo, a\n"
+       "sleeve modelled apart over it), each point taking the values of the arm's surface under it."},
       {"normalize",
        "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
        "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1."},

@@ -4,6 +4,7 @@
 #include <bit>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "cli/transfer/space_curve.h"
 
@@ -19,8 +20,9 @@ Position centreOf(const Position& a, const Position& b, const Position& c) {
 
 }  // namespace
 
-SurfaceIndex::SurfaceIndex(std::span<const Position> points, SurfacePolygons polygons)
-    : points_(points.begin(), points.end()), polygons_(std::move(polygons)) {
+SurfaceIndex::SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons)
+    : points_(std::move(points)), polygons_(std::move(polygons)) {
+  triangles_.reserve(polygons_.corners.size() >= 2 * polygons_.size() ? polygons_.corners.size() - 2 * polygons_.size() : 0);
   for (std::uint32_t q = 0; q < polygons_.size(); ++q) {
     const std::span<const std::uint32_t> corners = polygons_.of(q);
     for (std::uint32_t fan = 0; fan + 2 < corners.size(); ++fan) {
@@ -198,12 +200,11 @@ std::vector<SurfaceHit> SurfaceIndex::nearestOfEach(std::span<const Position> qu
     run(0, order.size());
     return hits;
   }
-  std::vector<std::thread> running;
   const std::size_t share = (order.size() + workers - 1) / workers;
+  std::vector<std::jthread> running;  // joined on every way out
   for (std::size_t w = 1; w < workers; ++w)
     running.emplace_back(run, std::min(order.size(), w * share), std::min(order.size(), (w + 1) * share));
   run(0, std::min(order.size(), share));
-  for (std::thread& thread : running) thread.join();
   return hits;
 }
 

@@ -43,7 +43,7 @@ class SurfaceIndex {
  public:
   // Polygons of fewer than three corners, and triangles with a corner not
   // finite, are never nearest.
-  SurfaceIndex(std::span<const Position> points, SurfacePolygons polygons);
+  SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons);
 
   std::span<const Position> points() const { return points_; }
   const SurfacePolygons& polygons() const { return polygons_; }

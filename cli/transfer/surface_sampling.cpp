@@ -38,27 +38,41 @@ Surface surfaceOf(const Object& object, const std::vector<std::uint8_t>& inLayer
   std::vector<Position> positions;
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
     if (!inLayers[object.points[p].layer]) continue;
+    if (positions.empty()) {
+      positions.reserve(object.points.size() - p);
+      surface.objectPoint.reserve(object.points.size() - p);
+    }
     localOf[p] = std::uint32_t(positions.size());
     positions.push_back(object.points[p].position);
     surface.objectPoint.push_back(p);
   }
   SurfacePolygons polygons;
-  std::vector<std::uint32_t> local;
   const auto& runs = object.polygons.runs();
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    if (!inLayers[runs[r].layer] || !sampledPolygonType(runs[r].type)) continue;
-    const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size();
-    for (std::size_t q = runs[r].first; q < end; ++q) {
-      const std::span<const std::uint32_t> corners = object.polygons.corners(q);
-      if (corners.size() < 3) continue;
-      local.clear();
-      for (std::uint32_t corner : corners) local.push_back(localOf[corner]);
-      if (std::find(local.begin(), local.end(), noPoint) != local.end()) continue;  // a corner in another layer
-      polygons.add(local);
-      surface.objectPolygon.push_back(std::uint32_t(q));
+  auto forEachSampled = [&](auto&& visit) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (!inLayers[runs[r].layer] || !sampledPolygonType(runs[r].type)) continue;
+      const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size();
+      for (std::size_t q = runs[r].first; q < end; ++q) visit(q, object.polygons.corners(q));
     }
-  }
-  surface.index.emplace(positions, std::move(polygons));
+  };
+  std::size_t polygonCount = 0, cornerCount = 0;
+  forEachSampled([&](std::size_t, std::span<const std::uint32_t> corners) {
+    ++polygonCount;
+    cornerCount += corners.size();
+  });
+  polygons.starts.reserve(polygonCount + 1);
+  polygons.corners.reserve(cornerCount);
+  surface.objectPolygon.reserve(polygonCount);
+  forEachSampled([&](std::size_t q, std::span<const std::uint32_t> corners) {
+    if (corners.size() < 3) return;
+    // A corner in another layer: not a polygon of this surface.
+    if (std::any_of(corners.begin(), corners.end(), [&](std::uint32_t c) { return localOf[c] == noPoint; })) return;
+    for (std::uint32_t corner : corners) polygons.corners.push_back(localOf[corner]);
+    polygons.starts.push_back(std::uint32_t(polygons.corners.size()));
+    surface.objectPolygon.push_back(std::uint32_t(q));
+  });
+  localOf = {};
+  surface.index.emplace(std::move(positions), std::move(polygons));
   return surface;
 }
 
@@ -272,9 +286,16 @@ class LayerBuilder {
     if (!uvMaps.empty()) chooseCopies();
     addPoints();
     addPolygons();
-    for (VertexMap& map : object_.maps) {
-      const std::optional<Rule> rule = ruleOf(map);
-      if (rule) setPointValues(map, *rule);
+    // Each map reads the source's values of its own and writes its own: one thread a map.
+    std::vector<std::pair<VertexMap*, Rule>> sampledMaps;
+    for (VertexMap& map : object_.maps)
+      if (const std::optional<Rule> rule = ruleOf(map)) sampledMaps.emplace_back(&map, *rule);
+    for (std::size_t first = 0; first < sampledMaps.size(); first += samplingThreads()) {
+      const std::size_t end = std::min(sampledMaps.size(), first + samplingThreads());
+      std::vector<std::jthread> running;
+      for (std::size_t m = first + 1; m < end; ++m)
+        running.emplace_back([&, m] { setPointValues(*sampledMaps[m].first, sampledMaps[m].second); });
+      setPointValues(*sampledMaps[first].first, sampledMaps[first].second);
     }
     if (!uvMaps.empty()) setCornerValues(uvMaps);
     extendPairing();
@@ -372,18 +393,21 @@ class LayerBuilder {
       Position point, moved;
     };
     std::vector<Corner> corners;
+    // The copies' own corners: temporary points in the curve's order, near in memory.
+    const auto sampledCount = std::uint32_t(sampled_.selected.size());
     for (std::size_t c = 0; c < copied_.size(); ++c) {
-      const std::span<const std::uint32_t> around = object_.polygons.corners(copied_[c]);
+      const auto copy = std::uint32_t(copyBase_ + c);
+      const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
       Position centre{0, 0, 0};
       for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
       centre = (1.0 / double(around.size())) * centre;
       for (std::uint32_t corner : around) {
-        if (!isSampled(corner)) continue;
+        const std::uint32_t t = corner - tempBase_;
+        if (t >= sampledCount) continue;  // a twin
         const Position& at = object_.points[corner].position;
         const Position move = intoPolygon * (centre - at);
-        const std::size_t t = tempOf_[corner] - tempBase_;
         if (2 * std::sqrt(dot(move, move)) < double(sampled_.places.edgeRoom(t))) continue;
-        corners.push_back({copyBase_ + std::uint32_t(c), tempOf_[corner], at, at + move});
+        corners.push_back({copy, corner, at, at + move});
       }
     }
     std::vector<MapSampler> samplers;
@@ -410,6 +434,8 @@ class LayerBuilder {
   // The temporary points join the background, in scan order; each sampled point pairs with its own.
   void extendPairing() {
     const auto base = std::uint32_t(pairing_.background.size());
+    pairing_.background.reserve(base + object_.points.size() - tempBase_);
+    pairing_.backgroundPositions.reserve(base + object_.points.size() - tempBase_);
     for (std::uint32_t p = tempBase_; p < object_.points.size(); ++p) {
       pairing_.background.push_back(p);
       pairing_.backgroundPositions.push_back(object_.points[p].position);
