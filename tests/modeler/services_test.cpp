@@ -64,7 +64,8 @@ TEST(Services, TheNewestNamesServeWorkingRecords) {
   modeler.settings().serviceNaming = ServiceNaming::newest;
   runAsActivation(modeler, [&](const Host& host) {
     static_cast<const LWMessageFuncs*>(host.global("Info Messages 4", 0))->warning("not select Maps", nullptr);
-    EXPECT_STREQ(static_cast<const LWStateQueryFuncs*>(host.global("LWM: State Query 5", 0))->layerList(2, nullptr), "2");
+    const auto* query = static_cast<const LWStateQueryFuncs*>(host.global("LWM: State Query 5", 0));
+    EXPECT_STREQ(query->layerList(2, nullptr), "2");
     EXPECT_EQ(static_cast<const LWObjectFuncs*>(host.global("Scene Objects 9", 0))->numVMaps(LWVMAP_WGHT), 1);
     EXPECT_EQ(host.global("LWPanelServices 3", 0), modeler.panels().functions());
   });

@@ -34,7 +34,8 @@ mesh::Object weightedPair() {
   object.layers.push_back(modeler::testing::layer(0, mesh::LayerRole::foreground));
   object.layers.push_back(modeler::testing::layer(1, mesh::LayerRole::background));
   for (std::uint32_t layer : {0u, 1u})
-    for (double x : {0.0, 1.0, 2.0}) object.points.push_back({.position = {x, 0, 0}, .layer = layer, .selected = layer == 0});
+    for (double x : {0.0, 1.0, 2.0})
+      object.points.push_back({.position = {x, 0, 0}, .layer = layer, .selected = layer == 0});
   object.polygons.add(modeler::testing::polygon(0, {0, 1, 2}));
   object.polygons.add(modeler::testing::polygon(1, {3, 4, 5}));
   mesh::VertexMap& a = object.addMap(wght, "A", 1);
