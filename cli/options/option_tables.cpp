@@ -1,5 +1,7 @@
 #include "cli/options/option_tables.h"
 
+#include <map>
+
 #include <CLI/CLI.hpp>
 
 #include "cli/options/help.h"
@@ -28,6 +30,11 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
   if (takesArgument) command->add_option("--arg", options.argument, "the command's argument text");
   command->add_option("--host-build", options.hostBuild, "the Modeler build to emulate")->capture_default_str()->check(CLI::Range(0, 4095))->group(emulationGroup);
   command->add_option("--host-major", options.hostMajor, "the Modeler major version to emulate")->capture_default_str()->check(CLI::Range(0, 15))->group(emulationGroup);
+  command->add_option("--host-services", options.hostServices, "the service names the emulated Modeler answers: old (those of the 9.x series) or newest (only the newest of each record, as a Modeler that dropped the old ones)")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, modeler::ServiceNaming>{
+          {"old", modeler::ServiceNaming::old}, {"newest", modeler::ServiceNaming::newest}}))
+      ->default_str("old")
+      ->group(emulationGroup);
   auto* out = command->add_option("-o,--output", options.output, "write the result here, in the object's own format");
   command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
   command->add_option("--report", options.report, "text or json (docs/report.md)")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
