@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/panels.h"
+#include "host/services.h"
 #include "modeler/handles.h"
 #include "modeler/host_records.h"
 #include "modeler/panel_toolkit.h"
@@ -61,6 +62,12 @@ std::int32_t execute(void* data, LWCommandCode code, std::int32_t count, const D
 MeshEditOp* editBegin(std::int32_t pointBuffer, std::int32_t polygonBuffer, std::int32_t mode) {
   return Access::answer(static_cast<MeshEditOp*>(nullptr),
                         [&](Session& s) { return s.editBegin(pointBuffer, polygonBuffer, mode); });
+}
+
+// The one name of a record this host answers: the module's own, or the newest.
+template <typename Record>
+std::string_view answeredName(ServiceNames<Record> record, ServiceNaming naming) {
+  return record.names[naming == ServiceNaming::old ? 0 : 1];
 }
 
 std::optional<int> kindOfMapType(mesh::TypeCode type) {
@@ -178,11 +185,12 @@ void* Modeler::Session::global(const char* name, std::int32_t useMode) {
                                              std::to_string(useMode) + " instead of 0");
   std::string_view service = name;
   if (settings.withheldServices.contains(std::string(service))) return nullptr;
-  if (service == LWMESSAGEFUNCS_GLOBAL) return &messages;
-  if (service == LWSTATEQUERYFUNCS_GLOBAL) return &stateQuery;
-  if (service == LWOBJECTFUNCS_GLOBAL) return &objectFuncs;
+  auto answers = [&](const auto& record) { return service == answeredName(record, settings.serviceNaming); };
+  if (answers(messageService)) return &messages;
+  if (answers(stateQueryService)) return &stateQuery;
+  if (answers(objectService)) return &objectFuncs;
   if (service == LWPRODUCTINFO_GLOBAL) return reinterpret_cast<void*>(std::uintptr_t(settings.version.productInfo()));
-  if (service == LWPANELFUNCS_GLOBAL) return modeler.panels_ ? modeler.panels_->functions() : nullptr;
+  if (answers(panelService)) return modeler.panels_ ? modeler.panels_->functions() : nullptr;
   return nullptr;
 }
 

@@ -111,9 +111,15 @@ struct CurrentMap {
   std::string name;
 };
 
+// Which of each service record's names GlobalFunc answers (host/services.h):
+// the module's own, as hosts of the 9.x series do, or only the newest, as a
+// host that dropped the old names. "Product Info" keeps its name in both.
+enum class ServiceNaming { old, newest };
+
 struct HostSettings {
   HostVersion version;
-  std::set<std::string> withheldServices;  // names GlobalFunc answers null for
+  ServiceNaming serviceNaming = ServiceNaming::old;
+  std::set<std::string> withheldServices;  // names GlobalFunc answers null for, in either naming
   std::int32_t selectionMode = 0;          // 0 points; "POINT_MODE" and "SEL_POINT" set it to 0
   std::optional<CurrentMap> currentMaps[3];  // weight, texture (UV), morph
   // The background layer text; unset: derived from the layers' roles (Modeler numbering).

@@ -7,7 +7,8 @@
 namespace cli {
 namespace {
 
-// Each runs as written in a folder holding arm.lwo, a copy of the project's examples/arm.lwo.
+// Each runs as written in a folder holding arm.lwo, a copy of the project's examples/arm.lwo or of its LWO3
+// copy examples/arm-lwo3.lwo; a result keeps the format of the object it came from.
 const std::map<std::string, std::string>& examples() {
   static const std::map<std::string, std::string> texts = {
       {"info",
@@ -116,7 +117,7 @@ void addExamples(CLI::App& app) {
   for (CLI::App* command : commandsOf(app)) {
     auto example = examples().find(command->get_name());
     if (example == examples().end()) continue;
-    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo:\n" + example->second;
+    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo (or of examples/arm-lwo3.lwo, the same\nobject as LWO3, named arm.lwo):\n" + example->second;
     if (!command->get_footer().empty()) footer += "\n\n" + command->get_footer();
     command->footer(footer);
   }

@@ -22,6 +22,7 @@ struct RunOptions {
   bool inPlace = false, squared = false, cancel = false;
   bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
+  modeler::ServiceNaming hostServices = modeler::ServiceNaming::old;
   std::string report = "text";
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
 };

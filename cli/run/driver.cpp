@@ -207,6 +207,7 @@ void scene(Run& run) {
     throw RunFailure{options.object + ": " + failure.what(), exitFile};
   }
   run.host->settings().version = {options.hostBuild, options.hostMajor};
+  run.host->settings().serviceNaming = options.hostServices;
 }
 
 // The panel's answer queued, from the words or on the terminal; a
