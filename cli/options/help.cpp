@@ -28,8 +28,9 @@ const std::map<std::string, std::string>& examples() {
        "copies the weight map Shoulder and the UV map UV from layer 1 onto the points of layer 2 at the same\n"
        "places; --choose all would copy every map the source holds values in on those points.\n"
        "  $ brackwen transfer garment.lwo --from body.lwo --sample surface --choose all -o sleeve.lwo\n"
-       "copies every map of body.lwo (examples/body.lwo, an arm) onto garment.lwo (examples/garment.lwo, a\n"
-       "sleeve modelled apart over it), each point taking the values of the arm's surface under it."},
+       "copies every map of body.lwo (a copy of examples/body.lwo, an arm) onto garment.lwo (of\n"
+       "examples/garment.lwo, a sleeve modelled apart over it), each point taking the values of the arm's\n"
+       "surface under it."},
       {"normalize",
        "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
        "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1."},

@@ -83,6 +83,14 @@ TEST_F(CommandLineUse, EveryWorkedExampleRunsAsPrintedOnTheExampleInBothFormats)
         fs::path folder = path("example-" + std::to_string(examples) + "-" + lwo::formatName(format));
         fs::create_directories(folder);
         fs::copy_file(example, folder / "arm.lwo");
+        // The arm and sleeve of transfer --sample surface's example, in the same format.
+        for (const char* other : {"body", "garment"}) {
+          const fs::path made = fs::path(BRACKWEN_SOURCE_DIR) / "examples" / (std::string(other) + ".lwo");
+          const lwo::LoadedObject loaded = lwo::readObject(made.string());
+          const std::vector<std::uint8_t> bytes = lwo::writeNewObject(loaded.object, {{"Skin"}, {}}, {format});
+          std::ofstream(folder / (std::string(other) + ".lwo"), std::ios::binary)
+              .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
         Outcome ran = shell("cd " + quoted(folder.string()) + " && " + quoted(BRACKWEN_CLI_FILE) + " " + line);
         EXPECT_EQ(ran.status, success) << ran.out << ran.err;
         if (line.find(" -o ") == std::string::npos) continue;
