@@ -71,14 +71,8 @@ void NearestPoints::build(std::uint32_t node, std::uint32_t begin, std::uint32_t
     }
     orderAlongCurve(begin, end, codes);  // a finer curve over the cell's own box
   }
-  std::uint32_t middle = begin + (end - begin) / 2;
-  if (const std::uint64_t differing = codes[begin] ^ codes[end - 1]; differing != 0) {
-    // Split where the highest differing bit of the codes turns: the halves lie in disjoint cells.
-    const std::uint64_t bit = std::uint64_t(1) << (63 - std::countl_zero(differing));
-    middle = std::uint32_t(std::partition_point(codes.begin() + begin, codes.begin() + end,
-                                                [bit](std::uint64_t code) { return (code & bit) == 0; }) -
-                           codes.begin());
-  }
+  // The halves lie in disjoint cells of the curve.
+  const std::uint32_t middle = curve::splitOf(codes, begin, end);
   const auto firstChild = std::uint32_t(nodes_.size());
   nodes_.push_back({});
   nodes_.push_back({});

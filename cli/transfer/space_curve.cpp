@@ -1,6 +1,7 @@
 #include "cli/transfer/space_curve.h"
 
 #include <array>
+#include <bit>
 
 namespace cli::curve {
 
@@ -20,6 +21,15 @@ void sortByCode(std::vector<Coded>& items) {
     for (const Coded& item : items) space[starts[(item.code >> shift) & digitMask]++] = item;
     items.swap(space);
   }
+}
+
+std::uint32_t splitOf(const std::vector<std::uint64_t>& codes, std::uint32_t begin, std::uint32_t end) {
+  const std::uint64_t differing = codes[begin] ^ codes[end - 1];
+  if (differing == 0) return begin + (end - begin) / 2;
+  const std::uint64_t bit = std::uint64_t(1) << (63 - std::countl_zero(differing));
+  return std::uint32_t(std::partition_point(codes.begin() + begin, codes.begin() + end,
+                                            [bit](std::uint64_t code) { return (code & bit) == 0; }) -
+                       codes.begin());
 }
 
 std::vector<std::uint32_t> alongCurve(std::span<const Position> positions) {

@@ -71,6 +71,11 @@ struct Coded {
 // By code, stable; many items 11 bits at a time.
 void sortByCode(std::vector<Coded>& items);
 
+// Where codes[begin .. end), sorted along the curve, split into two cells:
+// where the highest bit in which the first and last differ turns; the
+// middle when they are all one cell.
+std::uint32_t splitOf(const std::vector<std::uint64_t>& codes, std::uint32_t begin, std::uint32_t end);
+
 // The positions whose coordinates are all finite, as indexes, along a Morton
 // curve over their own box: neighbours in the list are near in space.
 std::vector<std::uint32_t> alongCurve(std::span<const Position> positions);

@@ -69,14 +69,8 @@ void SurfaceIndex::build(std::uint32_t node, std::uint32_t begin, std::uint32_t 
     nodes_[node] = {box.low, box.high, lowest, begin, end, 0};
     return;
   }
-  // Split where the highest differing bit of the codes turns, so that each half is a cell of the curve.
-  std::uint32_t middle = begin + (end - begin) / 2;
-  if (const std::uint64_t differing = codes[begin] ^ codes[end - 1]; differing != 0) {
-    const std::uint64_t bit = std::uint64_t(1) << (63 - std::countl_zero(differing));
-    middle = std::uint32_t(std::partition_point(codes.begin() + begin, codes.begin() + end,
-                                                [bit](std::uint64_t code) { return (code & bit) == 0; }) -
-                           codes.begin());
-  }
+  // The halves lie in disjoint cells of the curve.
+  const std::uint32_t middle = curve::splitOf(codes, begin, end);
   const auto firstChild = std::uint32_t(nodes_.size());
   nodes_.push_back({});
   nodes_.push_back({});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "cli/transfer/surface_geometry.h"
@@ -116,7 +117,7 @@ TEST(MeanValueWeights, ReproduceThePositionAndIgnoreTheFirstCorner) {
     // A convex polygon of 4 to 9 corners around a circle, tilted out of the plane.
     const std::size_t n = 4 + std::size_t(random() % 6);
     std::vector<double> angles(n);
-    for (double& angle : angles) angle = unit(random) * 2 * M_PI;
+    for (double& angle : angles) angle = unit(random) * 2 * std::numbers::pi;
     std::sort(angles.begin(), angles.end());
     std::vector<Position> corners;
     for (double angle : angles) {
