@@ -19,52 +19,52 @@ using Session = ModelerAccess::Session;
 // The largest dimension a write may give; beyond it the values are surely not a vector.
 constexpr std::int32_t largestDimension = 64;
 
-template <auto Operation, typename Result, typename... Arguments>
+template <auto Operation, HostCall call, typename Result, typename... Arguments>
 Result forward(Result refused, Arguments... arguments) {
-  return ModelerAccess::answer(refused, [&](Session& session) { return (session.*Operation)(arguments...); });
+  return ModelerAccess::answer(call, refused, [&](Session& session) { return (session.*Operation)(arguments...); });
 }
 
 void done(EDStateRef state, EDError error, std::int32_t mode) {
-  ModelerAccess::perform([&](Session& session) { session.done(state, error, mode); });
+  ModelerAccess::perform(HostCall::done, [&](Session& session) { session.done(state, error, mode); });
 }
 std::int32_t pointCount(EDStateRef state, std::int32_t layers, std::int32_t mode) {
-  return forward<&Session::pointCount>(0, state, layers, mode);
+  return forward<&Session::pointCount, HostCall::pointCount>(0, state, layers, mode);
 }
 EDError pointScan(EDStateRef state, EDPointScanFunc* callback, void* data, std::int32_t layers) {
-  return forward<&Session::pointScan>(refusedOperation, state, callback, data, layers);
+  return forward<&Session::pointScan, HostCall::pointScan>(refusedOperation, state, callback, data, layers);
 }
 EDError polyScan(EDStateRef state, EDPolyScanFunc* callback, void* data, std::int32_t layers) {
-  return forward<&Session::polyScan>(refusedOperation, state, callback, data, layers);
+  return forward<&Session::polyScan, HostCall::polyScan>(refusedOperation, state, callback, data, layers);
 }
 EDError fastPointScan(EDStateRef state, EDFastPointScanFunc* callback, void* data, std::int32_t layers,
                       std::int32_t selectedOnly) {
-  return forward<&Session::fastPointScan>(refusedOperation, state, callback, data, layers, selectedOnly);
+  return forward<&Session::fastPointScan, HostCall::fastPointScan>(refusedOperation, state, callback, data, layers, selectedOnly);
 }
 const EDPointInfo* pointInfo(EDStateRef state, LWPntID point) {
-  return forward<&Session::pointInfo>(static_cast<const EDPointInfo*>(nullptr), state, point);
+  return forward<&Session::pointInfo, HostCall::pointInfo>(static_cast<const EDPointInfo*>(nullptr), state, point);
 }
 const EDPolygonInfo* polyInfo(EDStateRef state, LWPolID polygon) {
-  return forward<&Session::polyInfo>(static_cast<const EDPolygonInfo*>(nullptr), state, polygon);
+  return forward<&Session::polyInfo, HostCall::polyInfo>(static_cast<const EDPolygonInfo*>(nullptr), state, polygon);
 }
 void pointPos(EDStateRef state, LWPntID point, double position[3]) {
-  ModelerAccess::perform([&](Session& session) { session.pointPos(state, point, position); });
+  ModelerAccess::perform(HostCall::pointPos, [&](Session& session) { session.pointPos(state, point, position); });
 }
 LWVMapID pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name) {
-  return forward<&Session::pointVSet>(static_cast<LWVMapID>(nullptr), state, map, type, name);
+  return forward<&Session::pointVSet, HostCall::pointVSet>(static_cast<LWVMapID>(nullptr), state, map, type, name);
 }
 std::int32_t pointVGet(EDStateRef state, LWPntID point, float* values) {
-  return forward<&Session::pointVGet>(0, state, point, values);
+  return forward<&Session::pointVGet, HostCall::pointVGet>(0, state, point, values);
 }
 std::int32_t pointVPGet(EDStateRef state, LWPntID point, LWPolID polygon, float* values) {
-  return forward<&Session::pointVPGet>(0, state, point, polygon, values);
+  return forward<&Session::pointVPGet, HostCall::pointVPGet>(0, state, point, polygon, values);
 }
 EDError pntVMap(EDStateRef state, LWPntID point, LWID type, const char* name, std::int32_t dimension,
                 const float* values) {
-  return forward<&Session::pntVMap>(refusedOperation, state, point, type, name, dimension, values);
+  return forward<&Session::pntVMap, HostCall::pntVMap>(refusedOperation, state, point, type, name, dimension, values);
 }
 EDError pntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, const char* name,
                  std::int32_t dimension, const float* values) {
-  return forward<&Session::pntVPMap>(refusedOperation, state, point, polygon, type, name, dimension, values);
+  return forward<&Session::pntVPMap, HostCall::pntVPMap>(refusedOperation, state, point, polygon, type, name, dimension, values);
 }
 
 }  // namespace
@@ -223,7 +223,7 @@ EDError Modeler::Session::pointScan(EDStateRef state, EDPointScanFunc* callback,
   for (std::uint32_t index = 0; index < object.points.size(); ++index) {
     if (!inLayerSet(object.points[index].layer, layers)) continue;
     fillPointInfo(info, index);
-    if (std::int32_t answer = callback(data, &info); answer != 0) {
+    if (std::int32_t answer = called(callback, data, &info); answer != 0) {
       misuse("pointScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
       return answer;
     }
@@ -247,7 +247,7 @@ EDError Modeler::Session::polyScan(EDStateRef state, EDPolyScanFunc* callback, v
     auto end = std::uint32_t(r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size());
     for (std::uint32_t index = runs[r].first; index < end; ++index) {
       fillPolygonInfo(info, corners, index, runs[r].layer);
-      if (std::int32_t answer = callback(data, &info); answer != 0) {
+      if (std::int32_t answer = called(callback, data, &info); answer != 0) {
         misuse("polyScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
         return answer;
       }
@@ -268,7 +268,7 @@ EDError Modeler::Session::fastPointScan(EDStateRef state, EDFastPointScanFunc* c
   for (std::uint32_t index = 0; index < object.points.size(); ++index) {
     const mesh::Point& p = object.points[index];
     if (!inLayerSet(p.layer, layers) || (selectedOnly != 0 && !p.selected)) continue;
-    if (std::int32_t answer = callback(data, pointHandles.handle<LWPntID>(index)); answer != 0) {
+    if (std::int32_t answer = called(callback, data, pointHandles.handle<LWPntID>(index)); answer != 0) {
       misuse("fastPointScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
       return answer;
     }

@@ -59,7 +59,7 @@ std::int32_t execute(void* data, LWCommandCode code, std::int32_t count, const D
                         [&](Session& s) { return s.execute(data, code, count, arguments, mode, result); });
 }
 MeshEditOp* editBegin(std::int32_t pointBuffer, std::int32_t polygonBuffer, std::int32_t mode) {
-  return Access::answer(static_cast<MeshEditOp*>(nullptr),
+  return Access::answer(HostCall::editBegin, static_cast<MeshEditOp*>(nullptr),
                         [&](Session& s) { return s.editBegin(pointBuffer, polygonBuffer, mode); });
 }
 
@@ -388,11 +388,14 @@ constexpr HostRecord sessionRecords[] = {HostRecord::meshEditOp, HostRecord::mod
 
 std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   if (runningSession != nullptr) throw std::logic_error("an activation is already running on this thread");
+  std::optional<CallClock> clock;
+  if (settings_.timeCalls || timingEveryActivation()) clock.emplace().start();
   validate(object_);
   journal_ = {};
   misuse_.reset();
   heap_.reset();
   session_ = std::make_unique<Session>(*this, argument);
+  session_->clock = clock ? &*clock : nullptr;
   panels_->beginActivation();
   {
     // Cleared also when a test's own activation throws.
@@ -408,6 +411,7 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
         for (HostRecord record : sessionRecords) setTrapReport(record, nullptr);
       }
     } running(session_.get(), &heap_);
+    ModuleSpan inModule(session_->clock);
     journal_.result = activate(1, globalFunc, &session_->command, nullptr);
   }
   panels_->endActivation();
@@ -421,6 +425,10 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   }
   session_->checkRecordsUntouched();
   session_.reset();
+  if (clock) {
+    journal_.callTimes = clock->finish();
+    if (timingEveryActivation()) addToProcessCallTimes(*journal_.callTimes);
+  }
   return journal_.result;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/modeling.h"
+#include "modeler/call_clock.h"
 #include "modeler/handles.h"
 #include "modeler/modeler.h"
 
@@ -86,11 +87,20 @@ struct Modeler::Session {
 
   static constexpr LWCommandCode codeBase = 0x2c41, codeStep = 0x65;
 
+  // Set when the activation is timed (HostSettings::timeCalls).
+  CallClock* clock = nullptr;
+
   // The first exception a host operation threw (memory running out, say), kept
   // from the module's C code and rethrown by Modeler::run once the module returns.
   std::exception_ptr hostFailure;
 
   void call(const char* operation);
+  // A callback into the module, on the module's side of the clock.
+  template <typename Callback, typename... Arguments>
+  std::int32_t called(Callback* callback, Arguments... arguments) {
+    ModuleSpan span(clock);
+    return callback(arguments...);
+  }
   void misuse(std::string_view operation, std::string what);
   const char* keep(std::string_view text);
   void checkRecordsUntouched();
@@ -194,8 +204,13 @@ struct ModelerAccess {
   // into the module: the exception is kept for Modeler::run.
   template <typename Result, typename Operation>
   static Result answer(Result refused, Operation&& operation) {
+    return answer(HostCall::other, refused, operation);
+  }
+  template <typename Result, typename Operation>
+  static Result answer(HostCall call, Result refused, Operation&& operation) {
     Session* session = active();
     if (session == nullptr) return refused;
+    HostSpan span(session->clock, call);
     try {
       return operation(*session);
     } catch (...) {
@@ -205,7 +220,11 @@ struct ModelerAccess {
   }
   template <typename Operation>
   static void perform(Operation&& operation) {
-    answer(0, [&](Session& session) {
+    perform(HostCall::other, operation);
+  }
+  template <typename Operation>
+  static void perform(HostCall call, Operation&& operation) {
+    answer(call, 0, [&](Session& session) {
       operation(session);
       return 0;
     });
