@@ -187,11 +187,6 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
 std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
   std::vector<std::uint32_t> slots;
   slots.reserve(pointValueCount_);
-  if (!sparse_) {
-    for (std::uint32_t slot : slotOfPoint_)
-      if (presentSlot(slot, pointPresent_)) slots.push_back(slot);
-    return slots;
-  }
   for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot)
     if (pointPresent_[slot]) slots.push_back(slot);
   std::sort(slots.begin(), slots.end(), [&](std::uint32_t a, std::uint32_t b) { return pointOfSlot_[a] < pointOfSlot_[b]; });

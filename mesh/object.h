@@ -215,8 +215,7 @@ class VertexMap {
   // Points in ascending order.
   template <typename Visit>
   void forEachPointValue(Visit&& visit) const {
-    for (std::uint32_t slot : slotsByPoint())
-      visit(pointOfSlot_[slot], pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+    forEachPointValueIn(0, UINT32_MAX, visit);
   }
   // Points begin .. end - 1 that have a value, in ascending order.
   template <typename Visit>
@@ -272,7 +271,7 @@ class VertexMap {
   }
   void indexPoint(std::uint32_t point, std::uint32_t slot);
   void rebuildPointIndex();
-  std::vector<std::uint32_t> slotsByPoint() const;  // present slots, ascending by point
+  std::vector<std::uint32_t> slotsByPoint() const;  // a sparse map's present slots, ascending by point
 
   TypeCode type_;
   std::string name_;

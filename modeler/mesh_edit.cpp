@@ -115,11 +115,11 @@ MeshEditOp* Modeler::Session::editBegin(std::int32_t pointBuffer, std::int32_t p
   open.emplace();
   open->record = journal.edits.size() - 1;
   open->slot = slot;
+  open->state = op.state;
   return &op;
 }
 
-OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation) {
-  call(operation);
+OpenEdit* Modeler::Session::otherEdit(EDStateRef state, const char* operation) {
   std::optional<std::size_t> slot = editHandles.index(state, editOps.size());
   if (!slot) {
     misuse(operation, "an edit state the host never handed out");
@@ -445,6 +445,25 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
   return e.targets[found->second];
 }
 
+// The first write of a kind to a map reserves its queue for one write per
+// point, or per polygon corner, as a whole-map copy makes: grown by doubling,
+// the queue would be copied and fresh pages faulted in at every step. Only
+// what is written is touched.
+void Modeler::Session::reserveQueue(WriteTarget& target, bool pointValues) const {
+  const std::size_t writes = pointValues ? object.points.size() : object.polygons.cornerCount();
+  const std::size_t floats = writes * std::size_t(std::max(target.dimension, 0));
+  if (pointValues) {
+    target.points.reserve(writes);
+    target.pointRemovals.reserve(writes);
+    target.pointValues.reserve(floats);
+  } else {
+    target.polygonPoints.reserve(writes);
+    target.polygons.reserve(writes);
+    target.polygonRemovals.reserve(writes);
+    target.polygonValues.reserve(floats);
+  }
+}
+
 EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
                                      LWID type, const char* name, std::int32_t dimension, const float* values) {
   if (name == nullptr) {
@@ -462,6 +481,7 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   if (!removal && target.firstSet == SIZE_MAX) target.firstSet = sequence;
   // A write of another dimension than the map's fills the map's components, zero beyond the given ones.
   std::vector<float>& queued = q == noPolygon ? target.pointValues : target.polygonValues;
+  if ((q == noPolygon ? target.points : target.polygons).capacity() == 0) reserveQueue(target, q == noPolygon);
   if (!removal) {
     const std::int32_t given = std::min(dimension, target.dimension);
     for (std::int32_t d = 0; d < target.dimension; ++d) queued.push_back(d < given ? values[d] : 0.0f);
@@ -487,24 +507,6 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   return EDERR_NONE;
 }
 
-void Modeler::Session::apply(OpenEdit& e) {
-  std::size_t firstChange = journal.changes.size();
-  for (const WriteTarget& target : e.targets) journal.changes.push_back({target.type, target.name});
-  // New maps are made in the order of their first value, as writes applied one by one would make them.
-  std::vector<std::uint32_t> creation;
-  for (std::uint32_t t = 0; t < e.targets.size(); ++t)
-    if (!e.targets[t].map && e.targets[t].firstSet != SIZE_MAX) creation.push_back(t);
-  std::sort(creation.begin(), creation.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return e.targets[a].firstSet < e.targets[b].firstSet; });
-  for (std::uint32_t t : creation) {
-    WriteTarget& target = e.targets[t];
-    object.addMap(target.type, target.name, target.dimension);
-    target.map = object.maps.size() - 1;
-    journal.changes[firstChange + t].created = true;
-  }
-  for (std::size_t t = 0; t < e.targets.size(); ++t) apply(e.targets[t], journal.changes[firstChange + t]);
-}
-
 namespace {
 
 // The outcome of each value an edit wrote to one map, by the map's slot, and
@@ -513,10 +515,22 @@ class SlotOutcomes {
  public:
   enum Outcome : std::uint8_t { untouched, wasSet, wasRemoved };
 
-  // slots: how many the map may have when the writes are done, to size the tables once.
-  SlotOutcomes(int dimension, std::size_t slots, std::size_t writes) : dimension_(std::size_t(dimension)) {
-    entryOf_.assign(slots, mesh::VertexMap::noSlot);
-    outcomes_.assign(slots, untouched);
+  // Afresh for the writes to one map. slots: how many the map may have when
+  // the writes are done. The tables by slot are kept from map to map, and
+  // only the entries the last map touched are cleared.
+  void begin(int dimension, std::size_t slots, std::size_t writes) {
+    for (std::uint32_t slot : touched_) {
+      entryOf_[slot] = mesh::VertexMap::noSlot;
+      outcomes_[slot] = untouched;
+    }
+    touched_.clear();
+    hadValue_.clear();
+    originals_.clear();
+    dimension_ = std::size_t(dimension);
+    if (slots > entryOf_.size()) {
+      entryOf_.resize(slots, mesh::VertexMap::noSlot);
+      outcomes_.resize(slots, untouched);
+    }
     touched_.reserve(writes);
     hadValue_.reserve(writes);
     originals_.reserve(writes * dimension_);
@@ -576,7 +590,7 @@ class SlotOutcomes {
     touched_.push_back(slot);
   }
 
-  std::size_t dimension_;
+  std::size_t dimension_ = 0;
   std::vector<std::uint32_t> entryOf_;  // by slot
   std::vector<std::uint8_t> outcomes_;  // by slot
   std::vector<std::uint32_t> touched_;  // slots in order of first write
@@ -584,54 +598,77 @@ class SlotOutcomes {
   std::vector<float> originals_;        // by entry, dimension floats each
 };
 
-}  // namespace
-
 // A value written several times counts once, by what its last write did; a
-// removal that found no value did nothing.
-void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
-  if (!target.map) return;  // only removals, from a map that does not exist
-  mesh::VertexMap& map = object.maps[*target.map];
-  SlotOutcomes points(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
+// removal that found no value did nothing. points: the object's, which no map
+// has more slots for.
+void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& target, MapChange& change,
+                 SlotOutcomes& outcomes) {
+  // Room for the new slots at once, rather than by doubling as they come.
+  map.reservePoints(std::min(points, map.pointSlotCount() + target.points.size()));
+  outcomes.begin(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
   const float* values = target.pointValues.data();
   for (std::size_t w = 0; w < target.points.size(); ++w) {
     const std::uint32_t point = target.points[w];
     std::uint32_t slot = map.slotOf(point);
-    if (slot != mesh::VertexMap::noSlot) points.before(slot, map.pointSlotValues(slot));
+    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.pointSlotValues(slot));
     if (target.pointRemovals[w]) {
-      if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) points.after(slot, SlotOutcomes::wasRemoved);
+      if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
     } else {
       if (slot == mesh::VertexMap::noSlot)
         slot = map.addSlot(point, values);
       else
         map.setAt(slot, values);
-      points.after(slot, SlotOutcomes::wasSet);
+      outcomes.after(slot, SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }
-  points.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet, change.pointsRemoved,
-               change.pointsChanged, change.pointsCleared);
-  SlotOutcomes polygonValues(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(),
-                             target.polygonPoints.size());
+  outcomes.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet,
+                 change.pointsRemoved, change.pointsChanged, change.pointsCleared);
+  outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
   values = target.polygonValues.data();
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
     std::uint32_t slot = map.slotOf(point, polygon);
-    if (slot != mesh::VertexMap::noSlot) polygonValues.before(slot, map.polygonSlotValues(slot));
+    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.polygonSlotValues(slot));
     if (target.polygonRemovals[w]) {
-      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) polygonValues.after(slot, SlotOutcomes::wasRemoved);
+      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
     } else {
       if (slot == mesh::VertexMap::noSlot)
         slot = map.setPolygonSlot(point, polygon, values);
       else
         map.setPolygonAt(slot, values);
-      polygonValues.after(slot, SlotOutcomes::wasSet);
+      outcomes.after(slot, SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }
-  polygonValues.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
-                      change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
+  outcomes.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
+                 change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
   if (change.pointsSet + change.pointsRemoved + change.polygonValuesSet + change.polygonValuesRemoved > 0)
     map.modified = true;
+}
+
+}  // namespace
+
+void Modeler::Session::apply(OpenEdit& e) {
+  std::size_t firstChange = journal.changes.size();
+  for (const WriteTarget& target : e.targets) journal.changes.push_back({target.type, target.name});
+  // New maps are made in the order of their first value, as writes applied one by one would make them.
+  std::vector<std::uint32_t> creation;
+  for (std::uint32_t t = 0; t < e.targets.size(); ++t)
+    if (!e.targets[t].map && e.targets[t].firstSet != SIZE_MAX) creation.push_back(t);
+  std::sort(creation.begin(), creation.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return e.targets[a].firstSet < e.targets[b].firstSet; });
+  for (std::uint32_t t : creation) {
+    WriteTarget& target = e.targets[t];
+    object.addMap(target.type, target.name, target.dimension);
+    target.map = object.maps.size() - 1;
+    journal.changes[firstChange + t].created = true;
+  }
+  // A map with only removals and no values does not exist, and nothing is done to it.
+  SlotOutcomes outcomes;
+  for (std::size_t t = 0; t < e.targets.size(); ++t)
+    if (const WriteTarget& target = e.targets[t]; target.map)
+      applyWrites(object.maps[*target.map], object.points.size(), target, journal.changes[firstChange + t], outcomes);
 }
 
 }  // namespace modeler

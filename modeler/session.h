@@ -43,6 +43,7 @@ struct WriteTarget {
 struct OpenEdit {
   std::size_t record;  // index into Journal::edits
   std::size_t slot;    // index into Session::editOps
+  EDStateRef state;    // its handle, which every operation of the edit names
   const mesh::VertexMap* selectedMap = nullptr;  // for pointVGet and pointVPGet; maps stay put while an edit is open
   std::vector<WriteTarget> targets;        // in the order of their first write
   std::unordered_map<std::string, std::uint32_t> targetByKey;  // type letters + name
@@ -110,6 +111,7 @@ struct Modeler::Session {
   // Decoders: report a misuse under the operation's name and answer nothing
   // for what the host never handed out.
   OpenEdit* edit(EDStateRef state, const char* operation);
+  OpenEdit* otherEdit(EDStateRef state, const char* operation);  // a state that is not the open edit's
   std::optional<std::uint32_t> point(LWPntID point, const char* operation);
   std::optional<std::uint32_t> polygon(LWPolID polygon, const char* operation);
   std::optional<std::uint32_t> refusedPoint(LWPntID point, const char* operation);
@@ -154,8 +156,8 @@ struct Modeler::Session {
   EDError queueWrite(OpenEdit& edit, const char* operation, std::uint32_t point, std::uint32_t polygon,
                      LWID type, const char* name, std::int32_t dimension, const float* values);
   WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);
+  void reserveQueue(WriteTarget& target, bool pointValues) const;
   void apply(OpenEdit& edit);
-  void apply(WriteTarget& target, MapChange& change);
   // The layer role of every layer, looked up per run of points or polygons.
   std::vector<mesh::LayerRole> roles;
   void fillPointInfo(EDPointInfo& info, std::uint32_t index) const;
@@ -190,6 +192,13 @@ inline std::optional<std::uint32_t> Modeler::Session::polygon(LWPolID handle, co
 
 inline void Modeler::Session::call(const char* operation) {
   if (settings.recordCalls) journal.calls.emplace_back(operation);
+}
+
+// The open edit's own state needs no decoding: it is the only edit not closed.
+inline OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation) {
+  call(operation);
+  if (open && state == open->state) return &*open;
+  return otherEdit(state, operation);
 }
 
 // The way from the host's plain C functions, which carry no data pointer, to
