@@ -33,13 +33,23 @@ Polygon PolygonTable::copy(std::size_t polygon) const {
 
 std::uint32_t PolygonTable::add(TypeCode type, std::uint16_t flags, std::uint32_t layer,
                                 std::span<const std::uint32_t> corners) {
-  if (flags_.size() >= UINT32_MAX - 1 || corners_.size() + corners.size() >= UINT32_MAX)
+  if (flags_.size() >= UINT32_MAX - 1 || cornerCount_ + corners.size() >= UINT32_MAX)
     throw std::length_error("more polygons or corners than an object can number");
   auto index = std::uint32_t(flags_.size());
   if (runs_.empty() || runs_.back().layer != layer || runs_.back().type != type) runs_.push_back({index, layer, type});
-  corners_.insert(corners_.end(), corners.begin(), corners.end());
-  cornerStart_.push_back(std::uint32_t(corners_.size()));
+  Cell cell{{outside, outside, outside, outside}};
+  const bool fits = !corners.empty() && corners.size() <= inPlace &&
+                    std::find(corners.begin(), corners.end(), outside) == corners.end();
+  if (fits) {
+    std::copy(corners.begin(), corners.end(), cell.slots);
+  } else {
+    cell.slots[1] = std::uint32_t(overflow_.size());
+    cell.slots[2] = std::uint32_t(corners.size());
+    overflow_.insert(overflow_.end(), corners.begin(), corners.end());
+  }
+  cells_.push_back(cell);
   flags_.push_back(flags);
+  cornerCount_ += corners.size();
   return index;
 }
 
@@ -63,22 +73,29 @@ void PolygonTable::setLayer(std::size_t polygon, std::uint32_t layer) {
   runs_ = std::move(merged);
 }
 
+// Corners beyond four a polygon are few in a modelled mesh: only what the
+// polygons' cells cannot hold is reserved elsewhere.
 void PolygonTable::reserve(std::size_t polygons, std::size_t corners) {
-  cornerStart_.reserve(polygons + 1);
+  cells_.reserve(polygons);
   flags_.reserve(polygons);
-  corners_.reserve(corners);
+  if (corners > polygons * inPlace) overflow_.reserve(corners - polygons * inPlace);
 }
 
 void PolygonTable::truncate(std::size_t polygons) {
   if (polygons >= size()) return;
-  corners_.resize(cornerStart_[polygons]);
-  cornerStart_.resize(polygons + 1);
+  std::size_t overflowEnd = overflow_.size();
+  for (std::size_t q = size(); q-- > polygons;) {
+    cornerCount_ -= corners(q).size();
+    if (cells_[q].slots[0] == outside) overflowEnd = cells_[q].slots[1];
+  }
+  overflow_.resize(overflowEnd);
+  cells_.resize(polygons);
   flags_.resize(polygons);
   while (!runs_.empty() && runs_.back().first >= polygons) runs_.pop_back();
 }
 
 std::size_t PolygonTable::bytes() const {
-  return cornerStart_.capacity() * sizeof(std::uint32_t) + corners_.capacity() * sizeof(std::uint32_t) +
+  return cells_.capacity() * sizeof(Cell) + overflow_.capacity() * sizeof(std::uint32_t) +
          flags_.capacity() * sizeof(std::uint16_t) + runs_.capacity() * sizeof(Run);
 }
 

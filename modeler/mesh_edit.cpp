@@ -445,25 +445,6 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
   return e.targets[found->second];
 }
 
-// The first write of a kind to a map reserves its queue for one write per
-// point, or per polygon corner, as a whole-map copy makes: grown by doubling,
-// the queue would be copied and fresh pages faulted in at every step. Only
-// what is written is touched.
-void Modeler::Session::reserveQueue(WriteTarget& target, bool pointValues) const {
-  const std::size_t writes = pointValues ? object.points.size() : object.polygons.cornerCount();
-  const std::size_t floats = writes * std::size_t(std::max(target.dimension, 0));
-  if (pointValues) {
-    target.points.reserve(writes);
-    target.pointRemovals.reserve(writes);
-    target.pointValues.reserve(floats);
-  } else {
-    target.polygonPoints.reserve(writes);
-    target.polygons.reserve(writes);
-    target.polygonRemovals.reserve(writes);
-    target.polygonValues.reserve(floats);
-  }
-}
-
 EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
                                      LWID type, const char* name, std::int32_t dimension, const float* values) {
   if (name == nullptr) {
@@ -481,7 +462,6 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   if (!removal && target.firstSet == SIZE_MAX) target.firstSet = sequence;
   // A write of another dimension than the map's fills the map's components, zero beyond the given ones.
   std::vector<float>& queued = q == noPolygon ? target.pointValues : target.polygonValues;
-  if ((q == noPolygon ? target.points : target.polygons).capacity() == 0) reserveQueue(target, q == noPolygon);
   if (!removal) {
     const std::int32_t given = std::min(dimension, target.dimension);
     for (std::int32_t d = 0; d < target.dimension; ++d) queued.push_back(d < given ? values[d] : 0.0f);
@@ -603,8 +583,9 @@ class SlotOutcomes {
 // has more slots for.
 void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& target, MapChange& change,
                  SlotOutcomes& outcomes) {
-  // Room for the new slots at once, rather than by doubling as they come.
-  map.reservePoints(std::min(points, map.pointSlotCount() + target.points.size()));
+  // A map that has no slot yet (made by this edit, say) gets room for its
+  // values at once rather than by doubling; one that has slots may need none.
+  if (map.pointSlotCount() == 0) map.reservePoints(std::min(points, target.points.size()));
   outcomes.begin(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
   const float* values = target.pointValues.data();
   for (std::size_t w = 0; w < target.points.size(); ++w) {
