@@ -210,16 +210,43 @@ std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
   return slots;
 }
 
+// In place, in one pass over the slots: a run's temporary layer of points and
+// polygons sits past the object's own, and leaving it out must not cost a
+// rebuild of every map value by value. The values kept keep their order;
+// slots without a value go.
 void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
-  VertexMap kept(type_, name_, dimension_);
-  kept.modified = modified;
-  forEachPointValue([&](std::uint32_t p, const float* v) {
-    if (p < pointEnd) kept.set(p, v);
-  });
-  forEachPolygonValue([&](std::uint32_t p, std::uint32_t q, const float* v) {
-    if (p < pointEnd && q < polygonEnd) kept.setOnPolygon(p, q, v);
-  });
-  *this = std::move(kept);
+  const auto d = std::size_t(dimension_);
+  std::size_t kept = 0;
+  pointSpan_ = 0;
+  for (std::size_t slot = 0; slot < pointOfSlot_.size(); ++slot) {
+    const std::uint32_t point = pointOfSlot_[slot];
+    if (!pointPresent_[slot] || point >= pointEnd) continue;
+    pointOfSlot_[kept] = point;
+    std::copy_n(pointValues_.begin() + std::ptrdiff_t(slot * d), d, pointValues_.begin() + std::ptrdiff_t(kept * d));
+    pointSpan_ = std::max(pointSpan_, point + 1);
+    ++kept;
+  }
+  pointOfSlot_.resize(kept);
+  pointValues_.resize(kept * d);
+  pointPresent_.assign(kept, 1);
+  pointValueCount_ = kept;
+  sparse_ = !denseEnough(pointSpan_, kept);
+  rebuildPointIndex();
+
+  kept = 0;
+  for (std::size_t slot = 0; slot < polygonKeys_.size(); ++slot) {
+    const std::uint64_t k = polygonKeys_[slot];
+    if (!polygonPresent_[slot] || std::uint32_t(k >> 32) >= pointEnd || std::uint32_t(k) >= polygonEnd) continue;
+    polygonKeys_[kept] = k;
+    std::copy_n(polygonValues_.begin() + std::ptrdiff_t(slot * d), d, polygonValues_.begin() + std::ptrdiff_t(kept * d));
+    ++kept;
+  }
+  polygonKeys_.resize(kept);
+  polygonValues_.resize(kept * d);
+  polygonPresent_.assign(kept, 1);
+  polygonValueCount_ = kept;
+  polygonSlots_.clear();
+  for (std::size_t slot = 0; slot < kept; ++slot) polygonSlots_.insert(polygonKeys_[slot], std::uint32_t(slot));
 }
 
 void VertexMap::reservePoints(std::size_t count) {
