@@ -150,37 +150,10 @@ std::optional<std::uint32_t> Modeler::Session::refusedPolygon(LWPolID handle, co
   return std::nullopt;
 }
 
-bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
-  mesh::LayerRole role = roles[layer];
-  return (layers == OPLYR_FG && role == mesh::LayerRole::foreground) || (layers == OPLYR_BG && role == mesh::LayerRole::background);
-}
-
 bool Modeler::Session::validLayerSet(std::int32_t layers, const char* operation) {
   if (layers == OPLYR_FG || layers == OPLYR_BG) return true;
   misuse(operation, "layer set " + std::to_string(layers) + "; 1 (foreground) or 2 (background) known");
   return false;
-}
-
-std::int32_t Modeler::Session::layerNumber(std::uint32_t layer) const { return object.layers[layer].number + 1; }
-
-void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
-                                       std::uint32_t layer) const {
-  std::span<const std::uint32_t> points = object.polygons.corners(index);
-  corners.resize(points.size());
-  for (std::size_t j = 0; j < points.size(); ++j) corners[j] = pointHandles.handle<LWPntID>(points[j]);
-  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(layer), 0, std::int32_t(corners.size()),
-          corners.data()};
-}
-
-void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
-  const mesh::Point& p = object.points[index];
-  info.pnt = pointHandles.handle<LWPntID>(index);
-  info.userData = nullptr;
-  info.layer = layerNumber(p.layer);
-  info.flags = p.selected ? EDDF_SELECT : 0;
-  info.position[0] = p.position.x;
-  info.position[1] = p.position.y;
-  info.position[2] = p.position.z;
 }
 
 void Modeler::Session::done(EDStateRef state, EDError error, std::int32_t selectionMode) {

@@ -15,7 +15,6 @@ namespace modeler {
 
 namespace {
 
-thread_local ModelerAccess::Session* runningSession = nullptr;
 thread_local HeapMonitor* runningHeap = nullptr;
 
 using Session = ModelerAccess::Session;
@@ -108,7 +107,6 @@ void validate(const mesh::Object& object) {
 
 }  // namespace
 
-ModelerAccess::Session* ModelerAccess::active() { return runningSession; }
 
 // ---- Session -----------------------------------------------------------
 
@@ -387,7 +385,7 @@ constexpr HostRecord sessionRecords[] = {HostRecord::meshEditOp, HostRecord::mod
 }  // namespace
 
 std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
-  if (runningSession != nullptr) throw std::logic_error("an activation is already running on this thread");
+  if (ModelerAccess::running != nullptr) throw std::logic_error("an activation is already running on this thread");
   std::optional<CallClock> clock;
   if (settings_.timeCalls || timingEveryActivation()) clock.emplace().start();
   validate(object_);
@@ -401,12 +399,12 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
     // Cleared also when a test's own activation throws.
     struct Running {
       Running(Session* session, HeapMonitor* heap) {
-        runningSession = session;
+        ModelerAccess::running = session;
         runningHeap = heap;
         for (HostRecord record : sessionRecords) setTrapReport(record, reportTrappedCall);
       }
       ~Running() {
-        runningSession = nullptr;
+        ModelerAccess::running = nullptr;
         runningHeap = nullptr;
         for (HostRecord record : sessionRecords) setTrapReport(record, nullptr);
       }

@@ -159,6 +159,9 @@ struct Modeler::Session {
   void apply(OpenEdit& edit);
   // The layer role of every layer, looked up per run of points or polygons.
   std::vector<mesh::LayerRole> roles;
+  // The record fillers below are inline, as the decoders are: each runs once
+  // per point or polygon a module reads, and most of their time is the wait
+  // for the element's cache line, which calls of their own would lengthen.
   void fillPointInfo(EDPointInfo& info, std::uint32_t index) const;
   // layer: the polygon's, which a scan knows from its run without looking it up per polygon.
   void fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
@@ -172,6 +175,34 @@ inline constexpr EDError refusedOperation = 1;
 // What a poisoned information record holds in place of identifiers.
 inline const LWPntID withdrawnPoint = reinterpret_cast<LWPntID>(std::uintptr_t(0x7769746864726177u));
 inline const LWPolID withdrawnPolygon = reinterpret_cast<LWPolID>(std::uintptr_t(0x7769746864726177u));
+
+inline bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
+  mesh::LayerRole role = roles[layer];
+  return (layers == OPLYR_FG && role == mesh::LayerRole::foreground) ||
+         (layers == OPLYR_BG && role == mesh::LayerRole::background);
+}
+
+inline std::int32_t Modeler::Session::layerNumber(std::uint32_t layer) const { return object.layers[layer].number + 1; }
+
+inline void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
+                                              std::uint32_t layer) const {
+  std::span<const std::uint32_t> points = object.polygons.corners(index);
+  corners.resize(points.size());
+  for (std::size_t j = 0; j < points.size(); ++j) corners[j] = pointHandles.handle<LWPntID>(points[j]);
+  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(layer), 0, std::int32_t(corners.size()),
+          corners.data()};
+}
+
+inline void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
+  const mesh::Point& p = object.points[index];
+  info.pnt = pointHandles.handle<LWPntID>(index);
+  info.userData = nullptr;
+  info.layer = layerNumber(p.layer);
+  info.flags = p.selected ? EDDF_SELECT : 0;
+  info.position[0] = p.position.x;
+  info.position[1] = p.position.y;
+  info.position[2] = p.position.z;
+}
 
 // Every operation decodes its handles, so the decoding is inlined where it
 // is called: an answer returned through memory and read back whole would
@@ -204,7 +235,10 @@ inline OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation)
 // the session of the activation now running on this thread.
 struct ModelerAccess {
   using Session = Modeler::Session;
-  static Session* active();
+  // The activation running on this thread, if any. Read by every host call,
+  // so defined here, where the calls can have it without a call of its own.
+  static inline thread_local Session* running = nullptr;
+  static Session* active() { return running; }
   static MeshEditOp meshEditOperations();  // every operation; state unset
 
   // One host operation for the module, on the running session: refused
