@@ -138,11 +138,12 @@ void VertexMap::indexPoint(std::uint32_t point, std::uint32_t slot) {
   slotOfPoint_[point] = slot;
 }
 
-void VertexMap::rebuildPointIndex() {
+void VertexMap::rebuildPointIndex(std::size_t expectedPoints) {
   slotOfPoint_.clear();
   slotOfPoint_.shrink_to_fit();
   sparseSlotOfPoint_.clear();
   if (!sparse_) slotOfPoint_.assign(pointSpan_, noSlot);
+  if (sparse_) sparseSlotOfPoint_.reserve(expectedPoints);
   for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
 }
 
@@ -150,7 +151,8 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   if (pointOfSlot_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
   auto slot = std::uint32_t(pointOfSlot_.size());
   pointOfSlot_.push_back(point);
-  pointValues_.insert(pointValues_.end(), values, values + dimension_);
+  pointValues_.resize(pointValues_.size() + std::size_t(dimension_));
+  copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
   pointPresent_.push_back(1);
   ++pointValueCount_;
   const std::uint32_t span = std::max(pointSpan_, point + 1);
@@ -160,7 +162,7 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   pointSpan_ = span;
   if (wantSparse != sparse_) {
     sparse_ = wantSparse;
-    rebuildPointIndex();
+    rebuildPointIndex(pointOfSlot_.capacity());  // what was reserved tells how many points are to come
   } else {
     indexPoint(point, slot);
   }
@@ -193,7 +195,8 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
   if (slot == fresh) {
     polygonKeys_.push_back(key(point, polygon));
     polygonPresent_.push_back(1);
-    polygonValues_.insert(polygonValues_.end(), values, values + dimension_);
+    polygonValues_.resize(polygonValues_.size() + std::size_t(dimension_));
+    copyValues(values, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
     ++polygonValueCount_;
     return slot;
   }
@@ -231,7 +234,7 @@ void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
   pointPresent_.assign(kept, 1);
   pointValueCount_ = kept;
   sparse_ = !denseEnough(pointSpan_, kept);
-  rebuildPointIndex();
+  rebuildPointIndex(kept);
 
   kept = 0;
   for (std::size_t slot = 0; slot < polygonKeys_.size(); ++slot) {
@@ -246,6 +249,7 @@ void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
   polygonPresent_.assign(kept, 1);
   polygonValueCount_ = kept;
   polygonSlots_.clear();
+  polygonSlots_.reserve(kept);
   for (std::size_t slot = 0; slot < kept; ++slot) polygonSlots_.insert(polygonKeys_[slot], std::uint32_t(slot));
 }
 

@@ -290,7 +290,7 @@ class VertexMap {
     }
   }
   void indexPoint(std::uint32_t point, std::uint32_t slot);
-  void rebuildPointIndex();
+  void rebuildPointIndex(std::size_t expectedPoints);
   std::vector<std::uint32_t> slotsByPoint() const;  // a sparse map's present slots, ascending by point
 
   TypeCode type_;
