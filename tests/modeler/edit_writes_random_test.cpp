@@ -65,7 +65,7 @@ struct Write {
 
 // Bit for bit, as the host compares.
 bool sameBits(const Values& a, const Values& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 // The edit applied write by write; answers what it changed per map written, in order of first write.
