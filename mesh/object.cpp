@@ -150,6 +150,7 @@ void VertexMap::rebuildPointIndex(std::size_t expectedPoints) {
 std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) {
   if (pointOfSlot_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
   auto slot = std::uint32_t(pointOfSlot_.size());
+  if (slot == inOrder_ && point == slot) ++inOrder_;
   pointOfSlot_.push_back(point);
   pointValues_.resize(pointValues_.size() + std::size_t(dimension_));
   copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
@@ -162,7 +163,7 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   pointSpan_ = span;
   if (wantSparse != sparse_) {
     sparse_ = wantSparse;
-    rebuildPointIndex(pointOfSlot_.capacity());  // what was reserved tells how many points are to come
+    rebuildPointIndex(0);  // a reservation may be generous: the index grows as the points come
   } else {
     indexPoint(point, slot);
   }
@@ -229,9 +230,15 @@ void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
     pointSpan_ = std::max(pointSpan_, point + 1);
     ++kept;
   }
+  // What was left out is given back: the file's writer wants the room next.
   pointOfSlot_.resize(kept);
+  pointOfSlot_.shrink_to_fit();
   pointValues_.resize(kept * d);
+  pointValues_.shrink_to_fit();
+  inOrder_ = 0;
+  while (inOrder_ < kept && pointOfSlot_[inOrder_] == inOrder_) ++inOrder_;
   pointPresent_.assign(kept, 1);
+  pointPresent_.shrink_to_fit();
   pointValueCount_ = kept;
   sparse_ = !denseEnough(pointSpan_, kept);
   rebuildPointIndex(kept);
@@ -245,8 +252,11 @@ void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
     ++kept;
   }
   polygonKeys_.resize(kept);
+  polygonKeys_.shrink_to_fit();
   polygonValues_.resize(kept * d);
+  polygonValues_.shrink_to_fit();
   polygonPresent_.assign(kept, 1);
+  polygonPresent_.shrink_to_fit();
   polygonValueCount_ = kept;
   polygonSlots_.clear();
   polygonSlots_.reserve(kept);

@@ -275,6 +275,7 @@ class VertexMap {
     return slot != noSlot && present[slot] != 0;
   }
   std::uint32_t pointSlot(std::uint32_t point) const {
+    if (point < inOrder_) return point;
     if (!sparse_) return point < slotOfPoint_.size() ? slotOfPoint_[point] : noSlot;
     return sparseSlotOfPoint_.find(point);
   }
@@ -290,7 +291,7 @@ class VertexMap {
     }
   }
   void indexPoint(std::uint32_t point, std::uint32_t slot);
-  void rebuildPointIndex(std::size_t expectedPoints);
+  void rebuildPointIndex(std::size_t expectedPoints);  // a sparse index sized for them at once
   std::vector<std::uint32_t> slotsByPoint() const;  // a sparse map's present slots, ascending by point
 
   TypeCode type_;
@@ -305,6 +306,10 @@ class VertexMap {
   std::size_t pointValueCount_ = 0;
   bool sparse_ = false;
   std::uint32_t pointSpan_ = 0;  // the largest point with a slot, + 1
+  // Slots 0 .. inOrder_ - 1 hold points 0 .. inOrder_ - 1, as a map read
+  // from a file that gives every point a value does: their look-up needs
+  // no index, which read at random costs a cache miss of its own.
+  std::uint32_t inOrder_ = 0;
   std::vector<std::uint32_t> slotOfPoint_;
   FlatIndex<std::uint32_t> sparseSlotOfPoint_;
 
