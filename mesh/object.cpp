@@ -142,6 +142,7 @@ void VertexMap::rebuildPointIndex(std::size_t expectedPoints) {
   slotOfPoint_.clear();
   slotOfPoint_.shrink_to_fit();
   sparseSlotOfPoint_.clear();
+  if (inOrder()) return;
   if (!sparse_) slotOfPoint_.assign(pointSpan_, noSlot);
   if (sparse_) sparseSlotOfPoint_.reserve(expectedPoints);
   for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
@@ -150,7 +151,8 @@ void VertexMap::rebuildPointIndex(std::size_t expectedPoints) {
 std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) {
   if (pointOfSlot_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
   auto slot = std::uint32_t(pointOfSlot_.size());
-  if (slot == inOrder_ && point == slot) ++inOrder_;
+  const bool wasInOrder = inOrder();
+  if (wasInOrder && point == slot) ++inOrder_;
   pointOfSlot_.push_back(point);
   pointValues_.resize(pointValues_.size() + std::size_t(dimension_));
   copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
@@ -161,7 +163,8 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   // switch happens as the map grows, so each costs one pass over its slots.
   bool wantSparse = !denseEnough(span, pointOfSlot_.size());
   pointSpan_ = span;
-  if (wantSparse != sparse_) {
+  if (inOrder()) return slot;  // still no index
+  if (wasInOrder || wantSparse != sparse_) {  // the first slot out of order indexes all the others too
     sparse_ = wantSparse;
     rebuildPointIndex(0);  // a reservation may be generous: the index grows as the points come
   } else {

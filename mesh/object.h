@@ -240,6 +240,11 @@ class VertexMap {
   // Points begin .. end - 1 that have a value, in ascending order.
   template <typename Visit>
   void forEachPointValueIn(std::uint32_t begin, std::uint32_t end, Visit&& visit) const {
+    if (inOrder()) {
+      for (std::uint32_t p = begin; p < end && p < inOrder_; ++p)
+        if (pointPresent_[p]) visit(p, pointValues_.data() + std::size_t(p) * std::size_t(dimension_));
+      return;
+    }
     if (!sparse_) {
       for (std::uint32_t p = begin; p < end && p < slotOfPoint_.size(); ++p)
         if (std::uint32_t slot = slotOfPoint_[p]; presentSlot(slot, pointPresent_))
@@ -276,6 +281,7 @@ class VertexMap {
   }
   std::uint32_t pointSlot(std::uint32_t point) const {
     if (point < inOrder_) return point;
+    if (inOrder()) return noSlot;
     if (!sparse_) return point < slotOfPoint_.size() ? slotOfPoint_[point] : noSlot;
     return sparseSlotOfPoint_.find(point);
   }
@@ -308,8 +314,10 @@ class VertexMap {
   std::uint32_t pointSpan_ = 0;  // the largest point with a slot, + 1
   // Slots 0 .. inOrder_ - 1 hold points 0 .. inOrder_ - 1, as a map read
   // from a file that gives every point a value does: their look-up needs
-  // no index, which read at random costs a cache miss of its own.
+  // no index, which read at random costs a cache miss of its own. While
+  // every slot is so (inOrder()), the map keeps no index at all.
   std::uint32_t inOrder_ = 0;
+  bool inOrder() const { return inOrder_ == pointOfSlot_.size(); }
   std::vector<std::uint32_t> slotOfPoint_;
   FlatIndex<std::uint32_t> sparseSlotOfPoint_;
 
