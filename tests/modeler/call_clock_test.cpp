@@ -21,12 +21,13 @@ struct ScanState {
   int points = 0;
 };
 
-// Reads each point's weight, and at the first one spins, as a slow module would.
+// Reads each point's weight, and after the last one spins, as a slow module
+// would: nothing but the callback's return tells that time from the scan's.
 int32_t readWeight(void* data, const EDPointInfo* point) {
   auto* state = static_cast<ScanState*>(data);
   float weight = 0;
   state->edit->pointVGet(state->edit->state, point->pnt, &weight);
-  if (state->points++ == 0)
+  if (++state->points == 4)
     for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < spin;) {
     }
   return 0;
