@@ -1,6 +1,8 @@
 // brackwen_cli_bench: what a user's `brackwen transfer`, `normalize` and
 // `falloff` cost on realistic objects, phase by phase (cli::runCommand's own
-// clock) with peak memory. Every run is a child process of its own, so that
+// clock) with peak memory; with --host-times, one more run of each times the
+// emulated Modeler's calls, to tell the module's share of the command phase
+// (what it would cost in the real Modeler) from the host's. Every run is a child process of its own, so that
 // one run's peak does not hide the next; the parent stays small, since a
 // child starts with the parent's resident pages.
 #include <sys/resource.h>
@@ -242,6 +244,7 @@ struct RunFigures {
   std::int64_t total = 0, read = 0, setup = 0, command = 0, write = 0;  // nanoseconds
   std::int64_t peakKilobytes = 0;
   char said[256] = {};  // the first line of what the run told (or its error)
+  modeler::CallTimes callTimes;  // of a timed run
 };
 
 // The line that best says what the run did: the partner count or the first map change.
@@ -254,7 +257,9 @@ std::string tellingLine(const std::string& out, const std::string& err, int stat
   return "";
 }
 
-RunFigures runOnce(const std::string& modulePath, const CommandCase& command, const cli::RunOptions& options) {
+RunFigures runOnce(const std::string& modulePath, const CommandCase& command, const cli::RunOptions& options,
+                   bool timeHostCalls) {
+  if (timeHostCalls) modeler::timeEveryActivation();
   std::ostringstream out, err;
   cli::RunPhases phases;
   const Clock::time_point start = Clock::now();
@@ -268,6 +273,7 @@ RunFigures runOnce(const std::string& modulePath, const CommandCase& command, co
   figures.write = nanoseconds(phases.write);
   figures.peakKilobytes = peakKilobytes();
   copyText(figures.said, tellingLine(out.str(), err.str(), status));
+  figures.callTimes = modeler::processCallTimes();
   return figures;
 }
 
@@ -351,6 +357,7 @@ struct SizeResult {
   std::size_t size = 0;  // as asked for; the object has gridFor(size) points
   std::uint64_t points = 0;
   std::optional<RunFigures> run;
+  std::optional<RunFigures> timed;  // the run that timed the host's calls
   std::string failure;
 };
 
@@ -397,6 +404,47 @@ void printCommandTable(const CommandCase& command, const std::vector<SizeResult>
   for (const SizeResult& result : results)
     if (result.run && result.run->status == cli::exitSuccess)
       std::cout << cell(std::to_string(result.points), 11) << "  " << result.run->said << "\n";
+}
+
+double share(std::int64_t part, std::int64_t whole) { return whole > 0 ? double(part) / double(whole) : 0.0; }
+
+std::string percentText(double fraction) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f %%", fraction * 100);
+  return text;
+}
+
+// The command phase split by the timed run's shares; the timed run itself is
+// slower by its clock's reads, which fall on both sides.
+void printHostTimes(const CommandCase& command, const std::vector<SizeResult>& results) {
+  bool any = false;
+  for (const SizeResult& result : results) any = any || (result.run && result.timed);
+  if (!any) return;
+  std::cout << "\n" << command.name << ": the command phase, the module's own and the host's (shares of a timed run)\n"
+            << cell("points", 11) << cell("command", 11) << cell("module", 11) << cell("host", 11)
+            << cell("module %", 10) << cell("timed", 11) << cell("host calls", 12) << "  the host's largest\n";
+  for (const SizeResult& result : results) {
+    if (!result.run || !result.timed || result.run->status != cli::exitSuccess) continue;
+    const modeler::CallTimes& times = result.timed->callTimes;
+    const std::int64_t timed = times.hostNanoseconds + times.moduleNanoseconds;
+    const double moduleShare = share(times.moduleNanoseconds, timed);
+    const auto phase = double(result.run->command);
+    std::cout << cell(std::to_string(result.points), 11) << cell(timeText(result.run->command), 11)
+              << cell(timeText(std::int64_t(phase * moduleShare)), 11)
+              << cell(timeText(std::int64_t(phase * (1 - moduleShare))), 11) << cell(percentText(moduleShare), 10)
+              << cell(timeText(timed), 11) << cell(std::to_string(times.hostCalls()), 12) << " ";
+    std::vector<std::size_t> kinds(modeler::hostCallKinds);
+    for (std::size_t k = 0; k < kinds.size(); ++k) kinds[k] = k;
+    std::sort(kinds.begin(), kinds.end(), [&](std::size_t a, std::size_t b) {
+      return times.byCall[a].nanoseconds > times.byCall[b].nanoseconds;
+    });
+    for (std::size_t k = 0; k < 4; ++k) {
+      const modeler::CallTimes::Tally& tally = times.byCall[kinds[k]];
+      std::cout << " " << modeler::hostCallName(modeler::HostCall(kinds[k])) << " " << percentText(share(tally.nanoseconds, timed))
+                << " (" << tally.calls << ")";
+    }
+    std::cout << "\n";
+  }
 }
 
 struct FileSizes {
@@ -502,7 +550,7 @@ int main(int argc, char** argv) {
   int repeat = 1;
   std::uint32_t rounds = 5;
   std::string modulePath = BRACKWEN_MODULE_FILE;
-  bool keep = false;
+  bool keep = false, hostTimes = false;
   app.add_option("--sizes", sizes, "points per object, e.g. 10000,100000")->delimiter(',')->capture_default_str();
   app.add_option("--repeat", repeat, "runs of each command per size (the table shows medians)")
       ->check(CLI::Range(1, 100))->capture_default_str();
@@ -510,6 +558,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, int(maxRounds)))->capture_default_str();
   app.add_option("--module", modulePath, "the module file")->capture_default_str();
   app.add_flag("--keep", keep, "keep the scratch folder with the objects and results");
+  app.add_flag("--host-times", hostTimes,
+               "one more run of each command and size that times the emulated Modeler's calls apart from the module");
   CLI11_PARSE(app, argc, argv);
   std::sort(sizes.begin(), sizes.end());
   sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
@@ -538,13 +588,13 @@ int main(int argc, char** argv) {
         const CommandCase& command = commandCases[c];
         const fs::path output = scratch.path() / (std::string(command.name) + "-" + tag + ".lwo");
         const cli::RunOptions options = runOptions(command, objects, output);
-        SizeResult result{size, generated.figures->points, std::nullopt, ""};
+        SizeResult result{size, generated.figures->points, std::nullopt, std::nullopt, ""};
         std::vector<RunFigures> runs;
         for (int r = 0; r < repeat; ++r) {
           std::error_code ignored;
           fs::remove(output, ignored);
           std::cerr << "[" << size << "] " << command.name << " run " << r + 1 << " of " << repeat << ": ";
-          ChildOutcome<RunFigures> outcome = inChild([&] { return runOnce(modulePath, command, options); });
+          ChildOutcome<RunFigures> outcome = inChild([&] { return runOnce(modulePath, command, options, false); });
           if (!outcome.figures) {
             std::cerr << outcome.failure << "\n";
             result.failure = "the run was " + outcome.failure;
@@ -555,6 +605,11 @@ int main(int argc, char** argv) {
           runs.push_back(*outcome.figures);
         }
         if (result.failure.empty()) result.run = medianOf(runs);
+        if (result.failure.empty() && hostTimes) {
+          fs::remove(output);
+          std::cerr << "[" << size << "] " << command.name << " timing the host's calls\n";
+          result.timed = inChild([&] { return runOnce(modulePath, command, options, true); }).figures;
+        }
         fileSizes.bytes.push_back(sizeOf(output));
         tables[c].push_back(result);
       }
@@ -570,7 +625,10 @@ int main(int argc, char** argv) {
         for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
     }
 
-    for (std::size_t c = 0; c < std::size(commandCases); ++c) printCommandTable(commandCases[c], tables[c], repeat);
+    for (std::size_t c = 0; c < std::size(commandCases); ++c) {
+      printCommandTable(commandCases[c], tables[c], repeat);
+      printHostTimes(commandCases[c], tables[c]);
+    }
     printNearCost(tables[0], tables[1]);
     printSampledCost(tables[0], tables[3]);
     printFileTable(files);

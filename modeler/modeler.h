@@ -29,6 +29,7 @@
 
 #include "host/module_descriptor.h"
 #include "mesh/object.h"
+#include "modeler/call_clock.h"
 
 namespace modeler {
 
@@ -127,6 +128,7 @@ struct HostSettings {
   std::set<int> refusedEdits;  // editBegin numbers (1 = first of the activation) answered null
   std::set<std::pair<mesh::TypeCode, int>> unnamedMaps;  // vmapName answers null for these indexes
   bool recordCalls = true;  // Journal::calls and Journal::writes; off for benchmarks on large objects
+  bool timeCalls = false;   // Journal::callTimes: the host's time apart from the module's
   // pointCount's answer for the selected points, in place of the true count:
   // a host whose count and scans disagree.
   std::optional<std::int32_t> selectedPointCount;
@@ -157,6 +159,7 @@ struct Journal {
   std::vector<ValueWrite> writes;  // in call order
   std::vector<Misuse> misuses;  // every misuse, in order; the first is Modeler::misuse()
   std::int32_t result = 0;      // what the activation returned
+  std::optional<CallTimes> callTimes;  // when HostSettings::timeCalls (or timeEveryActivation) asked for them
 };
 
 // The heap of the counted module build: refuse a request, see what is held.
