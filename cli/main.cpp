@@ -1,4 +1,4 @@
-// brackwen: a headless Modeler that runs the module's commands on LWO2 objects.
+// brackwen: a headless Modeler that runs the module's commands on LWO2 and LWO3 objects.
 #include <algorithm>
 #include <climits>
 #include <iostream>
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = commandArguments(argc, argv);
   std::vector<const char*> argumentTexts;
   for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
-  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would.",
+  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 and LWO3 objects, as the Modeler would.",
                "brackwen"};
   app.set_version_flag("--version", std::string("brackwen ") + BRACKWEN_VERSION);
   CommandLine line;

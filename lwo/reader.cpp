@@ -84,11 +84,11 @@ FormHeader checkFormHeader(std::span<const std::uint8_t> head, const std::string
   auto fail = [&](const char* chunk, std::size_t offset, std::string reason) {
     throw FormatError(name, chunk, 0, offset, std::move(reason));
   };
-  if (head.empty()) fail("", 0, "empty file, not an LWO2 object");
-  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 object: not an IFF FORM");
+  if (head.empty()) fail("", 0, "empty file, not an LWO2 or LWO3 object");
+  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 or LWO3 object: not an IFF FORM");
   if (head.size() < 12) fail("FORM", head.size(), "file ends inside the FORM header");
   const std::uint32_t formType = loadU4(head.data() + 8);
-  if (formType == idLwob) fail("FORM", 8, "not an LWO2 object: form type LWOB");
+  if (formType == idLwob) fail("FORM", 8, "not an LWO2 or LWO3 object: form type LWOB, the format before layers");
   if (formType != idLwo2 && formType != idLwo3)
     fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType));
   const std::uint32_t formLength = loadU4(head.data() + 4);

@@ -1,6 +1,5 @@
 #include "cli/info/object_info.h"
 
-#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -165,16 +164,6 @@ void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDe
   }
 }
 
-std::vector<std::string> surfaceNames(const lwo::FileLayout& file) {
-  std::vector<std::string> names;
-  for (const lwo::Chunk& chunk : file.chunks) {
-    if (chunk.id != mesh::typeCode("SURF") || chunk.dataOffset() + chunk.length > file.bytes.size()) continue;
-    const char* data = reinterpret_cast<const char*>(file.bytes.data()) + chunk.dataOffset();
-    names.emplace_back(data, std::find(data, data + chunk.length, '\0'));
-  }
-  return names;
-}
-
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
                    std::ostream& out, std::ostream& err) {
   lwo::LoadedObject loaded;
@@ -192,10 +181,12 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
     }
     return exitFile;
   }
-  const std::vector<std::string> surfaces = surfaceNames(loaded.file);
+  const std::vector<std::string>& surfaces = loaded.file.surfaces;
+  const char* format = lwo::formatName(loaded.file.format);
   if (json) {
     nlohmann::json report = reportHeader("info", exitSuccess);
     putText(report, "object", path);
+    report["format"] = format;
     report.update(objectInfoJson(loaded.object, detail));
     nlohmann::json named = nlohmann::json::array();
     for (const std::string& name : surfaces) {
@@ -207,6 +198,7 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
     out << reportText(report);
     return exitSuccess;
   }
+  out << "format: " << format << "\n";
   printObjectInfo(out, loaded.object, detail);
   out << "surfaces:" << (surfaces.empty() ? " none" : "") << "\n";
   for (const std::string& name : surfaces) out << "  " << quotedName(name) << "\n";

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lwo/layout.h"
 #include "mesh/object.h"
 
 namespace cli {
@@ -20,11 +19,10 @@ struct InfoDetail {
 // UsageError for a layer the object does not have.
 nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& detail = {});
 void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDetail& detail = {});
-// The names of the file's SURF chunks, in file order, as their bytes.
-std::vector<std::string> surfaceNames(const lwo::FileLayout& file);
 
-// Reads the object and tells what it holds, as text or as the JSON report
-// (docs/report.md); a file that cannot be read is exit 3. The exit status.
+// Reads the object and tells its format, what it holds and its surfaces'
+// names (of either format), as text or as the JSON report (docs/report.md);
+// a file that cannot be read is exit 3. The exit status.
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
                    std::ostream& out, std::ostream& err);
 

@@ -66,6 +66,10 @@ std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly
   return maps;
 }
 
+PairingChoice pairingChoiceOf(const RunOptions& options) {
+  return {options.tolerance, options.sample == "surface", options.maxDistance};
+}
+
 // What one run works out, stage by stage.
 struct Run {
   Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases)
@@ -120,7 +124,7 @@ void read(Run& run, const std::string& modulePath) {
   const RunOptions& options = run.options;
   try {
     if (run.transferring) checkLayerOptions(options);
-    if (options.tolerance) checkNearTolerance(*options.tolerance);
+    if (run.transferring) checkPairingChoice(pairingChoiceOf(options));
   } catch (const UsageError& failure) {
     throw RunFailure{failure.what(), exitUsage};
   }
@@ -205,6 +209,7 @@ void scene(Run& run) {
     throw RunFailure{options.object + ": " + failure.what(), exitFile};
   }
   run.host->settings().version = {options.hostBuild, options.hostMajor};
+  run.host->settings().serviceNaming = options.hostServices;
 }
 
 // The panel's answer queued, from the words or on the terminal; a
@@ -220,7 +225,7 @@ void prepare(Run& run) {
       terminal = heldDuring(run.progress,
                             modeler::terminalDriver(run.streams.terminal, modeler::valueCountsOf(run.object())));
     if (run.transferring)
-      run.transfer = beforeTransfer(run.object(), options.tolerance, options.addMissingUvs, run.unmatchedSet,
+      run.transfer = beforeTransfer(run.object(), pairingChoiceOf(options), options.addMissingUvs, run.unmatchedSet,
                                     run.choices.sourceMaps);
     auto warn = [&run](const std::string& line) {
       if (run.json) return;

@@ -115,6 +115,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     layers = cli::findLayers(object, foreground);
   }
   scene.layers = layerText(object, layers);
+  scene.layerIndexes = layers;
   std::vector<bool> inForeground(object.layers.size(), false);
   for (std::uint32_t layer : layers) inForeground[layer] = true;
 

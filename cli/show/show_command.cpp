@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 
 #include "cli/options/names.h"
 #include "cli/show/map_picture.h"
 #include "cli/show/png_file.h"
 #include "cli/system/progress.h"
+#include "cli/transfer/surface_sampling.h"
 #include "cli/options/exit_status.h"
 #include "cli/options/number_lists.h"
 #include "lwo/file_io.h"
@@ -70,9 +72,8 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   ShowPicture result;
   // The map as each object names it (options/names.h).
   picture::MapChoice firstChoice = request.map;
-  auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground, picture::MapChoice& choice) {
-    phase("reading " + fileInPhase(path));
-    const lwo::LoadedObject loaded = lwo::readObject(path);
+  auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground, picture::MapChoice& choice,
+                     const lwo::LoadedObject& loaded) {
     choice.name = mapNameFromArgument(loaded.object, request.map.name);
     try {
       return picture::buildScene(loaded.object, foreground, choice);
@@ -80,10 +81,16 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
       throw LayerNumberClash(path + ": " + clash.what());
     }
   };
-  const picture::Scene firstScene = sceneOf(request.object, request.foreground, firstChoice);
+  auto read = [&](const std::string& path) {
+    phase("reading " + fileInPhase(path));
+    return lwo::readObject(path);
+  };
+  // The first object stays: the difference panel samples its surface where the second's points are not its own.
+  const lwo::LoadedObject first = read(request.object);
+  const picture::Scene firstScene = sceneOf(request.object, request.foreground, firstChoice, first);
   std::optional<picture::Scene> secondScene;
   picture::MapChoice secondChoice = request.map;
-  if (request.compare) secondScene = sceneOf(*request.compare, request.compareForeground, secondChoice);
+  if (request.compare) secondScene = sceneOf(*request.compare, request.compareForeground, secondChoice, read(*request.compare));
   if (!firstScene.hasMap && !(secondScene && secondScene->hasMap)) {
     const std::string kind = picture::kindWord(request.map.kind);
     throw UsageError(fileName(request.object) + " has no " + kind + " map " + quotedName(request.map.name) +
@@ -101,7 +108,13 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
-  result.picture = picture::drawMapPicture(request.view, request.width, request.height, firstChoice, shownFirst, shownSecond);
+  auto sampleFirst = [&](std::span<const Position> at) {
+    const mesh::VertexMap* weights = first.object.findMap(mesh::typeCode("WGHT"), firstChoice.name);
+    if (weights == nullptr) return std::vector<float>(at.size(), std::numeric_limits<float>::quiet_NaN());
+    return sampledWeights(first.object, firstScene.layerIndexes, *weights, at);
+  };
+  result.picture = picture::drawMapPicture(request.view, request.width, request.height, firstChoice, shownFirst,
+                                           shownSecond, sampleFirst);
   return result;
 }
 

@@ -105,7 +105,7 @@ std::vector<std::uint32_t> partnersAsPlaced(const Pairing& pairing) {
   std::vector<Position> places;
   for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
     const PointPartner& partner = pairing.partners[i];
-    if (partner.kind == PartnerKind::exact) partners[i] = partner.background;
+    if (partner.kind == PartnerKind::exact || partner.kind == PartnerKind::sampled) partners[i] = partner.background;
     if (partner.kind != PartnerKind::near) continue;
     placed.push_back(i);
     places.push_back(pairing.backgroundPositions[partner.background]);

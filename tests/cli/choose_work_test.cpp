@@ -29,7 +29,7 @@ Answered answer(const char* server, std::size_t maps, const std::vector<std::str
   cli::applyScene(host.object(), host.settings(), scene);
   const cli::Choices choices = cli::parseChoices(words, false, transferring);
   std::optional<cli::TransferRun> transfer;
-  if (transferring) transfer = cli::beforeTransfer(host.object(), std::nullopt, false, std::nullopt, choices.sourceMaps);
+  if (transferring) transfer = cli::beforeTransfer(host.object(), {}, false, std::nullopt, choices.sourceMaps);
   host.panels().enqueue(
       cli::panelAnswer(choices, {}, transfer ? &*transfer : nullptr, [](const std::string&) {}));
   host.run(module, server);

@@ -30,7 +30,7 @@ TEST_F(HostileInput, AStreamIsRefusedOnItsHeader) {
     const char* error;
   };
   const Case cases[] = {
-      {"/dev/zero", {}, "/dev/zero: not an LWO2 object: not an IFF FORM (byte 0)"},
+      {"/dev/zero", {}, "/dev/zero: not an LWO2 or LWO3 object: not an IFF FORM (byte 0)"},
       {"a FIFO of 4 GiB by its header", formHeader(0xfffffff0u), "its FORM header gives it 4294967288 bytes, more than"},
   };
   for (const Case& c : cases) {
