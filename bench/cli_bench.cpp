@@ -1,6 +1,10 @@
 // brackwen_cli_bench: what a user's `brackwen transfer`, `normalize` and
 // `falloff` cost on realistic objects, phase by phase (cli::runCommand's own
-// clock) with peak memory. Every run is a child process of its own, so that
+// clock) with peak memory; with --host-times, one more run of each times the
+// emulated Modeler's calls, to tell the module's share of the command phase
+// (what it would cost in the real Modeler) from the host's; and the peak
+// memory of reading a file of a FORM header and zeros (sparse, millions of
+// empty chunks) against its size. Every run is a child process of its own, so that
 // one run's peak does not hide the next; the parent stays small, since a
 // child starts with the parent's resident pages.
 #include <sys/resource.h>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -127,7 +132,7 @@ auto inChild(Work work) -> ChildOutcome<decltype(work())> {
 // ---- the objects ----------------------------------------------------------
 
 struct ObjectFiles {
-  fs::path source, target, jittered;
+  fs::path source, target, jittered, offset;
 };
 
 constexpr double jitter = 1e-4;          // a hundredth of the grid's spacing
@@ -145,6 +150,18 @@ mesh::Object jitteredTarget(mesh::Object target) {
   return target;
 }
 
+// target moved off the source's points: across the quads by 0.3 and 0.4 of
+// the grid's spacing, and a millimetre up, as a garment over its body.
+constexpr double spacing = 0.01;
+mesh::Object offsetTarget(mesh::Object target) {
+  for (mesh::Point& point : target.points) {
+    point.position.x += 0.3 * spacing;
+    point.position.y += 0.4 * spacing;
+    point.position.z += 0.001;
+  }
+  return target;
+}
+
 struct GeneratedFigures {
   std::uint64_t points = 0, polygons = 0, polygonValues = 0;
   std::int64_t nanoseconds = 0;
@@ -158,6 +175,7 @@ GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
   lwo::replaceFile(files.source.string(), lwo::writeNewObject(source, surfaces));
   lwo::replaceFile(files.target.string(), lwo::writeNewObject(target, surfaces));
   lwo::replaceFile(files.jittered.string(), lwo::writeNewObject(jitteredTarget(target), surfaces));
+  lwo::replaceFile(files.offset.string(), lwo::writeNewObject(offsetTarget(target), surfaces));
   GeneratedFigures figures;
   figures.points = source.points.size();
   figures.polygons = source.polygons.size();
@@ -169,7 +187,7 @@ GeneratedFigures writeObjects(std::size_t size, const ObjectFiles& files) {
 // ---- the command line's runs ----------------------------------------------
 
 struct CommandCase {
-  enum class Kind { transfer, nearTransfer, normalize, falloff } kind;
+  enum class Kind { transfer, nearTransfer, sampledTransfer, normalize, falloff } kind;
   const char* name;
   const char* server;
   const char* commandLine;  // what the user types
@@ -181,13 +199,18 @@ constexpr CommandCase nearTransferCase{CommandCase::Kind::nearTransfer, "transfe
                                        "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 "
                                        "--no-add-missing-uvs -o OUT "
                                        "(JITTERED: TARGET with every point moved by 1e-4)"};
+constexpr CommandCase sampledTransferCase{CommandCase::Kind::sampledTransfer, "transfer-sampled", "Brackwen",
+                                          "brackwen transfer OFFSET --from SOURCE --choose all --sample surface "
+                                          "--no-add-missing-uvs -o OUT "
+                                          "(OFFSET: TARGET moved across its quads and 1 mm up, off every point)"};
 constexpr CommandCase normalizeCase{CommandCase::Kind::normalize, "normalize", "NormalizeWghtMap",
                                     "brackwen normalize SOURCE --choose weight:NAME (x4) -o OUT"};
 constexpr CommandCase falloffCase{CommandCase::Kind::falloff, "falloff", "SetWgtByDist", "brackwen falloff SOURCE --weight-map Falloff -o OUT"};
 // The target's UV map is flat: the seams come across as per-polygon values gained. Adding is the default.
 constexpr CommandCase addingUvsCase{CommandCase::Kind::transfer, "add-uvs", "Brackwen",
                                     "brackwen transfer TARGET --from SOURCE --choose all -o OUT", true};
-constexpr CommandCase commandCases[] = {transferCase, nearTransferCase, addingUvsCase, normalizeCase, falloffCase};
+constexpr CommandCase commandCases[] = {transferCase,  nearTransferCase, addingUvsCase,
+                                        sampledTransferCase, normalizeCase, falloffCase};
 constexpr const char* falloffMapName = "Falloff";
 
 std::vector<std::string> normalizeChoices() {
@@ -200,12 +223,17 @@ std::vector<std::string> normalizeChoices() {
 cli::RunOptions runOptions(const CommandCase& command, const ObjectFiles& files, const fs::path& output) {
   cli::RunOptions options;
   options.output = output.string();
-  if (command.kind == CommandCase::Kind::transfer || command.kind == CommandCase::Kind::nearTransfer) {
-    options.object = (command.kind == CommandCase::Kind::transfer ? files.target : files.jittered).string();
+  if (command.kind == CommandCase::Kind::transfer || command.kind == CommandCase::Kind::nearTransfer ||
+      command.kind == CommandCase::Kind::sampledTransfer) {
+    options.object = (command.kind == CommandCase::Kind::transfer       ? files.target
+                      : command.kind == CommandCase::Kind::nearTransfer ? files.jittered
+                                                                        : files.offset)
+                         .string();
     options.from = files.source.string();
     options.choices = {"all"};
     options.addMissingUvs = command.addMissingUvs;
     if (command.kind == CommandCase::Kind::nearTransfer) options.tolerance = nearTolerance;
+    if (command.kind == CommandCase::Kind::sampledTransfer) options.sample = "surface";
   } else if (command.kind == CommandCase::Kind::normalize) {
     options.object = files.source.string();
     options.choices = normalizeChoices();
@@ -221,6 +249,7 @@ struct RunFigures {
   std::int64_t total = 0, read = 0, setup = 0, command = 0, write = 0;  // nanoseconds
   std::int64_t peakKilobytes = 0;
   char said[256] = {};  // the first line of what the run told (or its error)
+  modeler::CallTimes callTimes;  // of a timed run
 };
 
 // The line that best says what the run did: the partner count or the first map change.
@@ -233,7 +262,9 @@ std::string tellingLine(const std::string& out, const std::string& err, int stat
   return "";
 }
 
-RunFigures runOnce(const std::string& modulePath, const CommandCase& command, const cli::RunOptions& options) {
+RunFigures runOnce(const std::string& modulePath, const CommandCase& command, const cli::RunOptions& options,
+                   bool timeHostCalls) {
+  if (timeHostCalls) modeler::timeEveryActivation();
   std::ostringstream out, err;
   cli::RunPhases phases;
   const Clock::time_point start = Clock::now();
@@ -247,6 +278,7 @@ RunFigures runOnce(const std::string& modulePath, const CommandCase& command, co
   figures.write = nanoseconds(phases.write);
   figures.peakKilobytes = peakKilobytes();
   copyText(figures.said, tellingLine(out.str(), err.str(), status));
+  figures.callTimes = modeler::processCallTimes();
   return figures;
 }
 
@@ -330,6 +362,7 @@ struct SizeResult {
   std::size_t size = 0;  // as asked for; the object has gridFor(size) points
   std::uint64_t points = 0;
   std::optional<RunFigures> run;
+  std::optional<RunFigures> timed;  // the run that timed the host's calls
   std::string failure;
 };
 
@@ -378,6 +411,47 @@ void printCommandTable(const CommandCase& command, const std::vector<SizeResult>
       std::cout << cell(std::to_string(result.points), 11) << "  " << result.run->said << "\n";
 }
 
+double share(std::int64_t part, std::int64_t whole) { return whole > 0 ? double(part) / double(whole) : 0.0; }
+
+std::string percentText(double fraction) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f %%", fraction * 100);
+  return text;
+}
+
+// The command phase split by the timed run's shares; the timed run itself is
+// slower by its clock's reads, which fall on both sides.
+void printHostTimes(const CommandCase& command, const std::vector<SizeResult>& results) {
+  bool any = false;
+  for (const SizeResult& result : results) any = any || (result.run && result.timed);
+  if (!any) return;
+  std::cout << "\n" << command.name << ": the command phase, the module's own and the host's (shares of a timed run)\n"
+            << cell("points", 11) << cell("command", 11) << cell("module", 11) << cell("host", 11)
+            << cell("module %", 10) << cell("timed", 11) << cell("host calls", 12) << "  the host's largest\n";
+  for (const SizeResult& result : results) {
+    if (!result.run || !result.timed || result.run->status != cli::exitSuccess) continue;
+    const modeler::CallTimes& times = result.timed->callTimes;
+    const std::int64_t timed = times.hostNanoseconds + times.moduleNanoseconds;
+    const double moduleShare = share(times.moduleNanoseconds, timed);
+    const auto phase = double(result.run->command);
+    std::cout << cell(std::to_string(result.points), 11) << cell(timeText(result.run->command), 11)
+              << cell(timeText(std::int64_t(phase * moduleShare)), 11)
+              << cell(timeText(std::int64_t(phase * (1 - moduleShare))), 11) << cell(percentText(moduleShare), 10)
+              << cell(timeText(timed), 11) << cell(std::to_string(times.hostCalls()), 12) << " ";
+    std::vector<std::size_t> kinds(modeler::hostCallKinds);
+    for (std::size_t k = 0; k < kinds.size(); ++k) kinds[k] = k;
+    std::sort(kinds.begin(), kinds.end(), [&](std::size_t a, std::size_t b) {
+      return times.byCall[a].nanoseconds > times.byCall[b].nanoseconds;
+    });
+    for (std::size_t k = 0; k < 4; ++k) {
+      const modeler::CallTimes::Tally& tally = times.byCall[kinds[k]];
+      std::cout << " " << modeler::hostCallName(modeler::HostCall(kinds[k])) << " " << percentText(share(tally.nanoseconds, timed))
+                << " (" << tally.calls << ")";
+    }
+    std::cout << "\n";
+  }
+}
+
 struct FileSizes {
   std::uint64_t points = 0, polygons = 0, polygonValues = 0;
   std::int64_t generation = 0;
@@ -422,6 +496,85 @@ void printNearCost(const std::vector<SizeResult>& exact, const std::vector<SizeR
   }
 }
 
+// What sampling the surface adds to the transfer, in time and in peak memory.
+void printSampledCost(const std::vector<SizeResult>& exact, const std::vector<SizeResult>& sampled) {
+  std::cout << "\nwhat --sample surface adds: transfer-sampled against transfer (goal at 1M points: <= 2 s more in "
+               "total, peak memory <= x1.5)\n";
+  for (std::size_t i = 0; i < exact.size() && i < sampled.size(); ++i) {
+    std::cout << cell(std::to_string(exact[i].points), 11) << "  ";
+    const bool ran = exact[i].run && sampled[i].run && exact[i].run->status == cli::exitSuccess &&
+                     sampled[i].run->status == cli::exitSuccess;
+    if (!ran) {
+      std::cout << "-\n";
+      continue;
+    }
+    const std::int64_t added = sampled[i].run->total - exact[i].run->total;
+    std::cout << (added < 0 ? "-" : "") << timeText(added < 0 ? -added : added) << " more (setup "
+              << timeText(sampled[i].run->setup) << " against " << timeText(exact[i].run->setup) << ", command "
+              << timeText(sampled[i].run->command) << " against " << timeText(exact[i].run->command) << "); peak "
+              << factorText(double(sampled[i].run->peakKilobytes), double(exact[i].run->peakKilobytes)) << "\n";
+  }
+}
+
+// ---- a FORM of zeros ------------------------------------------------------
+
+// A sparse file of size bytes: a FORM header that holds them all, then zeros,
+// which read as empty chunks of ID 0 (and take no disk space).
+void writeFormOfZeros(const fs::path& path, std::uint64_t size) {
+  const auto length = std::uint32_t(size - 8);
+  const unsigned char header[12] = {'F', 'O', 'R', 'M', std::uint8_t(length >> 24), std::uint8_t(length >> 16),
+                                    std::uint8_t(length >> 8), std::uint8_t(length), 'L', 'W', 'O', '2'};
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+  }
+  fs::resize_file(path, size);
+}
+
+struct ZerosFigures {
+  std::int64_t before = 0, peak = 0;  // kilobytes resident before the read and at most
+  std::int64_t nanoseconds = 0;
+  std::uint64_t chunks = 0;  // entries of the chunk table
+};
+
+ZerosFigures readZeros(const fs::path& path) {
+  ZerosFigures figures;
+  figures.before = peakKilobytes();
+  const Clock::time_point start = Clock::now();
+  const lwo::LoadedObject loaded = lwo::readObject(path.string());
+  figures.nanoseconds = nanoseconds(Clock::now() - start);
+  figures.peak = peakKilobytes();
+  figures.chunks = loaded.file.chunks.size();
+  return figures;
+}
+
+void printZerosTable(const std::vector<std::pair<std::uint64_t, ChildOutcome<ZerosFigures>>>& reads) {
+  std::cout << "\nreading a FORM of zeros (lwo::readObject in a child process; goal: peak <= 3 times the size)\n"
+            << cell("size", 11) << cell("read", 11) << cell("table", 9) << cell("peak RSS", 12)
+            << cell("peak / size", 13) << cell("growth: size", 14) << cell("RSS", 8) << "\n";
+  const ZerosFigures* previous = nullptr;
+  std::uint64_t previousSize = 0;
+  for (const auto& [size, outcome] : reads) {
+    std::cout << cell(bytesText(double(size)), 11);
+    if (!outcome.figures) {
+      std::cout << "  the read was " << outcome.failure << "\n";
+      previous = nullptr;
+      continue;
+    }
+    const ZerosFigures& read = *outcome.figures;
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.2f", double(read.peak) * 1024 / double(size));
+    std::cout << cell(timeText(read.nanoseconds), 11) << cell(std::to_string(read.chunks), 9)
+              << cell(bytesText(double(read.peak) * 1024), 12) << cell(ratio, 13);
+    if (previous != nullptr)
+      std::cout << cell(factorText(double(size), double(previousSize)), 14)
+                << cell(factorText(double(read.peak), double(previous->peak)), 8);
+    std::cout << "\n";
+    previous = &read;
+    previousSize = size;
+  }
+}
+
 struct Goal {
   const CommandCase* command;
   double seconds;
@@ -461,7 +614,8 @@ int main(int argc, char** argv) {
   int repeat = 1;
   std::uint32_t rounds = 5;
   std::string modulePath = BRACKWEN_MODULE_FILE;
-  bool keep = false;
+  bool keep = false, hostTimes = false, noCommands = false;
+  std::vector<std::uint64_t> zeroMegabytes = {25, 100, 400};
   app.add_option("--sizes", sizes, "points per object, e.g. 10000,100000")->delimiter(',')->capture_default_str();
   app.add_option("--repeat", repeat, "runs of each command per size (the table shows medians)")
       ->check(CLI::Range(1, 100))->capture_default_str();
@@ -469,6 +623,11 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, int(maxRounds)))->capture_default_str();
   app.add_option("--module", modulePath, "the module file")->capture_default_str();
   app.add_flag("--keep", keep, "keep the scratch folder with the objects and results");
+  app.add_flag("--host-times", hostTimes,
+               "one more run of each command and size that times the emulated Modeler's calls apart from the module");
+  app.add_option("--zeros", zeroMegabytes, "sizes in MB of the FORMs of zeros to read, e.g. 100,400")
+      ->delimiter(',')->capture_default_str();
+  app.add_flag("--no-commands", noCommands, "only the FORMs of zeros");
   CLI11_PARSE(app, argc, argv);
   std::sort(sizes.begin(), sizes.end());
   sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
@@ -479,10 +638,23 @@ int main(int argc, char** argv) {
     std::vector<FileSizes> files;
     std::vector<std::pair<const Goal*, ChildOutcome<RoundFigures>>> alone;
 
+    std::vector<std::pair<std::uint64_t, ChildOutcome<ZerosFigures>>> zeroReads;
+    for (const std::uint64_t megabytes : zeroMegabytes) {
+      // 12 bytes of header and a whole number of empty chunks.
+      const std::uint64_t size = 12 + (megabytes * 1'000'000 - 12) / 8 * 8;
+      const fs::path zeros = scratch.path() / ("zeros-" + std::to_string(megabytes) + ".lwo");
+      writeFormOfZeros(zeros, size);
+      std::cerr << "[zeros " << megabytes << " MB] reading\n";
+      zeroReads.emplace_back(size, inChild([&] { return readZeros(zeros); }));
+      fs::remove(zeros);
+    }
+    if (noCommands) sizes.clear();
+
     for (std::size_t size : sizes) {
       const std::string tag = std::to_string(size);
       const ObjectFiles objects{scratch.path() / ("source-" + tag + ".lwo"), scratch.path() / ("target-" + tag + ".lwo"),
-                                scratch.path() / ("jittered-" + tag + ".lwo")};
+                                scratch.path() / ("jittered-" + tag + ".lwo"),
+                                scratch.path() / ("offset-" + tag + ".lwo")};
       std::cerr << "[" << size << "] generating the objects\n";
       const ChildOutcome<GeneratedFigures> generated = inChild([&] { return writeObjects(size, objects); });
       if (!generated.figures) {
@@ -496,13 +668,13 @@ int main(int argc, char** argv) {
         const CommandCase& command = commandCases[c];
         const fs::path output = scratch.path() / (std::string(command.name) + "-" + tag + ".lwo");
         const cli::RunOptions options = runOptions(command, objects, output);
-        SizeResult result{size, generated.figures->points, std::nullopt, ""};
+        SizeResult result{size, generated.figures->points, std::nullopt, std::nullopt, ""};
         std::vector<RunFigures> runs;
         for (int r = 0; r < repeat; ++r) {
           std::error_code ignored;
           fs::remove(output, ignored);
           std::cerr << "[" << size << "] " << command.name << " run " << r + 1 << " of " << repeat << ": ";
-          ChildOutcome<RunFigures> outcome = inChild([&] { return runOnce(modulePath, command, options); });
+          ChildOutcome<RunFigures> outcome = inChild([&] { return runOnce(modulePath, command, options, false); });
           if (!outcome.figures) {
             std::cerr << outcome.failure << "\n";
             result.failure = "the run was " + outcome.failure;
@@ -513,6 +685,11 @@ int main(int argc, char** argv) {
           runs.push_back(*outcome.figures);
         }
         if (result.failure.empty()) result.run = medianOf(runs);
+        if (result.failure.empty() && hostTimes) {
+          fs::remove(output);
+          std::cerr << "[" << size << "] " << command.name << " timing the host's calls\n";
+          result.timed = inChild([&] { return runOnce(modulePath, command, options, true); }).figures;
+        }
         fileSizes.bytes.push_back(sizeOf(output));
         tables[c].push_back(result);
       }
@@ -528,9 +705,16 @@ int main(int argc, char** argv) {
         for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
     }
 
-    for (std::size_t c = 0; c < std::size(commandCases); ++c) printCommandTable(commandCases[c], tables[c], repeat);
-    printNearCost(tables[0], tables[1]);
-    printFileTable(files);
+    if (!sizes.empty()) {
+      for (std::size_t c = 0; c < std::size(commandCases); ++c) {
+        printCommandTable(commandCases[c], tables[c], repeat);
+        printHostTimes(commandCases[c], tables[c]);
+      }
+      printNearCost(tables[0], tables[1]);
+      printSampledCost(tables[0], tables[3]);
+      printFileTable(files);
+    }
+    if (!zeroReads.empty()) printZerosTable(zeroReads);
     if (!alone.empty()) {
       std::cout << "\nthe command phase alone (host.run on the object read once), " << files.back().points
                 << " points, every point selected\n";

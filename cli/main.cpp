@@ -1,4 +1,4 @@
-// brackwen: a headless Modeler that runs the module's commands on LWO2 objects.
+// brackwen: a headless Modeler that runs the module's commands on LWO2 and LWO3 objects.
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -41,7 +41,7 @@ struct Failure {
 // memory running out is 3, any other failure of brackwen's own 5.
 Failure failureOf(const std::exception& failure) {
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
-    return {"out of memory: the run needed more memory than the system would give", exitFile, errorMemory};
+    return {outOfMemoryText, exitFile, errorMemory};
   if (dynamic_cast<const std::length_error*>(&failure) != nullptr)
     return {std::string("out of memory: the object is too large to hold (") + failure.what() + ")", exitFile,
             errorMemory};
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = commandArguments(argc, argv);
   std::vector<const char*> argumentTexts;
   for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
-  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 objects, as the Modeler would.",
+  CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 and LWO3 objects, as the Modeler would.",
                "brackwen"};
   app.set_version_flag("--version", std::string("brackwen ") + BRACKWEN_VERSION);
   CommandLine line;

@@ -33,8 +33,46 @@ constexpr ChunkId idVmpa = typeCode("VMPA");
 // Polygon tag types whose tags index TAGS; the others are kept unread.
 constexpr ChunkId tagTypesNamingTags[] = {idSurf, typeCode("PART")};
 
+// A chunk the object takes nothing from and the writer places nothing by: kept as bytes, in a run with its
+// neighbours of the same sort (layout.h). SURF gives a surface's name; new maps go after a BBOX.
+bool keptUnread(ChunkId id, Format format) {
+  switch (id) {
+    case idLayr:
+    case idPnts:
+    case idPols:
+    case idTags:
+    case idPtag:
+    case idVmap:
+    case idVmad:
+    case idVmpa:
+    case idSurf:
+    case typeCode("BBOX"): return false;
+    case idForm: return format != Format::lwo3;
+    default: return true;
+  }
+}
+
+// The entries of the chunk table from pos on, counted over the chunk headers
+// alone, so that the table is reserved at its size once rather than grown to
+// as much as twice it. Stops at a header that does not fit, where the read fails.
+std::size_t tableEntries(const std::uint8_t* data, std::size_t pos, std::size_t end, Format format) {
+  std::size_t entries = 0;
+  bool lastUnread = false;
+  while (pos < end && end - pos >= 8) {
+    const std::uint32_t length = loadU4(data + pos + 4);
+    if (length > end - pos - 8) break;
+    const bool unread = keptUnread(loadU4(data + pos), format);
+    if (!(unread && lastUnread)) ++entries;
+    lastUnread = unread;
+    pos += 8 + std::size_t(length) + (length & 1u);
+  }
+  return entries;
+}
+
 
 class Reader;
+
+static_assert(sizeof(Chunk) <= 48, "the chunk table's share of the read's memory, as reader.h reckons it");
 
 struct FormHeader {
   std::uint32_t length;
@@ -47,11 +85,12 @@ FormHeader checkFormHeader(std::span<const std::uint8_t> head, const std::string
     throw FormatError(name, chunk, 0, offset, std::move(reason), fault);
   };
   constexpr Fault none = Fault::notAnObject;
-  if (head.empty()) fail("", 0, "empty file, not an LWO2 object", none);
-  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 object: not an IFF FORM", none);
+  if (head.empty()) fail("", 0, "empty file, not an LWO2 or LWO3 object", none);
+  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0)
+    fail("", 0, "not an LWO2 or LWO3 object: not an IFF FORM", none);
   if (head.size() < 12) fail("FORM", head.size(), "file ends inside the FORM header");
   const std::uint32_t formType = loadU4(head.data() + 8);
-  if (formType == idLwob) fail("FORM", 8, "not an LWO2 object: form type LWOB", none);
+  if (formType == idLwob) fail("FORM", 8, "not an LWO2 or LWO3 object: form type LWOB, the format before layers", none);
   if (formType != idLwo2 && formType != idLwo3)
     fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType), none);
   const std::uint32_t formLength = loadU4(head.data() + 4);
@@ -192,6 +231,8 @@ LoadedObject Reader::run() {
   const std::string truncation = "the file is truncated: its FORM length " + std::to_string(formLength) + " needs " +
                                  std::to_string(formEnd) + " bytes, the file has " + std::to_string(size);
   std::size_t pos = 12;
+  file().chunks.reserve(tableEntries(data, pos, end, header.format));
+  bool lastUnread = false;  // the last entry is a run of chunks kept unread, which the next such chunk joins
   while (pos < end) {
     chunkOffset_ = pos;
     chunkId_.clear();
@@ -203,17 +244,29 @@ LoadedObject Reader::run() {
     chunk.id = loadU4(data + pos);
     chunk.offset = pos;
     chunk.length = loadU4(data + pos + 4);
-    chunkId_ = idText(chunk.id);
     const std::size_t room = end - pos - 8;
-    if (chunk.length > room)
+    // The ID as messages tell it, made only for a chunk read or refused: a run of millions of empty ones
+    // costs no text each.
+    if (chunk.length > room) {
+      chunkId_ = idText(chunk.id);
       fail(pos + 4, "length " + std::to_string(chunk.length) + " runs past the end of the " +
                         (truncated ? "file; " + truncation : "FORM (" + counted(room, "byte") + " left)"));
-    if ((chunk.length & 1) && chunk.length == room)
+    }
+    if ((chunk.length & 1) && chunk.length == room) {
+      chunkId_ = idText(chunk.id);
       fail(pos + 8 + chunk.length, truncated ? "pad byte after the odd length missing: " + truncation
                                              : "pad byte after the odd length missing at the end of the FORM");
-    file().chunks.push_back(chunk);
-    readChunk(file().chunks.back());
-    checkMemory(pos);
+    }
+    const bool unread = keptUnread(chunk.id, file().format);
+    if (unread && lastUnread) {
+      file().chunks.back().folded += std::uint32_t(chunk.extent());  // within the FORM, so below 4 GiB
+    } else {
+      chunkId_ = idText(chunk.id);
+      file().chunks.push_back(chunk);
+      readChunk(file().chunks.back());
+      checkMemory(pos);
+    }
+    lastUnread = unread;
     pos += chunk.extent();
     if (progress_) progress_(pos, size);
   }

@@ -38,9 +38,13 @@ struct LoadedObject {
 // How much memory an object may take: a multiple of its file's size, and an
 // allowance for the fixed costs of layers and maps. The object's tables grow
 // with what the file holds (about 3 times the bytes of points, polygons and
-// map values; the layout's chunk table, the surfaces' names and the stack of
-// nested forms being walked up to 9 times the bytes of their chunks), so a
-// file past this asks for far more than it holds, and is refused as malformed.
+// map values; the surfaces' names and the stack of nested forms being walked
+// up to 9 times the bytes of their chunks), so a file past this asks for far
+// more than it holds, and is refused as malformed. The layout's chunk table,
+// counted too, holds an entry per chunk read and one per run of chunks kept
+// unread between them (layout.h), reserved at its size: at most 6 times the
+// file's size (48 bytes for every 8), and for a file of a FORM header and
+// zeros, millions of empty chunks, a single entry.
 struct ReadLimits {
   std::size_t memoryPerFileByte = 16;
   std::size_t memoryAllowance = std::size_t(256) << 20;

@@ -420,7 +420,9 @@ FileReplacement prepareObjectFile(const std::string& path, const std::string& so
   if (!options.inPlace && !source.empty() && sameFile(source, path))
     throw IoError(path, "is the file the object was read from; writing over it must be asked for (in place)",
                   Fault::refused);
-  return FileReplacement(path);
+  FileReplacement::Options replacing;
+  replacing.splitLinks = options.splitLinks;
+  return FileReplacement(path, replacing);
 }
 
 void writeObjectFile(const LoadedObject& loaded, FileReplacement& target) { target.commit(writeObject(loaded)); }

@@ -39,6 +39,13 @@ class FlatIndex {
     }
   }
 
+  // Room for count keys without growing again.
+  void reserve(std::size_t count) {
+    std::size_t size = entries_.empty() ? 16 : entries_.size();
+    while (size < count * 2) size *= 2;
+    if (size > entries_.size()) rehash(size);
+  }
+
   void clear() {
     entries_.clear();
     size_ = 0;
@@ -57,9 +64,10 @@ class FlatIndex {
     std::uint64_t h = std::uint64_t(key) * 0x9e3779b97f4a7c15u;
     return std::size_t(h ^ (h >> 29)) & mask();
   }
-  void grow() {
+  void grow() { rehash(entries_.empty() ? 16 : entries_.size() * 2); }
+  void rehash(std::size_t size) {
     std::vector<Entry> old = std::move(entries_);
-    entries_.assign(old.empty() ? 16 : old.size() * 2, Entry{});
+    entries_.assign(size, Entry{});
     size_ = 0;
     for (const Entry& entry : old)
       if (entry.slot != none) insert(entry.key, entry.slot);

@@ -33,13 +33,23 @@ Polygon PolygonTable::copy(std::size_t polygon) const {
 
 std::uint32_t PolygonTable::add(TypeCode type, std::uint16_t flags, std::uint32_t layer,
                                 std::span<const std::uint32_t> corners) {
-  if (flags_.size() >= UINT32_MAX - 1 || corners_.size() + corners.size() >= UINT32_MAX)
+  if (flags_.size() >= UINT32_MAX - 1 || cornerCount_ + corners.size() >= UINT32_MAX)
     throw std::length_error("more polygons or corners than an object can number");
   auto index = std::uint32_t(flags_.size());
   if (runs_.empty() || runs_.back().layer != layer || runs_.back().type != type) runs_.push_back({index, layer, type});
-  corners_.insert(corners_.end(), corners.begin(), corners.end());
-  cornerStart_.push_back(std::uint32_t(corners_.size()));
+  Cell cell{{outside, outside, outside, outside}};
+  const bool fits = !corners.empty() && corners.size() <= inPlace &&
+                    std::find(corners.begin(), corners.end(), outside) == corners.end();
+  if (fits) {
+    std::copy(corners.begin(), corners.end(), cell.slots);
+  } else {
+    cell.slots[1] = std::uint32_t(overflow_.size());
+    cell.slots[2] = std::uint32_t(corners.size());
+    overflow_.insert(overflow_.end(), corners.begin(), corners.end());
+  }
+  cells_.push_back(cell);
   flags_.push_back(flags);
+  cornerCount_ += corners.size();
   return index;
 }
 
@@ -63,22 +73,29 @@ void PolygonTable::setLayer(std::size_t polygon, std::uint32_t layer) {
   runs_ = std::move(merged);
 }
 
+// Corners beyond four a polygon are few in a modelled mesh: only what the
+// polygons' cells cannot hold is reserved elsewhere.
 void PolygonTable::reserve(std::size_t polygons, std::size_t corners) {
-  cornerStart_.reserve(polygons + 1);
+  cells_.reserve(polygons);
   flags_.reserve(polygons);
-  corners_.reserve(corners);
+  if (corners > polygons * inPlace) overflow_.reserve(corners - polygons * inPlace);
 }
 
 void PolygonTable::truncate(std::size_t polygons) {
   if (polygons >= size()) return;
-  corners_.resize(cornerStart_[polygons]);
-  cornerStart_.resize(polygons + 1);
+  std::size_t overflowEnd = overflow_.size();
+  for (std::size_t q = size(); q-- > polygons;) {
+    cornerCount_ -= corners(q).size();
+    if (cells_[q].slots[0] == outside) overflowEnd = cells_[q].slots[1];
+  }
+  overflow_.resize(overflowEnd);
+  cells_.resize(polygons);
   flags_.resize(polygons);
   while (!runs_.empty() && runs_.back().first >= polygons) runs_.pop_back();
 }
 
 std::size_t PolygonTable::bytes() const {
-  return cornerStart_.capacity() * sizeof(std::uint32_t) + corners_.capacity() * sizeof(std::uint32_t) +
+  return cells_.capacity() * sizeof(Cell) + overflow_.capacity() * sizeof(std::uint32_t) +
          flags_.capacity() * sizeof(std::uint16_t) + runs_.capacity() * sizeof(Run);
 }
 
@@ -121,19 +138,24 @@ void VertexMap::indexPoint(std::uint32_t point, std::uint32_t slot) {
   slotOfPoint_[point] = slot;
 }
 
-void VertexMap::rebuildPointIndex() {
+void VertexMap::rebuildPointIndex(std::size_t expectedPoints) {
   slotOfPoint_.clear();
   slotOfPoint_.shrink_to_fit();
   sparseSlotOfPoint_.clear();
+  if (inOrder()) return;
   if (!sparse_) slotOfPoint_.assign(pointSpan_, noSlot);
+  if (sparse_) sparseSlotOfPoint_.reserve(expectedPoints);
   for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
 }
 
 std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) {
   if (pointOfSlot_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
   auto slot = std::uint32_t(pointOfSlot_.size());
+  const bool wasInOrder = inOrder();
+  if (wasInOrder && point == slot) ++inOrder_;
   pointOfSlot_.push_back(point);
-  pointValues_.insert(pointValues_.end(), values, values + dimension_);
+  pointValues_.resize(pointValues_.size() + std::size_t(dimension_));
+  copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
   pointPresent_.push_back(1);
   ++pointValueCount_;
   const std::uint32_t span = std::max(pointSpan_, point + 1);
@@ -141,9 +163,10 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   // switch happens as the map grows, so each costs one pass over its slots.
   bool wantSparse = !denseEnough(span, pointOfSlot_.size());
   pointSpan_ = span;
-  if (wantSparse != sparse_) {
+  if (inOrder()) return slot;  // still no index
+  if (wasInOrder || wantSparse != sparse_) {  // the first slot out of order indexes all the others too
     sparse_ = wantSparse;
-    rebuildPointIndex();
+    rebuildPointIndex(0);  // a reservation may be generous: the index grows as the points come
   } else {
     indexPoint(point, slot);
   }
@@ -176,7 +199,8 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
   if (slot == fresh) {
     polygonKeys_.push_back(key(point, polygon));
     polygonPresent_.push_back(1);
-    polygonValues_.insert(polygonValues_.end(), values, values + dimension_);
+    polygonValues_.resize(polygonValues_.size() + std::size_t(dimension_));
+    copyValues(values, polygonValues_.data() + std::size_t(slot) * std::size_t(dimension_));
     ++polygonValueCount_;
     return slot;
   }
@@ -187,27 +211,59 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
 std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
   std::vector<std::uint32_t> slots;
   slots.reserve(pointValueCount_);
-  if (!sparse_) {
-    for (std::uint32_t slot : slotOfPoint_)
-      if (presentSlot(slot, pointPresent_)) slots.push_back(slot);
-    return slots;
-  }
   for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot)
     if (pointPresent_[slot]) slots.push_back(slot);
   std::sort(slots.begin(), slots.end(), [&](std::uint32_t a, std::uint32_t b) { return pointOfSlot_[a] < pointOfSlot_[b]; });
   return slots;
 }
 
+// In place, in one pass over the slots: a run's temporary layer of points and
+// polygons sits past the object's own, and leaving it out must not cost a
+// rebuild of every map value by value. The values kept keep their order;
+// slots without a value go.
 void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
-  VertexMap kept(type_, name_, dimension_);
-  kept.modified = modified;
-  forEachPointValue([&](std::uint32_t p, const float* v) {
-    if (p < pointEnd) kept.set(p, v);
-  });
-  forEachPolygonValue([&](std::uint32_t p, std::uint32_t q, const float* v) {
-    if (p < pointEnd && q < polygonEnd) kept.setOnPolygon(p, q, v);
-  });
-  *this = std::move(kept);
+  const auto d = std::size_t(dimension_);
+  std::size_t kept = 0;
+  pointSpan_ = 0;
+  for (std::size_t slot = 0; slot < pointOfSlot_.size(); ++slot) {
+    const std::uint32_t point = pointOfSlot_[slot];
+    if (!pointPresent_[slot] || point >= pointEnd) continue;
+    pointOfSlot_[kept] = point;
+    std::copy_n(pointValues_.begin() + std::ptrdiff_t(slot * d), d, pointValues_.begin() + std::ptrdiff_t(kept * d));
+    pointSpan_ = std::max(pointSpan_, point + 1);
+    ++kept;
+  }
+  // What was left out is given back: the file's writer wants the room next.
+  pointOfSlot_.resize(kept);
+  pointOfSlot_.shrink_to_fit();
+  pointValues_.resize(kept * d);
+  pointValues_.shrink_to_fit();
+  inOrder_ = 0;
+  while (inOrder_ < kept && pointOfSlot_[inOrder_] == inOrder_) ++inOrder_;
+  pointPresent_.assign(kept, 1);
+  pointPresent_.shrink_to_fit();
+  pointValueCount_ = kept;
+  sparse_ = !denseEnough(pointSpan_, kept);
+  rebuildPointIndex(kept);
+
+  kept = 0;
+  for (std::size_t slot = 0; slot < polygonKeys_.size(); ++slot) {
+    const std::uint64_t k = polygonKeys_[slot];
+    if (!polygonPresent_[slot] || std::uint32_t(k >> 32) >= pointEnd || std::uint32_t(k) >= polygonEnd) continue;
+    polygonKeys_[kept] = k;
+    std::copy_n(polygonValues_.begin() + std::ptrdiff_t(slot * d), d, polygonValues_.begin() + std::ptrdiff_t(kept * d));
+    ++kept;
+  }
+  polygonKeys_.resize(kept);
+  polygonKeys_.shrink_to_fit();
+  polygonValues_.resize(kept * d);
+  polygonValues_.shrink_to_fit();
+  polygonPresent_.assign(kept, 1);
+  polygonPresent_.shrink_to_fit();
+  polygonValueCount_ = kept;
+  polygonSlots_.clear();
+  polygonSlots_.reserve(kept);
+  for (std::size_t slot = 0; slot < kept; ++slot) polygonSlots_.insert(polygonKeys_[slot], std::uint32_t(slot));
 }
 
 void VertexMap::reservePoints(std::size_t count) {
@@ -292,6 +348,20 @@ std::size_t Object::bytes() const {
                       maps.bytes();
   for (const Layer& layer : layers) total += layer.name.capacity();
   return total;
+}
+
+void Object::cutBackTo(const Extent& extent) {
+  const auto pointEnd = std::uint32_t(extent.points);
+  const auto polygonEnd = std::uint32_t(extent.polygons);
+  std::size_t index = 0;
+  maps.keepIf([&](VertexMap& map) {
+    const bool kept = index++ < extent.maps;
+    map.truncate(pointEnd, polygonEnd);
+    return kept || map.pointValueCount() + map.polygonValueCount() > 0;
+  });
+  layers.resize(extent.layers);
+  points.resize(extent.points);
+  polygons.truncate(extent.polygons);
 }
 
 }  // namespace mesh

@@ -58,9 +58,11 @@ struct Polygon {
   std::vector<std::uint32_t> corners;  // point indexes, in the polygon's order
 };
 
-// Every polygon's corners in one array, each polygon's share of it given by
-// its start; type and layer kept per run of polygons that share them, as the
-// file's polygon lists do.
+// Polygons in one flat table of cells, a cell per polygon: the corners of a
+// polygon of one to four, in place; past that its start and count in one
+// array of the longer polygons' corners. A polygon looked up at random costs
+// one cache line. Type and layer kept per run of polygons that share them,
+// as the file's polygon lists do.
 class PolygonTable {
  public:
   struct View {
@@ -77,13 +79,18 @@ class PolygonTable {
 
   std::size_t size() const { return flags_.size(); }
   bool empty() const { return flags_.empty(); }
-  std::size_t cornerCount() const { return corners_.size(); }
+  std::size_t cornerCount() const { return cornerCount_; }
 
   std::span<const std::uint32_t> corners(std::size_t polygon) const {
-    return {corners_.data() + cornerStart_[polygon], corners_.data() + cornerStart_[polygon + 1]};
+    const Cell& cell = cells_[polygon];
+    if (cell.slots[0] == outside) return {overflow_.data() + cell.slots[1], cell.slots[2]};
+    return {cell.slots, inPlaceCount(cell)};
   }
+  // Corners may be renumbered in place; a polygon keeps its corner count.
   std::span<std::uint32_t> corners(std::size_t polygon) {
-    return {corners_.data() + cornerStart_[polygon], corners_.data() + cornerStart_[polygon + 1]};
+    Cell& cell = cells_[polygon];
+    if (cell.slots[0] == outside) return {overflow_.data() + cell.slots[1], cell.slots[2]};
+    return {cell.slots, inPlaceCount(cell)};
   }
   std::uint16_t flags(std::size_t polygon) const { return flags_[polygon]; }
   const Run& runOf(std::size_t polygon) const;
@@ -120,10 +127,23 @@ class PolygonTable {
   std::size_t bytes() const;
 
  private:
-  std::vector<std::uint32_t> cornerStart_ = {0};  // size() + 1 entries
-  std::vector<std::uint32_t> corners_;
+  // In place, the slots past the last corner hold `outside`; a polygon whose
+  // corners are elsewhere (none, more than four, or one that is `outside`
+  // itself) holds `outside`, then its start in overflow_ and its count.
+  static constexpr std::uint32_t outside = UINT32_MAX;
+  static constexpr std::size_t inPlace = 4;
+  struct Cell {
+    std::uint32_t slots[inPlace];
+  };
+  static std::size_t inPlaceCount(const Cell& cell) {
+    return cell.slots[3] != outside ? 4 : cell.slots[2] != outside ? 3 : cell.slots[1] != outside ? 2 : 1;
+  }
+
+  std::vector<Cell> cells_;
+  std::vector<std::uint32_t> overflow_;
   std::vector<std::uint16_t> flags_;
   std::vector<Run> runs_;
+  std::size_t cornerCount_ = 0;
 };
 
 // One vertex map, known by type and name. A point may have no value, which is
@@ -215,12 +235,16 @@ class VertexMap {
   // Points in ascending order.
   template <typename Visit>
   void forEachPointValue(Visit&& visit) const {
-    for (std::uint32_t slot : slotsByPoint())
-      visit(pointOfSlot_[slot], pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+    forEachPointValueIn(0, UINT32_MAX, visit);
   }
   // Points begin .. end - 1 that have a value, in ascending order.
   template <typename Visit>
   void forEachPointValueIn(std::uint32_t begin, std::uint32_t end, Visit&& visit) const {
+    if (inOrder()) {
+      for (std::uint32_t p = begin; p < end && p < inOrder_; ++p)
+        if (pointPresent_[p]) visit(p, pointValues_.data() + std::size_t(p) * std::size_t(dimension_));
+      return;
+    }
     if (!sparse_) {
       for (std::uint32_t p = begin; p < end && p < slotOfPoint_.size(); ++p)
         if (std::uint32_t slot = slotOfPoint_[p]; presentSlot(slot, pointPresent_))
@@ -256,6 +280,8 @@ class VertexMap {
     return slot != noSlot && present[slot] != 0;
   }
   std::uint32_t pointSlot(std::uint32_t point) const {
+    if (point < inOrder_) return point;
+    if (inOrder()) return noSlot;
     if (!sparse_) return point < slotOfPoint_.size() ? slotOfPoint_[point] : noSlot;
     return sparseSlotOfPoint_.find(point);
   }
@@ -271,8 +297,8 @@ class VertexMap {
     }
   }
   void indexPoint(std::uint32_t point, std::uint32_t slot);
-  void rebuildPointIndex();
-  std::vector<std::uint32_t> slotsByPoint() const;  // present slots, ascending by point
+  void rebuildPointIndex(std::size_t expectedPoints);  // a sparse index sized for them at once
+  std::vector<std::uint32_t> slotsByPoint() const;  // a sparse map's present slots, ascending by point
 
   TypeCode type_;
   std::string name_;
@@ -286,6 +312,12 @@ class VertexMap {
   std::size_t pointValueCount_ = 0;
   bool sparse_ = false;
   std::uint32_t pointSpan_ = 0;  // the largest point with a slot, + 1
+  // Slots 0 .. inOrder_ - 1 hold points 0 .. inOrder_ - 1, as a map read
+  // from a file that gives every point a value does: their look-up needs
+  // no index, which read at random costs a cache miss of its own. While
+  // every slot is so (inOrder()), the map keeps no index at all.
+  std::uint32_t inOrder_ = 0;
+  bool inOrder() const { return inOrder_ == pointOfSlot_.size(); }
   std::vector<std::uint32_t> slotOfPoint_;
   FlatIndex<std::uint32_t> sparseSlotOfPoint_;
 
@@ -333,6 +365,13 @@ class MapTable {
   std::unordered_map<TypeCode, std::vector<std::uint32_t>> byType_;
 };
 
+// How much an object holds: a run that adds layers, points, polygons or maps
+// for a while (a second object as background, a temporary layer) cuts the
+// object back to what it held before.
+struct Extent {
+  std::size_t layers = 0, points = 0, polygons = 0, maps = 0;
+};
+
 struct Object {
   std::vector<Layer> layers;
   std::vector<Point> points;
@@ -344,6 +383,10 @@ struct Object {
   VertexMap& addMap(TypeCode type, std::string name, int dimension) { return maps.add(type, std::move(name), dimension); }
   int countMaps(TypeCode type) const { return maps.countOfType(type); }
   const VertexMap* mapAt(TypeCode type, int index) const;  // index-th map of that type, or null
+  Extent extent() const { return {layers.size(), points.size(), polygons.size(), maps.size()}; }
+  // Drops the layers, points and polygons past extent and their map values,
+  // and the maps past it that hold no value any more.
+  void cutBackTo(const Extent& extent);
   // What the object holds in memory, roughly: its tables' capacities.
   std::size_t bytes() const;
 };

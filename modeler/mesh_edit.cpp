@@ -19,52 +19,52 @@ using Session = ModelerAccess::Session;
 // The largest dimension a write may give; beyond it the values are surely not a vector.
 constexpr std::int32_t largestDimension = 64;
 
-template <auto Operation, typename Result, typename... Arguments>
+template <auto Operation, HostCall call, typename Result, typename... Arguments>
 Result forward(Result refused, Arguments... arguments) {
-  return ModelerAccess::answer(refused, [&](Session& session) { return (session.*Operation)(arguments...); });
+  return ModelerAccess::answer(call, refused, [&](Session& session) { return (session.*Operation)(arguments...); });
 }
 
 void done(EDStateRef state, EDError error, std::int32_t mode) {
-  ModelerAccess::perform([&](Session& session) { session.done(state, error, mode); });
+  ModelerAccess::perform(HostCall::done, [&](Session& session) { session.done(state, error, mode); });
 }
 std::int32_t pointCount(EDStateRef state, std::int32_t layers, std::int32_t mode) {
-  return forward<&Session::pointCount>(0, state, layers, mode);
+  return forward<&Session::pointCount, HostCall::pointCount>(0, state, layers, mode);
 }
 EDError pointScan(EDStateRef state, EDPointScanFunc* callback, void* data, std::int32_t layers) {
-  return forward<&Session::pointScan>(refusedOperation, state, callback, data, layers);
+  return forward<&Session::pointScan, HostCall::pointScan>(refusedOperation, state, callback, data, layers);
 }
 EDError polyScan(EDStateRef state, EDPolyScanFunc* callback, void* data, std::int32_t layers) {
-  return forward<&Session::polyScan>(refusedOperation, state, callback, data, layers);
+  return forward<&Session::polyScan, HostCall::polyScan>(refusedOperation, state, callback, data, layers);
 }
 EDError fastPointScan(EDStateRef state, EDFastPointScanFunc* callback, void* data, std::int32_t layers,
                       std::int32_t selectedOnly) {
-  return forward<&Session::fastPointScan>(refusedOperation, state, callback, data, layers, selectedOnly);
+  return forward<&Session::fastPointScan, HostCall::fastPointScan>(refusedOperation, state, callback, data, layers, selectedOnly);
 }
 const EDPointInfo* pointInfo(EDStateRef state, LWPntID point) {
-  return forward<&Session::pointInfo>(static_cast<const EDPointInfo*>(nullptr), state, point);
+  return forward<&Session::pointInfo, HostCall::pointInfo>(static_cast<const EDPointInfo*>(nullptr), state, point);
 }
 const EDPolygonInfo* polyInfo(EDStateRef state, LWPolID polygon) {
-  return forward<&Session::polyInfo>(static_cast<const EDPolygonInfo*>(nullptr), state, polygon);
+  return forward<&Session::polyInfo, HostCall::polyInfo>(static_cast<const EDPolygonInfo*>(nullptr), state, polygon);
 }
 void pointPos(EDStateRef state, LWPntID point, double position[3]) {
-  ModelerAccess::perform([&](Session& session) { session.pointPos(state, point, position); });
+  ModelerAccess::perform(HostCall::pointPos, [&](Session& session) { session.pointPos(state, point, position); });
 }
 LWVMapID pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name) {
-  return forward<&Session::pointVSet>(static_cast<LWVMapID>(nullptr), state, map, type, name);
+  return forward<&Session::pointVSet, HostCall::pointVSet>(static_cast<LWVMapID>(nullptr), state, map, type, name);
 }
 std::int32_t pointVGet(EDStateRef state, LWPntID point, float* values) {
-  return forward<&Session::pointVGet>(0, state, point, values);
+  return forward<&Session::pointVGet, HostCall::pointVGet>(0, state, point, values);
 }
 std::int32_t pointVPGet(EDStateRef state, LWPntID point, LWPolID polygon, float* values) {
-  return forward<&Session::pointVPGet>(0, state, point, polygon, values);
+  return forward<&Session::pointVPGet, HostCall::pointVPGet>(0, state, point, polygon, values);
 }
 EDError pntVMap(EDStateRef state, LWPntID point, LWID type, const char* name, std::int32_t dimension,
                 const float* values) {
-  return forward<&Session::pntVMap>(refusedOperation, state, point, type, name, dimension, values);
+  return forward<&Session::pntVMap, HostCall::pntVMap>(refusedOperation, state, point, type, name, dimension, values);
 }
 EDError pntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, const char* name,
                  std::int32_t dimension, const float* values) {
-  return forward<&Session::pntVPMap>(refusedOperation, state, point, polygon, type, name, dimension, values);
+  return forward<&Session::pntVPMap, HostCall::pntVPMap>(refusedOperation, state, point, polygon, type, name, dimension, values);
 }
 
 }  // namespace
@@ -115,11 +115,11 @@ MeshEditOp* Modeler::Session::editBegin(std::int32_t pointBuffer, std::int32_t p
   open.emplace();
   open->record = journal.edits.size() - 1;
   open->slot = slot;
+  open->state = op.state;
   return &op;
 }
 
-OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation) {
-  call(operation);
+OpenEdit* Modeler::Session::otherEdit(EDStateRef state, const char* operation) {
   std::optional<std::size_t> slot = editHandles.index(state, editOps.size());
   if (!slot) {
     misuse(operation, "an edit state the host never handed out");
@@ -150,37 +150,10 @@ std::optional<std::uint32_t> Modeler::Session::refusedPolygon(LWPolID handle, co
   return std::nullopt;
 }
 
-bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
-  mesh::LayerRole role = roles[layer];
-  return (layers == OPLYR_FG && role == mesh::LayerRole::foreground) || (layers == OPLYR_BG && role == mesh::LayerRole::background);
-}
-
 bool Modeler::Session::validLayerSet(std::int32_t layers, const char* operation) {
   if (layers == OPLYR_FG || layers == OPLYR_BG) return true;
   misuse(operation, "layer set " + std::to_string(layers) + "; 1 (foreground) or 2 (background) known");
   return false;
-}
-
-std::int32_t Modeler::Session::layerNumber(std::uint32_t layer) const { return object.layers[layer].number + 1; }
-
-void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
-                                       std::uint32_t layer) const {
-  std::span<const std::uint32_t> points = object.polygons.corners(index);
-  corners.resize(points.size());
-  for (std::size_t j = 0; j < points.size(); ++j) corners[j] = pointHandles.handle<LWPntID>(points[j]);
-  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(layer), 0, std::int32_t(corners.size()),
-          corners.data()};
-}
-
-void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
-  const mesh::Point& p = object.points[index];
-  info.pnt = pointHandles.handle<LWPntID>(index);
-  info.userData = nullptr;
-  info.layer = layerNumber(p.layer);
-  info.flags = p.selected ? EDDF_SELECT : 0;
-  info.position[0] = p.position.x;
-  info.position[1] = p.position.y;
-  info.position[2] = p.position.z;
 }
 
 void Modeler::Session::done(EDStateRef state, EDError error, std::int32_t selectionMode) {
@@ -223,7 +196,7 @@ EDError Modeler::Session::pointScan(EDStateRef state, EDPointScanFunc* callback,
   for (std::uint32_t index = 0; index < object.points.size(); ++index) {
     if (!inLayerSet(object.points[index].layer, layers)) continue;
     fillPointInfo(info, index);
-    if (std::int32_t answer = callback(data, &info); answer != 0) {
+    if (std::int32_t answer = called(callback, data, &info); answer != 0) {
       misuse("pointScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
       return answer;
     }
@@ -247,7 +220,7 @@ EDError Modeler::Session::polyScan(EDStateRef state, EDPolyScanFunc* callback, v
     auto end = std::uint32_t(r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size());
     for (std::uint32_t index = runs[r].first; index < end; ++index) {
       fillPolygonInfo(info, corners, index, runs[r].layer);
-      if (std::int32_t answer = callback(data, &info); answer != 0) {
+      if (std::int32_t answer = called(callback, data, &info); answer != 0) {
         misuse("polyScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
         return answer;
       }
@@ -268,7 +241,7 @@ EDError Modeler::Session::fastPointScan(EDStateRef state, EDFastPointScanFunc* c
   for (std::uint32_t index = 0; index < object.points.size(); ++index) {
     const mesh::Point& p = object.points[index];
     if (!inLayerSet(p.layer, layers) || (selectedOnly != 0 && !p.selected)) continue;
-    if (std::int32_t answer = callback(data, pointHandles.handle<LWPntID>(index)); answer != 0) {
+    if (std::int32_t answer = called(callback, data, pointHandles.handle<LWPntID>(index)); answer != 0) {
       misuse("fastPointScan", "the callback answered " + std::to_string(answer) + "; the scan stopped");
       return answer;
     }
@@ -489,24 +462,6 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   return EDERR_NONE;
 }
 
-void Modeler::Session::apply(OpenEdit& e) {
-  std::size_t firstChange = journal.changes.size();
-  for (const WriteTarget& target : e.targets) journal.changes.push_back({target.type, target.name});
-  // New maps are made in the order of their first value, as writes applied one by one would make them.
-  std::vector<std::uint32_t> creation;
-  for (std::uint32_t t = 0; t < e.targets.size(); ++t)
-    if (!e.targets[t].map && e.targets[t].firstSet != SIZE_MAX) creation.push_back(t);
-  std::sort(creation.begin(), creation.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return e.targets[a].firstSet < e.targets[b].firstSet; });
-  for (std::uint32_t t : creation) {
-    WriteTarget& target = e.targets[t];
-    object.addMap(target.type, target.name, target.dimension);
-    target.map = object.maps.size() - 1;
-    journal.changes[firstChange + t].created = true;
-  }
-  for (std::size_t t = 0; t < e.targets.size(); ++t) apply(e.targets[t], journal.changes[firstChange + t]);
-}
-
 namespace {
 
 // The outcome of each value an edit wrote to one map, by the map's slot, and
@@ -515,10 +470,22 @@ class SlotOutcomes {
  public:
   enum Outcome : std::uint8_t { untouched, wasSet, wasRemoved };
 
-  // slots: how many the map may have when the writes are done, to size the tables once.
-  SlotOutcomes(int dimension, std::size_t slots, std::size_t writes) : dimension_(std::size_t(dimension)) {
-    entryOf_.assign(slots, mesh::VertexMap::noSlot);
-    outcomes_.assign(slots, untouched);
+  // Afresh for the writes to one map. slots: how many the map may have when
+  // the writes are done. The tables by slot are kept from map to map, and
+  // only the entries the last map touched are cleared.
+  void begin(int dimension, std::size_t slots, std::size_t writes) {
+    for (std::uint32_t slot : touched_) {
+      entryOf_[slot] = mesh::VertexMap::noSlot;
+      outcomes_[slot] = untouched;
+    }
+    touched_.clear();
+    hadValue_.clear();
+    originals_.clear();
+    dimension_ = std::size_t(dimension);
+    if (slots > entryOf_.size()) {
+      entryOf_.resize(slots, mesh::VertexMap::noSlot);
+      outcomes_.resize(slots, untouched);
+    }
     touched_.reserve(writes);
     hadValue_.reserve(writes);
     originals_.reserve(writes * dimension_);
@@ -578,7 +545,7 @@ class SlotOutcomes {
     touched_.push_back(slot);
   }
 
-  std::size_t dimension_;
+  std::size_t dimension_ = 0;
   std::vector<std::uint32_t> entryOf_;  // by slot
   std::vector<std::uint8_t> outcomes_;  // by slot
   std::vector<std::uint32_t> touched_;  // slots in order of first write
@@ -586,54 +553,78 @@ class SlotOutcomes {
   std::vector<float> originals_;        // by entry, dimension floats each
 };
 
-}  // namespace
-
 // A value written several times counts once, by what its last write did; a
-// removal that found no value did nothing.
-void Modeler::Session::apply(WriteTarget& target, MapChange& change) {
-  if (!target.map) return;  // only removals, from a map that does not exist
-  mesh::VertexMap& map = object.maps[*target.map];
-  SlotOutcomes points(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
+// removal that found no value did nothing. points: the object's, which no map
+// has more slots for.
+void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& target, MapChange& change,
+                 SlotOutcomes& outcomes) {
+  // A map that has no slot yet (made by this edit, say) gets room for its
+  // values at once rather than by doubling; one that has slots may need none.
+  if (map.pointSlotCount() == 0) map.reservePoints(std::min(points, target.points.size()));
+  outcomes.begin(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
   const float* values = target.pointValues.data();
   for (std::size_t w = 0; w < target.points.size(); ++w) {
     const std::uint32_t point = target.points[w];
     std::uint32_t slot = map.slotOf(point);
-    if (slot != mesh::VertexMap::noSlot) points.before(slot, map.pointSlotValues(slot));
+    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.pointSlotValues(slot));
     if (target.pointRemovals[w]) {
-      if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) points.after(slot, SlotOutcomes::wasRemoved);
+      if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
     } else {
       if (slot == mesh::VertexMap::noSlot)
         slot = map.addSlot(point, values);
       else
         map.setAt(slot, values);
-      points.after(slot, SlotOutcomes::wasSet);
+      outcomes.after(slot, SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }
-  points.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet, change.pointsRemoved,
-               change.pointsChanged, change.pointsCleared);
-  SlotOutcomes polygonValues(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(),
-                             target.polygonPoints.size());
+  outcomes.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet,
+                 change.pointsRemoved, change.pointsChanged, change.pointsCleared);
+  outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
   values = target.polygonValues.data();
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
     std::uint32_t slot = map.slotOf(point, polygon);
-    if (slot != mesh::VertexMap::noSlot) polygonValues.before(slot, map.polygonSlotValues(slot));
+    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.polygonSlotValues(slot));
     if (target.polygonRemovals[w]) {
-      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) polygonValues.after(slot, SlotOutcomes::wasRemoved);
+      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
     } else {
       if (slot == mesh::VertexMap::noSlot)
         slot = map.setPolygonSlot(point, polygon, values);
       else
         map.setPolygonAt(slot, values);
-      polygonValues.after(slot, SlotOutcomes::wasSet);
+      outcomes.after(slot, SlotOutcomes::wasSet);
       values += target.dimension;
     }
   }
-  polygonValues.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
-                      change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
+  outcomes.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
+                 change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
   if (change.pointsSet + change.pointsRemoved + change.polygonValuesSet + change.polygonValuesRemoved > 0)
     map.modified = true;
+}
+
+}  // namespace
+
+void Modeler::Session::apply(OpenEdit& e) {
+  std::size_t firstChange = journal.changes.size();
+  for (const WriteTarget& target : e.targets) journal.changes.push_back({target.type, target.name});
+  // New maps are made in the order of their first value, as writes applied one by one would make them.
+  std::vector<std::uint32_t> creation;
+  for (std::uint32_t t = 0; t < e.targets.size(); ++t)
+    if (!e.targets[t].map && e.targets[t].firstSet != SIZE_MAX) creation.push_back(t);
+  std::sort(creation.begin(), creation.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return e.targets[a].firstSet < e.targets[b].firstSet; });
+  for (std::uint32_t t : creation) {
+    WriteTarget& target = e.targets[t];
+    object.addMap(target.type, target.name, target.dimension);
+    target.map = object.maps.size() - 1;
+    journal.changes[firstChange + t].created = true;
+  }
+  // A map with only removals and no values does not exist, and nothing is done to it.
+  SlotOutcomes outcomes;
+  for (std::size_t t = 0; t < e.targets.size(); ++t)
+    if (const WriteTarget& target = e.targets[t]; target.map)
+      applyWrites(object.maps[*target.map], object.points.size(), target, journal.changes[firstChange + t], outcomes);
 }
 
 }  // namespace modeler

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/panels.h"
+#include "host/services.h"
 #include "modeler/handles.h"
 #include "modeler/host_records.h"
 #include "modeler/panel_toolkit.h"
@@ -15,7 +16,6 @@ namespace modeler {
 
 namespace {
 
-thread_local ModelerAccess::Session* runningSession = nullptr;
 thread_local HeapMonitor* runningHeap = nullptr;
 
 using Session = ModelerAccess::Session;
@@ -59,8 +59,14 @@ std::int32_t execute(void* data, LWCommandCode code, std::int32_t count, const D
                         [&](Session& s) { return s.execute(data, code, count, arguments, mode, result); });
 }
 MeshEditOp* editBegin(std::int32_t pointBuffer, std::int32_t polygonBuffer, std::int32_t mode) {
-  return Access::answer(static_cast<MeshEditOp*>(nullptr),
+  return Access::answer(HostCall::editBegin, static_cast<MeshEditOp*>(nullptr),
                         [&](Session& s) { return s.editBegin(pointBuffer, polygonBuffer, mode); });
+}
+
+// The one name of a record this host answers: the module's own, or the newest.
+template <typename Record>
+std::string_view answeredName(ServiceNames<Record> record, ServiceNaming naming) {
+  return record.names[naming == ServiceNaming::old ? 0 : 1];
 }
 
 std::optional<int> kindOfMapType(mesh::TypeCode type) {
@@ -108,7 +114,6 @@ void validate(const mesh::Object& object) {
 
 }  // namespace
 
-ModelerAccess::Session* ModelerAccess::active() { return runningSession; }
 
 // ---- Session -----------------------------------------------------------
 
@@ -178,11 +183,12 @@ void* Modeler::Session::global(const char* name, std::int32_t useMode) {
                                              std::to_string(useMode) + " instead of 0");
   std::string_view service = name;
   if (settings.withheldServices.contains(std::string(service))) return nullptr;
-  if (service == LWMESSAGEFUNCS_GLOBAL) return &messages;
-  if (service == LWSTATEQUERYFUNCS_GLOBAL) return &stateQuery;
-  if (service == LWOBJECTFUNCS_GLOBAL) return &objectFuncs;
+  auto answers = [&](const auto& record) { return service == answeredName(record, settings.serviceNaming); };
+  if (answers(messageService)) return &messages;
+  if (answers(stateQueryService)) return &stateQuery;
+  if (answers(objectService)) return &objectFuncs;
   if (service == LWPRODUCTINFO_GLOBAL) return reinterpret_cast<void*>(std::uintptr_t(settings.version.productInfo()));
-  if (service == LWPANELFUNCS_GLOBAL) return modeler.panels_ ? modeler.panels_->functions() : nullptr;
+  if (answers(panelService)) return modeler.panels_ ? modeler.panels_->functions() : nullptr;
   return nullptr;
 }
 
@@ -387,28 +393,32 @@ constexpr HostRecord sessionRecords[] = {HostRecord::meshEditOp, HostRecord::mod
 }  // namespace
 
 std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
-  if (runningSession != nullptr) throw std::logic_error("an activation is already running on this thread");
+  if (ModelerAccess::running != nullptr) throw std::logic_error("an activation is already running on this thread");
+  std::optional<CallClock> clock;
+  if (settings_.timeCalls || timingEveryActivation()) clock.emplace().start();
   validate(object_);
   journal_ = {};
   valuesWritten_ = 0;
   misuse_.reset();
   heap_.reset();
   session_ = std::make_unique<Session>(*this, argument);
+  session_->clock = clock ? &*clock : nullptr;
   panels_->beginActivation();
   {
     // Cleared also when a test's own activation throws.
     struct Running {
       Running(Session* session, HeapMonitor* heap) {
-        runningSession = session;
+        ModelerAccess::running = session;
         runningHeap = heap;
         for (HostRecord record : sessionRecords) setTrapReport(record, reportTrappedCall);
       }
       ~Running() {
-        runningSession = nullptr;
+        ModelerAccess::running = nullptr;
         runningHeap = nullptr;
         for (HostRecord record : sessionRecords) setTrapReport(record, nullptr);
       }
     } running(session_.get(), &heap_);
+    ModuleSpan inModule(session_->clock);
     journal_.result = activate(1, globalFunc, &session_->command, nullptr);
   }
   panels_->endActivation();
@@ -422,6 +432,10 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   }
   session_->checkRecordsUntouched();
   session_.reset();
+  if (clock) {
+    journal_.callTimes = clock->finish();
+    if (timingEveryActivation()) addToProcessCallTimes(*journal_.callTimes);
+  }
   return journal_.result;
 }
 

@@ -31,6 +31,7 @@
 
 #include "host/module_descriptor.h"
 #include "mesh/object.h"
+#include "modeler/call_clock.h"
 
 namespace modeler {
 
@@ -113,9 +114,15 @@ struct CurrentMap {
   std::string name;
 };
 
+// Which of each service record's names GlobalFunc answers (host/services.h):
+// the module's own, as hosts of the 9.x series do, or only the newest, as a
+// host that dropped the old names. "Product Info" keeps its name in both.
+enum class ServiceNaming { old, newest };
+
 struct HostSettings {
   HostVersion version;
-  std::set<std::string> withheldServices;  // names GlobalFunc answers null for
+  ServiceNaming serviceNaming = ServiceNaming::old;
+  std::set<std::string> withheldServices;  // names GlobalFunc answers null for, in either naming
   std::int32_t selectionMode = 0;          // 0 points; "POINT_MODE" and "SEL_POINT" set it to 0
   std::optional<CurrentMap> currentMaps[3];  // weight, texture (UV), morph
   // The background layer text; unset: derived from the layers' roles (Modeler numbering).
@@ -123,6 +130,7 @@ struct HostSettings {
   std::set<int> refusedEdits;  // editBegin numbers (1 = first of the activation) answered null
   std::set<std::pair<mesh::TypeCode, int>> unnamedMaps;  // vmapName answers null for these indexes
   bool recordCalls = true;  // Journal::calls and Journal::writes; off for benchmarks on large objects
+  bool timeCalls = false;   // Journal::callTimes: the host's time apart from the module's
   // pointCount's answer for the selected points, in place of the true count:
   // a host whose count and scans disagree.
   std::optional<std::int32_t> selectedPointCount;
@@ -153,6 +161,7 @@ struct Journal {
   std::vector<ValueWrite> writes;  // in call order
   std::vector<Misuse> misuses;  // every misuse, in order; the first is Modeler::misuse()
   std::int32_t result = 0;      // what the activation returned
+  std::optional<CallTimes> callTimes;  // when HostSettings::timeCalls (or timeEveryActivation) asked for them
 };
 
 // The heap of the counted module build: refuse a request, see what is held.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/modeling.h"
+#include "modeler/call_clock.h"
 #include "modeler/handles.h"
 #include "modeler/modeler.h"
 
@@ -42,6 +43,7 @@ struct WriteTarget {
 struct OpenEdit {
   std::size_t record;  // index into Journal::edits
   std::size_t slot;    // index into Session::editOps
+  EDStateRef state;    // its handle, which every operation of the edit names
   const mesh::VertexMap* selectedMap = nullptr;  // for pointVGet and pointVPGet; maps stay put while an edit is open
   std::vector<WriteTarget> targets;        // in the order of their first write
   std::unordered_map<std::string, std::uint32_t> targetByKey;  // type letters + name
@@ -86,11 +88,20 @@ struct Modeler::Session {
 
   static constexpr LWCommandCode codeBase = 0x2c41, codeStep = 0x65;
 
+  // Set when the activation is timed (HostSettings::timeCalls).
+  CallClock* clock = nullptr;
+
   // The first exception a host operation threw (memory running out, say), kept
   // from the module's C code and rethrown by Modeler::run once the module returns.
   std::exception_ptr hostFailure;
 
   void call(const char* operation);
+  // A callback into the module, on the module's side of the clock.
+  template <typename Callback, typename... Arguments>
+  std::int32_t called(Callback* callback, Arguments... arguments) {
+    ModuleSpan span(clock);
+    return callback(arguments...);
+  }
   void misuse(std::string_view operation, std::string what);
   const char* keep(std::string_view text);
   void checkRecordsUntouched();
@@ -100,6 +111,7 @@ struct Modeler::Session {
   // Decoders: report a misuse under the operation's name and answer nothing
   // for what the host never handed out.
   OpenEdit* edit(EDStateRef state, const char* operation);
+  OpenEdit* otherEdit(EDStateRef state, const char* operation);  // a state that is not the open edit's
   std::optional<std::uint32_t> point(LWPntID point, const char* operation);
   std::optional<std::uint32_t> polygon(LWPolID polygon, const char* operation);
   std::optional<std::uint32_t> refusedPoint(LWPntID point, const char* operation);
@@ -145,9 +157,11 @@ struct Modeler::Session {
                      LWID type, const char* name, std::int32_t dimension, const float* values);
   WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);
   void apply(OpenEdit& edit);
-  void apply(WriteTarget& target, MapChange& change);
   // The layer role of every layer, looked up per run of points or polygons.
   std::vector<mesh::LayerRole> roles;
+  // The record fillers below are inline, as the decoders are: each runs once
+  // per point or polygon a module reads, and most of their time is the wait
+  // for the element's cache line, which calls of their own would lengthen.
   void fillPointInfo(EDPointInfo& info, std::uint32_t index) const;
   // layer: the polygon's, which a scan knows from its run without looking it up per polygon.
   void fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
@@ -161,6 +175,34 @@ inline constexpr EDError refusedOperation = 1;
 // What a poisoned information record holds in place of identifiers.
 inline const LWPntID withdrawnPoint = reinterpret_cast<LWPntID>(std::uintptr_t(0x7769746864726177u));
 inline const LWPolID withdrawnPolygon = reinterpret_cast<LWPolID>(std::uintptr_t(0x7769746864726177u));
+
+inline bool Modeler::Session::inLayerSet(std::uint32_t layer, std::int32_t layers) const {
+  mesh::LayerRole role = roles[layer];
+  return (layers == OPLYR_FG && role == mesh::LayerRole::foreground) ||
+         (layers == OPLYR_BG && role == mesh::LayerRole::background);
+}
+
+inline std::int32_t Modeler::Session::layerNumber(std::uint32_t layer) const { return object.layers[layer].number + 1; }
+
+inline void Modeler::Session::fillPolygonInfo(EDPolygonInfo& info, std::vector<LWPntID>& corners, std::uint32_t index,
+                                              std::uint32_t layer) const {
+  std::span<const std::uint32_t> points = object.polygons.corners(index);
+  corners.resize(points.size());
+  for (std::size_t j = 0; j < points.size(); ++j) corners[j] = pointHandles.handle<LWPntID>(points[j]);
+  info = {polygonHandles.handle<LWPolID>(index), nullptr, layerNumber(layer), 0, std::int32_t(corners.size()),
+          corners.data()};
+}
+
+inline void Modeler::Session::fillPointInfo(EDPointInfo& info, std::uint32_t index) const {
+  const mesh::Point& p = object.points[index];
+  info.pnt = pointHandles.handle<LWPntID>(index);
+  info.userData = nullptr;
+  info.layer = layerNumber(p.layer);
+  info.flags = p.selected ? EDDF_SELECT : 0;
+  info.position[0] = p.position.x;
+  info.position[1] = p.position.y;
+  info.position[2] = p.position.z;
+}
 
 // Every operation decodes its handles, so the decoding is inlined where it
 // is called: an answer returned through memory and read back whole would
@@ -182,11 +224,21 @@ inline void Modeler::Session::call(const char* operation) {
   if (settings.recordCalls) journal.calls.emplace_back(operation);
 }
 
+// The open edit's own state needs no decoding: it is the only edit not closed.
+inline OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation) {
+  call(operation);
+  if (open && state == open->state) return &*open;
+  return otherEdit(state, operation);
+}
+
 // The way from the host's plain C functions, which carry no data pointer, to
 // the session of the activation now running on this thread.
 struct ModelerAccess {
   using Session = Modeler::Session;
-  static Session* active();
+  // The activation running on this thread, if any. Read by every host call,
+  // so defined here, where the calls can have it without a call of its own.
+  static inline thread_local Session* running = nullptr;
+  static Session* active() { return running; }
   static MeshEditOp meshEditOperations();  // every operation; state unset
 
   // One host operation for the module, on the running session: refused
@@ -194,8 +246,13 @@ struct ModelerAccess {
   // into the module: the exception is kept for Modeler::run.
   template <typename Result, typename Operation>
   static Result answer(Result refused, Operation&& operation) {
+    return answer(HostCall::other, refused, operation);
+  }
+  template <typename Result, typename Operation>
+  static Result answer(HostCall call, Result refused, Operation&& operation) {
     Session* session = active();
     if (session == nullptr) return refused;
+    HostSpan span(session->clock, call);
     try {
       return operation(*session);
     } catch (...) {
@@ -205,7 +262,11 @@ struct ModelerAccess {
   }
   template <typename Operation>
   static void perform(Operation&& operation) {
-    answer(0, [&](Session& session) {
+    perform(HostCall::other, operation);
+  }
+  template <typename Operation>
+  static void perform(HostCall call, Operation&& operation) {
+    answer(call, 0, [&](Session& session) {
       operation(session);
       return 0;
     });

@@ -280,6 +280,22 @@ ShownText showText(std::string_view bytes, TextReading reading) {
   return text;
 }
 
+std::size_t leadingMarkupLength(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] == ' ') {
+      ++at;
+    } else if (bytes[at] == markupByte) {
+      const auto markup = readMarkup(bytes, at + 1);
+      if (!markup) break;
+      at = markup->second;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
 int displayWidth(std::string_view utf8) {
   int width = 0;
   for (std::size_t i = 0; i < utf8.size();) {

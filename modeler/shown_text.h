@@ -50,6 +50,10 @@ struct ShownText {
 
 ShownText showText(std::string_view bytes, TextReading reading = {});
 
+// How many of the bytes at the start are blanks and icon markup, all of them,
+// read as showText reads markup.
+std::size_t leadingMarkupLength(std::string_view bytes);
+
 inline constexpr int checkMarkIcon = 4;  // the mark of a chosen row
 inline constexpr int mapIcon = 17;
 // The glyph drawn for icon N.

@@ -2,6 +2,7 @@
 
 #include "host/callbacks.h"
 #include "host/host_version.h"
+#include "host/services.h"
 #include "panels/entry_texts.h"
 #include "panels/list_controls.h"
 
@@ -69,7 +70,7 @@ void normalizeOpened(LWPanelID panel, void* toolkit) {
 }
 
 int runNormalizePanel(GlobalFunc* global, WeightMapList* maps, int build) {
-  auto* toolkit = static_cast<LWPanelFuncs*>(global(LWPANELFUNCS_GLOBAL, 0));
+  auto* toolkit = findService(global, panelService);
   if (toolkit == nullptr) return 0;
   LWPanelID panel = toolkit->create("Normalize Weight Maps", nullptr);
   if (panel == nullptr) return 0;

@@ -2,6 +2,7 @@
 
 #include "host/callbacks.h"
 #include "host/host_version.h"
+#include "host/services.h"
 #include "panels/entry_texts.h"
 #include "panels/list_controls.h"
 
@@ -141,7 +142,7 @@ void transferOpened(LWPanelID panel, void* toolkit) {
 }
 
 int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
-  auto* toolkit = static_cast<LWPanelFuncs*>(global(LWPANELFUNCS_GLOBAL, 0));
+  auto* toolkit = findService(global, panelService);
   if (toolkit == nullptr) return 0;
   LWPanelID panel = toolkit->create("Brackwen(BGtoFG)", nullptr);
   if (panel == nullptr) return 0;

@@ -1,6 +1,5 @@
 #include "cli/info/object_info.h"
 
-#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -194,16 +193,6 @@ void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDe
   }
 }
 
-std::vector<std::string> surfaceNames(const lwo::FileLayout& file) {
-  std::vector<std::string> names;
-  for (const lwo::Chunk& chunk : file.chunks) {
-    if (chunk.id != mesh::typeCode("SURF") || chunk.dataOffset() + chunk.length > file.bytes.size()) continue;
-    const char* data = reinterpret_cast<const char*>(file.bytes.data()) + chunk.dataOffset();
-    names.emplace_back(data, std::find(data, data + chunk.length, '\0'));
-  }
-  return names;
-}
-
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
                    std::ostream& out, std::ostream& err) {
   auto fail = [&](const std::string& what, int status, const char* code) {
@@ -224,7 +213,8 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
   } catch (const lwo::Error& failure) {
     return fail(failure.what(), exitFile, fileErrorCode(failure, false));
   }
-  const std::vector<std::string> surfaces = surfaceNames(loaded.file);
+  const std::vector<std::string>& surfaces = loaded.file.surfaces;
+  const char* format = lwo::formatName(loaded.file.format);
   std::ostringstream told;  // whole, so that a usage error found on the way leaves no half a listing
   try {
     std::vector<std::string_view> allNames;
@@ -233,6 +223,7 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
     if (json) {
       nlohmann::json report = reportHeader("info", exitSuccess);
       putText(report, "object", path);
+      report["format"] = format;
       report.update(objectInfoJson(loaded.object, detail, names));
       nlohmann::json named = nlohmann::json::array();
       for (const std::string& name : surfaces) {
@@ -244,6 +235,7 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
       report["names"] = encodingWord(names);
       told << reportText(report);
     } else {
+      told << "format: " << format << "\n";
       printObjectInfo(told, loaded.object, detail, names);
       if (!detail.map) {
         told << "surfaces:" << (surfaces.empty() ? " none" : "") << "\n";

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/options/names.h"
-#include "lwo/layout.h"
 #include "mesh/object.h"
 
 namespace cli {
@@ -25,11 +24,10 @@ struct InfoDetail {
 nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& detail, const NameReading& names);
 void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDetail& detail,
                      const NameReading& names);
-// The names of the file's SURF chunks, in file order, as their bytes.
-std::vector<std::string> surfaceNames(const lwo::FileLayout& file);
 
-// Reads the object and tells what it holds, as text or as the JSON report
-// (docs/report.md); a file that cannot be read is exit 3. The exit status.
+// Reads the object and tells its format, what it holds and its surfaces'
+// names (of either format), as text or as the JSON report (docs/report.md);
+// a file that cannot be read is exit 3. The exit status.
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
                    std::ostream& out, std::ostream& err);
 

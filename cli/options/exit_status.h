@@ -13,10 +13,14 @@ enum ExitStatus : int {
   exitSuccess = 0,
   exitStopped = 1,  // the command stopped with a message; nothing written
   exitUsage = 2,    // the command line was wrong
-  exitFile = 3,     // an object file could not be read or written
+  exitFile = 3,     // an object file could not be read or written, or memory ran out
   exitModule = 4,   // the module could not be loaded or misused the host
-  exitInternal = 5, // brackwen itself failed (out of memory, a fault of its own)
+  exitInternal = 5, // brackwen itself failed, a fault of its own
 };
+
+// What a run that ran out of memory says, wherever it ran out: in brackwen's
+// own work or in the module's, which tells it by its "err" message.
+inline constexpr const char outOfMemoryText[] = "out of memory: the run needed more memory than the system would give";
 
 // A mistake in what the user asked for; the message says what and what would do.
 class UsageError : public std::runtime_error {

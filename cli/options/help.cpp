@@ -9,7 +9,8 @@
 namespace cli {
 namespace {
 
-// Each runs as written in a folder holding arm.lwo, a copy of the project's examples/arm.lwo.
+// Each runs as written in a folder holding arm.lwo, a copy of the project's examples/arm.lwo or of its LWO3
+// copy examples/arm-lwo3.lwo; a result keeps the format of the object it came from.
 const std::map<std::string, std::string>& examples() {
   static const std::map<std::string, std::string> texts = {
       {"info",
@@ -33,7 +34,11 @@ const std::map<std::string, std::string>& examples() {
        "the selection set, MNVW:base the subpatch weights. UV values the target lacks are added, seams too\n"
        "(--no-add-missing-uvs: only replaced); a run whose chosen maps take no value ends with exit 1 and says why.\n"
        "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose all --json\n"
-       "tells the same run as JSON: its outcome (done, unchanged, nothing-done, cancelled...), partners and changes."},
+       "tells the same run as JSON: its outcome (done, unchanged, nothing-done, cancelled...), partners and changes.\n"
+       "  $ brackwen transfer garment.lwo --from body.lwo --sample surface --choose all -o sleeve.lwo\n"
+       "copies every map of body.lwo (a copy of examples/body.lwo, an arm) onto garment.lwo (of\n"
+       "examples/garment.lwo, a sleeve modelled apart over it), each point taking the values of the arm's\n"
+       "surface under it."},
       {"normalize",
        "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
        "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1."},
@@ -121,7 +126,7 @@ void addExamples(CLI::App& app) {
   for (CLI::App* command : commandsOf(app)) {
     auto example = examples().find(command->get_name());
     if (example == examples().end()) continue;
-    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo:\n" + example->second;
+    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo (or of examples/arm-lwo3.lwo, the same\nobject as LWO3, named arm.lwo):\n" + example->second;
     if (!command->get_footer().empty()) footer += "\n\n" + command->get_footer();
     command->footer(footer);
   }

@@ -19,6 +19,7 @@ namespace cli {
 struct ShowOptions {
   std::string object, fg, map, view = "persp", size = "800x600", names = "auto";
   std::optional<std::string> compare, compareFg, output;
+  bool splitLinks = false;
 };
 
 struct CommandLine {

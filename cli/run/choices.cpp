@@ -135,15 +135,10 @@ modeler::PanelDriver panelAnswer(Choices choices, modeler::PanelDriver terminal,
     TransferRun* transfer = context.transfer;
     const modeler::PanelView view = panel.view();
     const std::vector<modeler::ListedMap> listed = survey(panel, *context.object);
-    std::map<RowKey, const MapForecast*> forecasts;
-    if (transfer != nullptr) {
-      transfer->panelShown = true;
-      for (const MapForecast& forecast : transfer->forecasts) forecasts.emplace(RowKey{forecast.type, forecast.name}, &forecast);
-    }
-    auto forecastOf = [&](const modeler::ListedMap& map) -> const MapForecast* {
-      auto found = forecasts.find({map.type, map.name});
-      return found == forecasts.end() ? nullptr : found->second;
-    };
+    const std::vector<MapForecast> none;
+    const ForecastIndex forecasts(transfer != nullptr ? transfer->forecasts : none);
+    if (transfer != nullptr) transfer->panelShown = true;
+    auto forecastOf = [&](const modeler::ListedMap& map) { return forecasts.find(map.type, map.name); };
 
     std::vector<const modeler::ListedMap*> ticked;
     if (terminal) {

@@ -23,6 +23,7 @@
 #include "modeler/panel_choice.h"
 #include "modeler/panel_toolkit.h"
 #include "modeler/terminal_panel.h"
+#include "module/messages.h"
 
 namespace cli {
 namespace {
@@ -69,6 +70,10 @@ std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly
     if (usable) maps.push_back(type + " " + describedName(map.name(), names));
   }
   return maps;
+}
+
+PairingChoice pairingChoiceOf(const RunOptions& options) {
+  return {options.tolerance, options.sample == "surface", options.maxDistance};
 }
 
 // What one run works out, stage by stage.
@@ -133,7 +138,7 @@ void read(Run& run, const std::string& modulePath) {
   const RunOptions& options = run.options;
   try {
     if (run.transferring) checkLayerOptions(options);
-    if (options.tolerance) checkNearTolerance(*options.tolerance);
+    if (run.transferring) checkPairingChoice(pairingChoiceOf(options));
     run.names.asked = parseNamesAsked(options.names);
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
@@ -162,8 +167,8 @@ void read(Run& run, const std::string& modulePath) {
   run.progress.phase("reading " + fileInPhase(options.object));
   try {
     if (options.output || options.inPlace) {
-      run.output.emplace(
-          lwo::prepareObjectFile(options.output.value_or(options.object), options.object, {options.inPlace}));
+      run.output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object,
+                                                {options.inPlace, options.splitLinks}));
       run.progress.hold();
       for (const std::string& notice : run.output->notices()) run.complain(notice);
     }
@@ -203,6 +208,7 @@ void scene(Run& run) {
   run.progress.phase("running " + run.server);
   run.host.emplace(std::move(run.loaded.object));
   run.host->settings().recordCalls = options.recordCalls;
+  run.host->heap().failRequest(options.refusedHeapRequest);
   run.host->panels().setNameReading(run.names.text);
   run.summary.names = run.names;
   try {
@@ -234,6 +240,7 @@ void scene(Run& run) {
     throw RunFailure{options.object + ": " + failure.what(), exitFile, errorLayerClash};
   }
   run.host->settings().version = {options.hostBuild, options.hostMajor};
+  run.host->settings().serviceNaming = options.hostServices;
 }
 
 // The panel's answer queued, from the words or on the terminal; a
@@ -249,7 +256,7 @@ void prepare(Run& run) {
       terminal = heldDuring(run.progress,
                             modeler::terminalDriver(run.streams.terminal, modeler::valueCountsOf(run.object())));
     if (run.transferring)
-      run.transfer = beforeTransfer(run.object(), options.tolerance, options.addMissingUvs, run.unmatchedSet,
+      run.transfer = beforeTransfer(run.object(), pairingChoiceOf(options), options.addMissingUvs, run.unmatchedSet,
                                     run.choices.sourceMaps, run.names);
     auto warn = [&run](const std::string& line) {
       if (run.json) return;
@@ -329,12 +336,15 @@ void tell(Run& run) {
                     run.choices.sourceMaps, usableMaps(run.object(), run.server == "NormalizeWghtMap", run.names),
                     run.names};
   hints.selected = run.transfer ? run.transfer->pairing.selected : selectedForegroundCount(run.object());
-  bool stopped = false;
+  bool stopped = false, outOfMemory = false;
   for (const auto& message : journal.messages) {
     if (message.channel != modeler::Channel::info) stopped = true;
     const std::string hint = hintFor(message.text, hints).value_or("");
     summary.hints.push_back(hint);
-    if (run.json) continue;
+    // The module's word for a heap request refused: told as brackwen's own memory running out is.
+    const bool memory = message.channel == modeler::Channel::error && message.text == message::outOfMemory;
+    outOfMemory = outOfMemory || memory;
+    if (run.json || memory) continue;
     std::ostream& stream = message.channel == modeler::Channel::info ? run.streams.out : run.streams.err;
     stream << messageLine(message) << "\n";
     if (!hint.empty()) stream << "hint: " << hint << "\n";
@@ -356,6 +366,9 @@ void tell(Run& run) {
   } else if (run.result == 2) {
     run.fail("the command could not start: a host service or its mesh edit was missing", exitModule, errorModuleFailed);
     summary.note = "could not start; nothing written";
+  } else if (outOfMemory) {
+    run.fail(outOfMemoryText, exitFile, errorMemory);
+    summary.note = "out of memory; nothing written";
   } else if (stopped) {
     run.status = exitStopped;
     summary.note = "the command stopped with a message; nothing written";
@@ -396,6 +409,12 @@ void write(Run& run) {
   try {
     lwo::writeObjectFile(run.loaded, *run.output);
     run.summary.written = target;
+    run.summary.splitNotice = run.output->splitNotice();
+    if (!run.summary.splitNotice.empty()) {
+      run.summary.splitNames = run.output->linkCount();
+      run.progress.hold();
+      run.complain(run.summary.splitNotice);
+    }
   } catch (const lwo::Error& failure) {
     run.progress.hold();
     run.fail(failure.what(), exitFile, fileErrorCode(failure, true));

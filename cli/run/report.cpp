@@ -91,6 +91,11 @@ nlohmann::json summaryJson(const RunSummary& summary) {
   json["written"] = nullptr;
   if (summary.written) putText(json, "written", *summary.written);
   if (!summary.note.empty()) json["note"] = summary.note;
+  if (!summary.splitNotice.empty()) {
+    nlohmann::json split = {{"names", summary.splitNames}};
+    putText(split, "notice", summary.splitNotice);
+    json["linksSplit"] = std::move(split);
+  }
   if (!summary.error.empty()) {
     putText(json, "error", summary.error);
     json["errorCode"] = summary.errorCode != nullptr ? summary.errorCode : errorInternal;

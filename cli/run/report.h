@@ -1,6 +1,7 @@
 // What a run did, told to a person or, as JSON, to a script.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +28,10 @@ struct RunSummary {
   const modeler::Journal* journal = nullptr;
   std::optional<std::string> written;  // the file written, if any
   std::string note;                    // why nothing was written, when nothing was
+  // A file written with other names (hard links, --split-links): how many it
+  // had and the words telling that those keep the old object; 0 and "" else.
+  std::uint64_t splitNames = 0;
+  std::string splitNotice;
   nlohmann::json extra = nlohmann::json::object();  // command-specific figures
   std::vector<std::string> hints;  // per message, what the user can do about it; "" for none
   NameReading names;               // how the object's names read

@@ -108,7 +108,7 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
 }
 
 TargetExtent appendAsBackground(Object& target, const Object& source) {
-  TargetExtent extent{target.layers.size(), target.points.size(), target.polygons.size(), target.maps.size()};
+  const TargetExtent extent = target.extent();
   const auto layerBase = std::uint32_t(target.layers.size());
   const auto pointBase = std::uint32_t(target.points.size());
   const auto polygonBase = std::uint32_t(target.polygons.size());
@@ -146,19 +146,7 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
   return extent;
 }
 
-void cutBackTo(Object& object, const TargetExtent& extent) {
-  const auto pointEnd = std::uint32_t(extent.points);
-  const auto polygonEnd = std::uint32_t(extent.polygons);
-  std::size_t index = 0;
-  object.maps.keepIf([&](VertexMap& map) {
-    bool targetsOwn = index++ < extent.maps;
-    map.truncate(pointEnd, polygonEnd);
-    return targetsOwn || map.pointValueCount() + map.polygonValueCount() > 0;
-  });
-  object.layers.resize(extent.layers);
-  object.points.resize(extent.points);
-  object.polygons.truncate(extent.polygons);
-}
+void cutBackTo(Object& object, const TargetExtent& extent) { object.cutBackTo(extent); }
 
 std::size_t selectedForegroundCount(const Object& object) {
   std::size_t count = 0;

@@ -41,9 +41,7 @@ std::size_t selectedForegroundCount(const mesh::Object& object);
 
 // The source object's layers, points, polygons and map values appended to
 // target as background layers. Returns what the target had, to cut back to.
-struct TargetExtent {
-  std::size_t layers = 0, points = 0, polygons = 0, maps = 0;
-};
+using TargetExtent = mesh::Extent;
 TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source);
 // Drops what appendAsBackground added: source layers, points, polygons, their
 // values, and maps that hold no value on the target's own points.

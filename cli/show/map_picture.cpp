@@ -32,7 +32,7 @@ float largestValue(const Scene& scene) {
 
 }  // namespace
 
-std::vector<float> weightDifferences(const Scene& source, const Scene& result) {
+std::vector<float> weightDifferences(const Scene& source, const Scene& result, const SampleFirst& sampleFirst) {
   // Paired by the transfer's rule, in doubles as the transfer reads positions.
   auto positions = [](const std::vector<Vec3f>& points) {
     std::vector<cli::Position> read;
@@ -40,19 +40,32 @@ std::vector<float> weightDifferences(const Scene& source, const Scene& result) {
     for (const Vec3f& p : points) read.push_back({p.x, p.y, p.z});
     return read;
   };
-  const std::vector<std::uint32_t> partner =
-      cli::coincidentPoints(positions(source.mesh.positions), positions(result.mesh.positions));
-  std::vector<float> differences(result.cornerValues.size(), std::numeric_limits<float>::quiet_NaN());
-  for (std::size_t corner = 0; corner < differences.size(); ++corner) {
-    const std::uint32_t from = partner[result.mesh.triangles[corner]];
-    if (from == cli::noPoint) continue;
-    differences[corner] = result.cornerValues[corner] - source.pointValues[from];  // NaN stays NaN
+  const std::vector<cli::Position> resultPoints = positions(result.mesh.positions);
+  const std::vector<std::uint32_t> partner = cli::coincidentPoints(positions(source.mesh.positions), resultPoints);
+  // Per result point, the source's value there.
+  std::vector<float> sourceValue(resultPoints.size(), std::numeric_limits<float>::quiet_NaN());
+  std::vector<std::uint32_t> alone;
+  std::vector<cli::Position> aloneAt;
+  for (std::uint32_t p = 0; p < resultPoints.size(); ++p) {
+    if (partner[p] != cli::noPoint) {
+      sourceValue[p] = source.pointValues[partner[p]];
+    } else {
+      alone.push_back(p);
+      aloneAt.push_back(resultPoints[p]);
+    }
   }
+  if (!alone.empty() && sampleFirst) {
+    const std::vector<float> sampled = sampleFirst(aloneAt);
+    for (std::size_t k = 0; k < alone.size(); ++k) sourceValue[alone[k]] = sampled[k];
+  }
+  std::vector<float> differences(result.cornerValues.size(), std::numeric_limits<float>::quiet_NaN());
+  for (std::size_t corner = 0; corner < differences.size(); ++corner)
+    differences[corner] = result.cornerValues[corner] - sourceValue[result.mesh.triangles[corner]];  // NaN stays NaN
   return differences;
 }
 
 Composition drawMapPicture(View view, int width, int height, const MapChoice& map, const ShownObject& first,
-                           const ShownObject& second) {
+                           const ShownObject& second, const SampleFirst& sampleFirst) {
   std::vector<const ShownObject*> shown{&first};
   if (second.scene != nullptr) shown.push_back(&second);
   Box framed;
@@ -82,7 +95,7 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
       legends.push_back({title, &ramp, {{"0", 0.0f}, {"0.5", 0.5f}, {"1", 1.0f}},
                          {{"no value", ramp.none}, {"below 0", ramp.below}, {"above 1", ramp.above}}});
       if (second.scene != nullptr) {
-        differences = weightDifferences(*first.scene, *second.scene);
+        differences = weightDifferences(*first.scene, *second.scene, sampleFirst);
         PanelContent panel;
         panel.caption = "difference: right less left";
         panel.mesh = &second.scene->mesh;
@@ -91,7 +104,7 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
         panel.legend = 1;
         panels.push_back(std::move(panel));
         legends.push_back({"", &diverging, {{"-1", -1.0f}, {"0", 0.0f}, {"+1", 1.0f}},
-                           {{"no partner or value", diverging.none}}});
+                           {{"no value", diverging.none}}});
       }
       break;
     }

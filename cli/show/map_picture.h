@@ -3,7 +3,11 @@
 // weight map, a third panel of the result's values less the source's.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
+
+#include "cli/transfer/pairing.h"
 
 #include "cli/show/layout.h"
 #include "cli/show/scene.h"
@@ -15,12 +19,19 @@ struct ShownObject {
   std::string caption;  // what the panel is called, e.g. the file and its layers
 };
 
+// The first object's weights at positions that are not its points: sampled
+// from its surface (cli/transfer/surface_sampling.h), NaN where it has none.
+using SampleFirst = std::function<std::vector<float>(std::span<const cli::Position>)>;
+
 // second may have no scene. The legend names the map as map.name holds it.
 Composition drawMapPicture(View view, int width, int height, const MapChoice& map, const ShownObject& first,
-                           const ShownObject& second);
+                           const ShownObject& second, const SampleFirst& sampleFirst = {});
 
-// The result's values less the source's at the coincident point, per corner
-// of the result's triangles; NaN without a partner or a value on either side.
-std::vector<float> weightDifferences(const Scene& source, const Scene& result);
+// The result's values less the source's, per corner of the result's
+// triangles: at a coincident point the source's value there, elsewhere its
+// value sampled at the result's point (when sampleFirst is given), as a
+// transfer with --sample surface or --tolerance reads it; NaN without a
+// value on either side.
+std::vector<float> weightDifferences(const Scene& source, const Scene& result, const SampleFirst& sampleFirst = {});
 
 }  // namespace picture

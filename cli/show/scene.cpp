@@ -67,8 +67,10 @@ MapValues gather(const mesh::VertexMap& map, std::size_t pointCount, int dimensi
       values.byPolygon.push_back({polygon, p, values.polygonValues.size()});
       values.polygonValues.insert(values.polygonValues.end(), v, v + dimension);
     });
-    std::stable_sort(values.byPolygon.begin(), values.byPolygon.end(),
-                     [](const PolygonValue& a, const PolygonValue& b) { return a.polygon < b.polygon; });
+    // By polygon and then point, each pair's values in the order the map gave them.
+    std::stable_sort(values.byPolygon.begin(), values.byPolygon.end(), [](const PolygonValue& a, const PolygonValue& b) {
+      return a.polygon != b.polygon ? a.polygon < b.polygon : a.point < b.point;
+    });
   }
   return values;
 }
@@ -116,6 +118,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     layers = cli::findLayers(object, foreground, names);
   }
   scene.layers = layerText(object, layers);
+  scene.layerIndexes = layers;
   std::vector<bool> inForeground(object.layers.size(), false);
   for (std::uint32_t layer : layers) inForeground[layer] = true;
 
@@ -167,13 +170,18 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
   }
 
   const bool uv = choice.kind == DrawnKind::uv;
-  auto cornerValue = [&](std::uint32_t p, std::uint32_t polygon, std::size_t& cursor, float* out) {
-    // Per-polygon values of this polygon come first in values.byPolygon from cursor on.
-    for (std::size_t i = cursor; i < values.byPolygon.size() && values.byPolygon[i].polygon == polygon; ++i)
-      if (values.byPolygon[i].point == p) {
-        for (int d = 0; d < values.dimension; ++d) out[d] = values.polygonValues[values.byPolygon[i].offset + std::size_t(d)];
-        return;
-      }
+  // The polygon's own values are values.byPolygon[runStart .. runEnd), by point: a corner's is found by halving.
+  std::size_t runStart = 0, runEnd = 0;
+  auto cornerValue = [&](std::uint32_t p, float* out) {
+    const auto first = values.byPolygon.begin() + std::ptrdiff_t(runStart);
+    const auto last = values.byPolygon.begin() + std::ptrdiff_t(runEnd);
+    const auto found = std::lower_bound(first, last, p, [](const PolygonValue& value, std::uint32_t point) {
+      return value.point < point;
+    });
+    if (found != last && found->point == p) {
+      for (int d = 0; d < values.dimension; ++d) out[d] = values.polygonValues[found->offset + std::size_t(d)];
+      return;
+    }
     if (uv) {
       out[0] = map != nullptr ? values.byPoint[2 * std::size_t(p)] : noValue;
       out[1] = map != nullptr ? values.byPoint[2 * std::size_t(p) + 1] : noValue;
@@ -186,9 +194,11 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
   scene.mesh.triangles.reserve(3 * expectedTriangles);
   scene.mesh.polygonEdges.reserve(expectedTriangles);
   (uv ? scene.cornerUvs : scene.cornerValues).reserve((uv ? 6 : 3) * expectedTriangles);
-  std::size_t cursor = 0;
   for (std::uint32_t polygonIndex = 0; polygonIndex < object.polygons.size(); ++polygonIndex) {
-    while (cursor < values.byPolygon.size() && values.byPolygon[cursor].polygon < polygonIndex) ++cursor;
+    runStart = runEnd;
+    while (runStart < values.byPolygon.size() && values.byPolygon[runStart].polygon < polygonIndex) ++runStart;
+    runEnd = runStart;
+    while (runEnd < values.byPolygon.size() && values.byPolygon[runEnd].polygon == polygonIndex) ++runEnd;
     const mesh::PolygonTable::View polygon = object.polygons[polygonIndex];
     const std::span<const std::uint32_t> corners = polygon.corners;
     if (polygon.type == typeCode("CURV") || corners.size() < 3 || polygon.layer >= inForeground.size() ||
@@ -199,10 +209,10 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     if (!usable) continue;  // a corner outside the foreground layers
     ++scene.polygons;
     float first[2] = {}, previous[2] = {}, next[2] = {};
-    cornerValue(corners[0], polygonIndex, cursor, first);
-    cornerValue(corners[1], polygonIndex, cursor, previous);
+    cornerValue(corners[0], first);
+    cornerValue(corners[1], previous);
     for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-      cornerValue(corners[i + 1], polygonIndex, cursor, next);
+      cornerValue(corners[i + 1], next);
       scene.mesh.triangles.insert(scene.mesh.triangles.end(),
                                   {meshIndex[corners[0]], meshIndex[corners[i]], meshIndex[corners[i + 1]]});
       scene.mesh.polygonEdges.push_back(std::uint8_t((i == 1 ? 1 : 0) | 2 | (i + 2 == corners.size() ? 4 : 0)));

@@ -3,6 +3,7 @@
 // only part of the picture code that reads the object itself.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct Scene {
   std::string mapType;                 // "WGHT", "PICK", "MORF", "SPOT" or "TXUV" when found
   std::vector<std::string> otherMaps;  // names of the object's maps of the chosen kind
   std::string layers;                  // the foreground as the Modeler numbers it, "2 (Target)"
+  std::vector<std::uint32_t> layerIndexes;  // the same as indexes into the object's layers
   std::size_t polygons = 0;            // polygons drawn
 };
 

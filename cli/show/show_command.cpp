@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 
 #include "cli/options/error_codes.h"
@@ -11,6 +12,7 @@
 #include "cli/show/map_picture.h"
 #include "cli/show/png_file.h"
 #include "cli/system/progress.h"
+#include "cli/transfer/surface_sampling.h"
 #include "cli/options/exit_status.h"
 #include "cli/options/number_lists.h"
 #include "lwo/file_io.h"
@@ -89,9 +91,12 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   };
   // The map as each object names it, drawn as the first object that has it says.
   picture::MapChoice choice = request.map;
+  auto nameIn = [&](const Read& read) {
+    return read.map ? read.map->name : mapNameFromArgument(read.loaded.object, request.map.name, read.names);
+  };
   auto sceneOf = [&](const std::string& path, const Read& read, const std::vector<int>& foreground) {
     picture::MapChoice own = choice;
-    own.name = read.map ? read.map->name : mapNameFromArgument(read.loaded.object, request.map.name, read.names);
+    own.name = nameIn(read);
     try {
       return picture::buildScene(read.loaded.object, foreground, own, read.names);
     } catch (const LayerNumberClash& clash) {
@@ -106,38 +111,46 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
     result.names = read.names;
   };
 
-  std::optional<Read> first = readOf(request.object, request.map.types);
-  std::optional<picture::Scene> firstScene, secondScene;
-  bool found = first->map.has_value();
-  if (found) settle(*first);
-  firstScene = sceneOf(request.object, *first, request.foreground);
-  if (found) first.reset();  // drawn before the second is read, so that one object at a time is held
+  // The first object stays: the difference panel samples its surface where the second's points are not its own.
+  const Read first = readOf(request.object, request.map.types);
+  bool found = first.map.has_value();
+  if (found) settle(first);
+  picture::Scene firstScene = sceneOf(request.object, first, request.foreground);
+  std::optional<picture::Scene> secondScene;
   if (request.compare) {
     const Read second = readOf(*request.compare, choice.types);
-    if (!found && second.map) settle(second);
+    if (!found && second.map) {
+      settle(second);
+      firstScene = sceneOf(request.object, first, request.foreground);  // drawn as the second's map
+    }
     found = found || second.map.has_value();
     secondScene = sceneOf(*request.compare, second, request.compareForeground);
   }
   if (!found) {
     std::vector<MapRef> maps;
-    for (const mesh::VertexMap& map : first->loaded.object.maps) maps.push_back({map.type(), map.name()});
-    const MapMatcher matcher(first->loaded.object, pattern, first->names);
-    throw UsageError(errorMapUnknown, fileName(request.object) + ": " + unknownMapText(matcher, maps, first->names) +
+    for (const mesh::VertexMap& map : first.loaded.object.maps) maps.push_back({map.type(), map.name()});
+    const MapMatcher matcher(first.loaded.object, pattern, first.names);
+    throw UsageError(errorMapUnknown, fileName(request.object) + ": " + unknownMapText(matcher, maps, first.names) +
                                           (request.compare ? "; nor has " + fileName(*request.compare) : std::string()));
   }
-  if (first) firstScene = sceneOf(request.object, *first, request.foreground);  // drawn as the second's map
-  first.reset();
   auto warnIfEmpty = [&](const std::string& path, const picture::Scene& scene) {
     if (scene.polygons == 0) result.warnings.push_back(fileName(path) + " layer " + scene.layers + " has no polygons to draw");
   };
-  warnIfEmpty(request.object, *firstScene);
+  warnIfEmpty(request.object, firstScene);
   if (secondScene) warnIfEmpty(*request.compare, *secondScene);
 
   phase("drawing");
-  picture::ShownObject shownFirst{&*firstScene, caption(request.object, *firstScene)};
+  picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
-  result.picture = picture::drawMapPicture(request.view, request.width, request.height, choice, shownFirst, shownSecond);
+  const std::string firstName = nameIn(first);
+  auto sampleFirst = [&](std::span<const Position> at) {
+    const mesh::VertexMap* weights = first.loaded.object.findMap(mesh::typeCode("WGHT"), firstName);
+    if (weights == nullptr) return std::vector<float>(at.size(), std::numeric_limits<float>::quiet_NaN());
+    return sampledWeights(first.loaded.object, firstScene.layerIndexes, *weights, at);
+  };
+  result.picture = picture::drawMapPicture(request.view, request.width, request.height, choice, shownFirst,
+                                           shownSecond, sampleFirst);
   return result;
 }
 
@@ -164,7 +177,9 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
         return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage,
                     errorConflict);
     try {
-      target.emplace(*options.output);
+      lwo::FileReplacement::Options replacing;
+      replacing.splitLinks = options.splitLinks;
+      target.emplace(*options.output, replacing);
     } catch (const lwo::Error& failure) {
       return fail(failure.what(), exitFile, fileErrorCode(failure, true));
     }
@@ -187,6 +202,7 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
     return fail(failure.what(), exitFile, fileErrorCode(failure, true));
   }
   progress.finish();
+  if (const std::string notice = target->splitNotice(); !notice.empty()) err << "brackwen: " << notice << "\n";
   const int width = shown.picture.image.width(), height = shown.picture.image.height();
   if (!json) {
     out << "wrote " << *options.output << " (" << width << "x" << height << ")\n";

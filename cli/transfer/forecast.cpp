@@ -83,6 +83,20 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
   return forecasts;
 }
 
+ForecastIndex::ForecastIndex(const std::vector<MapForecast>& forecasts) {
+  byMap_.reserve(forecasts.size());
+  for (const MapForecast& forecast : forecasts) {
+    if (forecast.type == typeCode("MNVW") && subpatch_ == nullptr) subpatch_ = &forecast;
+    byMap_.try_emplace(mesh::mapKey(forecast.type, forecast.name), &forecast);  // the first of a repeat, as a search finds it
+  }
+}
+
+const MapForecast* ForecastIndex::find(mesh::TypeCode type, const std::string& name) const {
+  if (type == typeCode("MNVW")) return subpatch_;
+  const auto found = byMap_.find(mesh::mapKey(type, name));
+  return found != byMap_.end() ? found->second : nullptr;
+}
+
 std::vector<std::string> forecastWarnings(const MapForecast& f, const NameReading& names) {
   const std::string map = mesh::typeText(f.type) + " " + describedName(f.name, names) + ": ";
   std::vector<std::string> lines;

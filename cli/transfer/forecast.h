@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,20 @@ struct MapForecast {
 // Every weight, selection-set, morph and UV map of the object, and its first
 // subpatch weight map, in the object's map order.
 std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing, bool missingUvsAdded);
+
+// The forecasts by the maps the panel lists, each found at once, so that the
+// answer to a panel of thousands of maps costs no search per map.
+class ForecastIndex {
+ public:
+  explicit ForecastIndex(const std::vector<MapForecast>& forecasts);
+  // The forecast of a map the panel lists: by type and name; the subpatch
+  // entry's is the one subpatch forecast, whatever the entry shows. Null for none.
+  const MapForecast* find(mesh::TypeCode type, const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, const MapForecast*> byMap_;  // mesh::mapKey
+  const MapForecast* subpatch_ = nullptr;
+};
 
 // The warnings of one map, each a line of its own without a prefix:
 // "WGHT "NewPaint": the source has no values on the 266 matched points; choosing it removes them".

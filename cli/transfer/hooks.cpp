@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/options/exit_status.h"
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
 #include "cli/transfer/pairing_report.h"
@@ -22,12 +23,31 @@ void markPoints(mesh::Object& object, const std::string& name, const std::vector
 
 }  // namespace
 
-TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance, bool addMissingUvs,
+void checkPairingChoice(const PairingChoice& choice) {
+  if (choice.tolerance) checkNearTolerance(*choice.tolerance);
+  if (choice.maxDistance) {
+    checkMaxDistance(*choice.maxDistance);
+    if (!choice.sampleSurface)
+      throw UsageError(errorConflict,
+                       "--max-distance bounds the sampling of --sample surface; without it, --tolerance D bounds "
+                       "the pairing with the nearest background point");
+  }
+  if (choice.sampleSurface && choice.tolerance)
+    throw UsageError(errorConflict,
+                     "--tolerance and --sample surface are two ways to pair a point without a partner at its place "
+                     "(the nearest background point, or values sampled from the surface); give one");
+}
+
+TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, bool addMissingUvs,
                            std::optional<std::string> unmatchedSet, bool sourceMaps, const NameReading& names) {
   TransferRun run;
   run.names = names;
-  run.pairing = pairSelectedPoints(object, tolerance);
-  placeOnNearPartners(object, run.pairing);
+  if (pairing.sampleSurface) {
+    run.pairing = pairWithSurface(object, pairing.maxDistance, run.sampledLayer);
+  } else {
+    run.pairing = pairSelectedPoints(object, pairing.tolerance);
+    placeOnNearPartners(object, run.pairing);
+  }
   run.addMissingUvs = addMissingUvs;
   // The forecast sees the placeholders, so that it tells what the run will do: a point that gains a value is no loss.
   if (addMissingUvs) run.placeholders = addUvPlaceholders(object, run.pairing);
@@ -39,6 +59,7 @@ TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance
 
 void afterTransfer(TransferRun& run, mesh::Object& object) {
   run.addedUvs = takeBackUvPlaceholders(object, run.placeholders);
+  dropSampledLayer(object, run.sampledLayer);
 }
 
 bool marksUnmatched(const TransferRun& run) { return run.unmatchedSet && !run.pairing.withoutPartner.empty(); }

@@ -16,13 +16,26 @@
 #include "cli/transfer/forecast.h"
 #include "cli/transfer/missing_uvs.h"
 #include "cli/transfer/pairing.h"
+#include "cli/transfer/surface_sampling.h"
 #include "mesh/object.h"
 #include "modeler/listed_maps.h"
 
 namespace cli {
 
+// How the points without a partner at their place are to pair.
+struct PairingChoice {
+  std::optional<double> tolerance;    // --tolerance: with the nearest background point within it
+  bool sampleSurface = false;         // --sample surface: from the background's surface
+  std::optional<double> maxDistance;  // --max-distance: not sampled farther
+};
+
+// UsageError for a --tolerance below 0, a --max-distance not above 0 or
+// without --sample surface, and --tolerance with --sample surface.
+void checkPairingChoice(const PairingChoice& choice);
+
 struct TransferRun {
   Pairing pairing;
+  SampledLayer sampledLayer;  // --sample surface: the temporary layer, while the module runs
   std::vector<MapForecast> forecasts;  // every map's, worked out before the panel
   bool addMissingUvs = false;
   UvPlaceholders placeholders;
@@ -38,11 +51,13 @@ struct TransferRun {
 };
 
 // On the object as the scene left it: pairs the selected points (within
-// tolerance, if given), places the near-paired ones, forecasts every map and,
-// last, adds the placeholder UVs where the module will look.
-TransferRun beforeTransfer(mesh::Object& object, std::optional<double> tolerance, bool addMissingUvs,
+// tolerance, if given), places the near-paired ones or adds the sampled
+// layer, adds the placeholder UVs where the module will look and, last,
+// forecasts every map.
+TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, bool addMissingUvs,
                            std::optional<std::string> unmatchedSet, bool sourceMaps, const NameReading& names);
-// Right after the run, or where it would have been: takes the placeholders back.
+// Right after the run, or where it would have been: takes the placeholders
+// back and the sampled layer away.
 void afterTransfer(TransferRun& run, mesh::Object& object);
 
 // Whether the set of points without a partner is to be written, once the module transferred.

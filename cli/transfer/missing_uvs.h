@@ -44,9 +44,16 @@ struct MapPlaceholders {
 };
 using UvPlaceholders = std::vector<MapPlaceholders>;
 
+// What placing the placeholders cost: corner against corner for small
+// polygons, a corner each for a pair of large ones (whose answer is kept).
+struct PlacementWork {
+  std::size_t cornerTests = 0;
+};
+
 // Adds the placeholders to every UV map (the command line cannot know before
-// the run which maps the panel ticks); one entry per UV map, placeholders or none.
-UvPlaceholders addUvPlaceholders(mesh::Object& object, const Pairing& pairing);
+// the run which maps the panel ticks); one entry per UV map, placeholders or
+// none. work, when given, learns what it cost.
+UvPlaceholders addUvPlaceholders(mesh::Object& object, const Pairing& pairing, PlacementWork* work = nullptr);
 
 // What the placeholders of one map became.
 struct AddedUvs {

@@ -1,88 +1,22 @@
 #include "cli/transfer/nearest_points.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
+
+#include "cli/transfer/space_curve.h"
 
 namespace cli {
 namespace {
 
 constexpr std::uint32_t leafSize = 8;
-constexpr int bitsPerAxis = 21;
 
-// How far the query lies outside [low, high] on one axis.
-inline double gapTo(double query, double low, double high) {
-  if (query < low) return low - query;
-  if (query > high) return query - high;
-  return 0;
-}
-
-// Never more than the squared distance to any point in the box, as both go through squaredLength.
-inline double boundOf(const Position& query, const Position& low, const Position& high) {
-  return squaredLength(gapTo(query.x, low.x, high.x), gapTo(query.y, low.y, high.y), gapTo(query.z, low.z, high.z));
-}
-
-struct Box {
-  Position low, high;
-};
-
-Box grown(const Box& box, const Position& p) {
-  return {{std::min(box.low.x, p.x), std::min(box.low.y, p.y), std::min(box.low.z, p.z)},
-          {std::max(box.high.x, p.x), std::max(box.high.y, p.y), std::max(box.high.z, p.z)}};
-}
-
-// A coordinate's place on a grid of 2^21 steps over twice halfExtent from
-// low, the same steps on every axis. Halved, so that the extent of any two
-// finite doubles is finite too.
-std::uint64_t quantized(double value, double low, double halfExtent) {
-  if (!(halfExtent > 0)) return 0;
-  const double place = (value / 2 - low / 2) / halfExtent * double(1u << bitsPerAxis);
-  return std::uint64_t(std::clamp(place, 0.0, double((1u << bitsPerAxis) - 1)));
-}
-
-// The bits of v spread to every third place.
-std::uint64_t spread(std::uint64_t v) {
-  v &= 0x1fffff;
-  v = (v | v << 32) & 0x1f00000000ffffu;
-  v = (v | v << 16) & 0x1f0000ff0000ffu;
-  v = (v | v << 8) & 0x100f00f00f00f00fu;
-  v = (v | v << 4) & 0x10c30c30c30c30c3u;
-  v = (v | v << 2) & 0x1249249249249249u;
-  return v;
-}
-
-// A point's place along a Morton curve on cubic cells over box.
-std::uint64_t curveCode(const Position& p, const Box& box) {
-  const double halfExtent = std::max({box.high.x / 2 - box.low.x / 2, box.high.y / 2 - box.low.y / 2,
-                                      box.high.z / 2 - box.low.z / 2});
-  return spread(quantized(p.x, box.low.x, halfExtent)) << 2 | spread(quantized(p.y, box.low.y, halfExtent)) << 1 |
-         spread(quantized(p.z, box.low.z, halfExtent));
-}
-
-struct Coded {
-  std::uint64_t code;
-  std::uint32_t slot;
-};
-
-// Stable; many items 11 bits at a time.
-void sortByCode(std::vector<Coded>& items) {
-  if (items.size() < 4096) {
-    std::stable_sort(items.begin(), items.end(), [](const Coded& a, const Coded& b) { return a.code < b.code; });
-    return;
-  }
-  constexpr int digitBits = 11, digits = (3 * bitsPerAxis + digitBits - 1) / digitBits;
-  constexpr std::uint64_t digitMask = (1u << digitBits) - 1;
-  std::vector<Coded> space(items.size());
-  for (int digit = 0; digit < digits; ++digit) {
-    const int shift = digit * digitBits;
-    std::array<std::size_t, digitMask + 2> starts{};
-    for (const Coded& item : items) ++starts[((item.code >> shift) & digitMask) + 1];
-    for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
-    for (const Coded& item : items) space[starts[(item.code >> shift) & digitMask]++] = item;
-    items.swap(space);
-  }
-}
+using curve::boundOf;
+using curve::Box;
+using curve::Coded;
+using curve::curveCode;
+using curve::grown;
+using curve::sortByCode;
 
 }  // namespace
 
@@ -137,14 +71,8 @@ void NearestPoints::build(std::uint32_t node, std::uint32_t begin, std::uint32_t
     }
     orderAlongCurve(begin, end, codes);  // a finer curve over the cell's own box
   }
-  std::uint32_t middle = begin + (end - begin) / 2;
-  if (const std::uint64_t differing = codes[begin] ^ codes[end - 1]; differing != 0) {
-    // Split where the highest differing bit of the codes turns: the halves lie in disjoint cells.
-    const std::uint64_t bit = std::uint64_t(1) << (63 - std::countl_zero(differing));
-    middle = std::uint32_t(std::partition_point(codes.begin() + begin, codes.begin() + end,
-                                                [bit](std::uint64_t code) { return (code & bit) == 0; }) -
-                           codes.begin());
-  }
+  // The halves lie in disjoint cells of the curve.
+  const std::uint32_t middle = curve::splitOf(codes, begin, end);
   const auto firstChild = std::uint32_t(nodes_.size());
   nodes_.push_back({});
   nodes_.push_back({});

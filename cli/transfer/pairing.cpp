@@ -11,8 +11,24 @@
 namespace cli {
 namespace {
 
+double diagonalOf(std::span<const Position> points) {
+  bool any = false;
+  Position low{}, high{};
+  for (const Position& p : points) {
+    if (!isFinite(p)) continue;
+    if (!any) low = high = p;
+    any = true;
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  return any ? distanceBetween(low, high) : 0;
+}
+
+}  // namespace
+
 // The selected foreground points in object order, the background points in the transfer's scan order.
-void gatherPoints(const mesh::Object& object, Pairing& pairing) {
+Pairing gatherPoints(const mesh::Object& object) {
+  Pairing pairing;
   for (std::uint32_t p = 0; p < object.points.size(); ++p) {
     const mesh::Point& point = object.points[p];
     const mesh::LayerRole role = object.layers[point.layer].role;
@@ -24,11 +40,13 @@ void gatherPoints(const mesh::Object& object, Pairing& pairing) {
       pairing.backgroundPositions.push_back(point.position);
     }
   }
+  pairing.backgroundDiagonal = diagonalOf(pairing.backgroundPositions);
+  return pairing;
 }
 
 void countPartners(Pairing& pairing) {
   pairing.selected = pairing.foreground.size();
-  std::vector<double> nearDistances, nearestDistances;
+  std::vector<double> nearDistances, nearestDistances, sampledDistances;
   for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
     const PointPartner& partner = pairing.partners[i];
     switch (partner.kind) {
@@ -39,6 +57,11 @@ void countPartners(Pairing& pairing) {
         pairing.near.push_back({pairing.foreground[i], pairing.background[partner.background], partner.distance});
         nearDistances.push_back(partner.distance);
         break;
+      case PartnerKind::sampled:
+        ++pairing.sampled;
+        sampledDistances.push_back(partner.distance);
+        if (partner.distance > farSampleShare * pairing.backgroundDiagonal) ++pairing.farSampled;
+        break;
       case PartnerKind::none:
         pairing.withoutPartner.push_back(pairing.foreground[i]);
         if (std::isfinite(partner.distance)) nearestDistances.push_back(partner.distance);
@@ -48,9 +71,8 @@ void countPartners(Pairing& pairing) {
   }
   pairing.nearDistances = distanceFigures(std::move(nearDistances));
   pairing.nearestDistances = distanceFigures(std::move(nearestDistances));
+  pairing.sampledDistances = distanceFigures(std::move(sampledDistances));
 }
-
-}  // namespace
 
 std::vector<PointPartner> findPartners(std::span<const Position> foreground, std::span<const Position> background,
                                        std::optional<double> nearWithin) {
@@ -100,9 +122,8 @@ void checkNearTolerance(double tolerance) {
 Pairing pairSelectedPoints(const mesh::Object& object, std::optional<double> tolerance) {
   // findPartners refuses a tolerance below 0 or not a number.
   if (tolerance == 0.0) tolerance.reset();  // nothing lies nearer than 0 without being a partner already
-  Pairing pairing;
+  Pairing pairing = gatherPoints(object);
   pairing.tolerance = tolerance;
-  gatherPoints(object, pairing);
   pairing.partners = findPartners(pairing.foregroundPositions, pairing.backgroundPositions, tolerance);
   countPartners(pairing);
   return pairing;

@@ -3,7 +3,9 @@
 // background point, in the background's scan order, that coincides with it
 // (commands/transfer/coincidence.h: every axis within 2^-23), as the module
 // pairs them; with --tolerance D a point without one takes its nearest
-// background point within D, on which the point is placed for the run.
+// background point within D, on which the point is placed for the run; with
+// --sample surface a point without one takes values sampled from the
+// background's surface, through a temporary layer (surface_sampling.h).
 //
 // A transfer: checkNearTolerance(D) with the options; pairSelectedPoints on
 // the object as the scene left it, then placeOnNearPartners; the forecast
@@ -47,14 +49,16 @@ inline double distanceBetween(const Position& a, const Position& b) {
 std::vector<std::uint32_t> firstExactPartners(std::span<const Position> foreground,
                                               std::span<const Position> background);
 
-enum class PartnerKind : std::uint8_t { exact, near, none };
+enum class PartnerKind : std::uint8_t { exact, near, none, sampled };
 
 struct PointPartner {
   PartnerKind kind = PartnerKind::none;
-  // exact, near: the partner, an index into the background. none: the nearest
-  // background point, or noPoint when none lies at a finite distance.
+  // exact, near: the partner, an index into the background. sampled: the
+  // point of the temporary layer that stands for the surface there, also an
+  // index into the background. none: the nearest background point, or
+  // noPoint when none lies at a finite distance.
   std::uint32_t background = noPoint;
-  double distance = std::numeric_limits<double>::infinity();  // Euclidean, to that point
+  double distance = std::numeric_limits<double>::infinity();  // Euclidean, to that point; sampled: to the surface
   friend bool operator==(const PointPartner&, const PointPartner&) = default;
 };
 
@@ -88,6 +92,8 @@ struct NearPartner {
 // are what the report tells.
 struct Pairing {
   std::optional<double> tolerance;  // the near-partner distance; none when not given or 0
+  bool sampling = false;            // --sample surface
+  std::optional<double> maxDistance;  // --max-distance: no point is sampled farther
   std::vector<std::uint32_t> foreground, background;
   std::vector<Position> foregroundPositions, backgroundPositions;
   std::vector<PointPartner> partners;
@@ -96,6 +102,13 @@ struct Pairing {
   std::size_t exact = 0;
   std::vector<NearPartner> near;
   std::optional<DistanceFigures> nearDistances;
+  std::size_t sampled = 0;
+  std::optional<DistanceFigures> sampledDistances;  // from the points to the surface
+  std::size_t farSampled = 0;                        // sampled farther than farSampleShare of the diagonal
+  std::size_t beyondMaxDistance = 0;                 // left without a partner by maxDistance
+  std::size_t surfacePolygons = 0;                   // the background's FACE and SUBD polygons, when sampled
+  // The diagonal of the box around the background's points (finite ones); 0 for none.
+  double backgroundDiagonal = 0;
   std::vector<std::uint32_t> withoutPartner;  // no partner within the tolerance
   // From the points without a partner to their nearest background points,
   // over those that have one at a finite distance; unreachable counts the
@@ -103,12 +116,23 @@ struct Pairing {
   std::optional<DistanceFigures> nearestDistances;
   std::size_t unreachable = 0;
 
-  std::size_t matched() const { return exact + near.size(); }
+  std::size_t matched() const { return exact + near.size() + sampled; }
   // Selected points and a background that holds points, but no partner for
   // any of them (without background points, the module's own message says more).
   bool nonePaired() const { return selected > 0 && matched() == 0 && !background.empty(); }
   friend bool operator==(const Pairing&, const Pairing&) = default;
 };
+
+// A sampled point farther from the surface than this share of the
+// background's diagonal is counted in a warning; a --tolerance above
+// nearShareLimit of it is no longer suggested.
+inline constexpr double farSampleShare = 0.05, nearShareLimit = 0.01;
+
+// The points of a pairing, without partners yet: the selected foreground
+// points and the background points, and the background's diagonal.
+Pairing gatherPoints(const mesh::Object& object);
+// The counts and figures of a pairing's partners.
+void countPartners(Pairing& pairing);
 
 // UsageError unless tolerance is a distance of 0 or more.
 void checkNearTolerance(double tolerance);

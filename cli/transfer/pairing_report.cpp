@@ -27,7 +27,42 @@ nlohmann::json figuresJson(const std::optional<DistanceFigures>& figures) {
   return {{"largest", distanceJson(figures->largest)}, {"median", distanceJson(figures->median)}};
 }
 
+// "1.2 %": a distance as a share of the background's diagonal.
+std::string shareText(double distance, double diagonal) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g %%", 100 * distance / diagonal);
+  return text;
+}
+
+nlohmann::json sharesJson(const std::optional<DistanceFigures>& figures, double diagonal) {
+  if (!figures || !(diagonal > 0)) return nullptr;
+  return {{"largest", distanceJson(figures->largest / diagonal)}, {"median", distanceJson(figures->median / diagonal)}};
+}
+
+// What pairs the points left without a partner, from the distance to their nearest background point.
+// A --tolerance past a hundredth of the diagonal copies whole values from
+// points that far: there the surface is what pairs them.
+std::string remedyFor(const Pairing& pairing, double largest) {
+  const std::string covering = toleranceCovering(largest);
+  const std::string them = pairing.unreachable > 0 ? "those" : "them all";
+  if (pairing.sampling) return "--max-distance " + covering + " samples " + them;
+  const double diagonal = pairing.backgroundDiagonal;
+  if (diagonal == 0 || largest <= nearShareLimit * diagonal) return "--tolerance " + covering + " pairs " + them;
+  return "--sample surface takes their values from the source's surface";
+}
+
 }  // namespace
+
+std::optional<std::string> samplingWarning(const Pairing& pairing) {
+  if (!pairing.sampling || pairing.maxDistance || pairing.farSampled == 0) return std::nullopt;
+  std::ostringstream text;
+  text.precision(6);
+  text << pairing.farSampled << (pairing.farSampled == 1 ? " point was" : " points were")
+       << " sampled farther from the source's surface than 5 % of its diagonal ("
+       << farSampleShare * pairing.backgroundDiagonal << "); --max-distance D leaves points farther than D without "
+       << "a partner";
+  return text.str();
+}
 
 std::string toleranceCovering(double distance) {
   char text[32];
@@ -61,11 +96,29 @@ void printPairing(std::ostream& out, const Pairing& pairing) {
           << distanceText(pairing.nearDistances->median);
     out << "\n";
   }
+  if (pairing.sampling) {
+    out << "  " << pairing.exact << " at the same place, " << pairing.sampled << " sampled from the source's surface";
+    if (pairing.sampledDistances) {
+      const DistanceFigures& sampled = *pairing.sampledDistances;
+      const double diagonal = pairing.backgroundDiagonal;
+      out << ": " << distanceText(sampled.largest) << " away at most";
+      if (diagonal > 0) out << " (" << shareText(sampled.largest, diagonal) << " of its diagonal)";
+      out << ", median " << distanceText(sampled.median);
+      if (diagonal > 0) out << " (" << shareText(sampled.median, diagonal) << ")";
+    }
+    out << "\n";
+    if (pairing.surfacePolygons == 0 && pairing.matched() < pairing.selected)
+      out << "  the source has no FACE or SUBD polygons to sample\n";
+    if (pairing.beyondMaxDistance > 0)
+      out << "  " << pairing.beyondMaxDistance << (pairing.beyondMaxDistance == 1 ? " lies" : " lie")
+          << " farther than --max-distance " << distanceText(*pairing.maxDistance)
+          << " from the surface: left without a partner\n";
+    if (const std::optional<std::string> warning = samplingWarning(pairing)) out << "  warning: " << *warning << "\n";
+  }
   if (pairing.nearestDistances) {
     const DistanceFigures& nearest = *pairing.nearestDistances;
     out << "  nearest background point of those without: " << distanceText(nearest.largest) << " away at most, median "
-        << distanceText(nearest.median) << "; --tolerance " << toleranceCovering(nearest.largest) << " pairs "
-        << (pairing.unreachable > 0 ? "those" : "them all");
+        << distanceText(nearest.median) << "; " << remedyFor(pairing, nearest.largest);
     if (pairing.unreachable > 0)
       out << "; " << pairing.unreachable << (pairing.unreachable == 1 ? " has" : " have") << " none at a finite distance";
     out << "\n";
@@ -85,7 +138,16 @@ nlohmann::json pairingJson(const Pairing& pairing) {
                                                         : nlohmann::json(*pairing.tolerance)},
           {"nearDistance", figuresJson(pairing.nearDistances)},
           {"unmatchedNearestDistance", figuresJson(pairing.nearestDistances)},
-          {"unreachable", pairing.unreachable}};
+          {"unreachable", pairing.unreachable},
+          {"sampling", pairing.sampling ? nlohmann::json("surface") : nlohmann::json(nullptr)},
+          {"sampled", pairing.sampled},
+          {"sampledDistance", figuresJson(pairing.sampledDistances)},
+          {"sampledShareOfDiagonal", sharesJson(pairing.sampledDistances, pairing.backgroundDiagonal)},
+          {"backgroundDiagonal", distanceJson(pairing.backgroundDiagonal)},
+          {"maxDistance", pairing.maxDistance ? nlohmann::json(*pairing.maxDistance) : nlohmann::json(nullptr)},
+          {"beyondMaxDistance", pairing.beyondMaxDistance},
+          {"farSampled", pairing.farSampled},
+          {"samplingWarning", samplingWarning(pairing) ? nlohmann::json(*samplingWarning(pairing)) : nlohmann::json(nullptr)}};
 }
 
 std::string noPartnerText(const mesh::Object& object, const Pairing& pairing, const std::string& background,
@@ -95,6 +157,8 @@ std::string noPartnerText(const mesh::Object& object, const Pairing& pairing, co
   text << "none of the " << pairing.selected << (pairing.selected == 1 ? " selected point has" : " selected points have")
        << " a partner in " << background;
   if (pairing.tolerance) text << " within --tolerance " << *pairing.tolerance;
+  else if (pairing.sampling && pairing.maxDistance) text << " nor a surface within --max-distance " << *pairing.maxDistance;
+  else if (pairing.sampling) text << " nor a surface of FACE or SUBD polygons to sample";
   else text << " (a point at the same place, every axis within 2^-23)";
   text << "\n";
   std::size_t named = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,6 +25,10 @@ void printPairing(std::ostream& out, const Pairing& pairing);
 // nearDistance and unmatchedNearestDistance ({largest, median}, or null),
 // unreachable.
 nlohmann::json pairingJson(const Pairing& pairing);
+
+// With --sample surface and no --max-distance, when points were sampled
+// farther than 5 % of the background's diagonal: the warning that says so.
+std::optional<std::string> samplingWarning(const Pairing& pairing);
 
 // The smallest number of two significant digits that is at least distance,
 // as text: a --tolerance to suggest. Finite distances only.

@@ -6,6 +6,7 @@
 #include "commands/points/point_list.h"
 #include "host/host_version.h"
 #include "host/modeling.h"
+#include "host/services.h"
 #include "module/activations.h"
 #include "module/heap.h"
 #include "module/messages.h"
@@ -60,8 +61,8 @@ bool writeFalloff(const MeshEditOp* edit, const char* mapName, LWPntID* points, 
 }  // namespace
 
 extern "C" int32_t SetWgtByDist(int32_t, GlobalFunc* global, void* local, void*) {
-  const auto* messages = static_cast<const LWMessageFuncs*>(global(LWMESSAGEFUNCS_GLOBAL, 0));
-  const auto* stateQuery = static_cast<const LWStateQueryFuncs*>(global(LWSTATEQUERYFUNCS_GLOBAL, 0));
+  const auto* messages = findService(global, messageService);
+  const auto* stateQuery = findService(global, stateQueryService);
   const auto* command = static_cast<const LWModCommand*>(local);
   if (messages == nullptr || stateQuery == nullptr || command == nullptr) return 2;
 

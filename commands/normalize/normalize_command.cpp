@@ -9,6 +9,7 @@
 #include "host/command_calls.h"
 #include "host/host_version.h"
 #include "host/modeling.h"
+#include "host/services.h"
 #include "module/activations.h"
 #include "module/heap.h"
 #include "module/messages.h"
@@ -87,9 +88,9 @@ void normalizeSelectedPoints(NormalizeContext* context, const LWMessageFuncs* me
 }  // namespace
 
 extern "C" int32_t NormalizeWghtMap(int32_t, GlobalFunc* global, void* local, void*) {
-  const auto* objectFuncs = static_cast<const LWObjectFuncs*>(global(LWOBJECTFUNCS_GLOBAL, 0));
-  const auto* messages = static_cast<const LWMessageFuncs*>(global(LWMESSAGEFUNCS_GLOBAL, 0));
-  const auto* stateQuery = static_cast<const LWStateQueryFuncs*>(global(LWSTATEQUERYFUNCS_GLOBAL, 0));
+  const auto* objectFuncs = findService(global, objectService);
+  const auto* messages = findService(global, messageService);
+  const auto* stateQuery = findService(global, stateQueryService);
   if (messages == nullptr || stateQuery == nullptr || objectFuncs == nullptr) return 2;
   const auto* command = static_cast<const LWModCommand*>(local);
 

@@ -11,6 +11,7 @@
 #include "host/command_calls.h"
 #include "host/host_version.h"
 #include "host/modeling.h"
+#include "host/services.h"
 #include "module/activations.h"
 #include "module/heap.h"
 #include "module/messages.h"
@@ -192,9 +193,9 @@ int32_t transfer(GlobalFunc* global, const LWModCommand* command, const LWMessag
 
 extern "C" int32_t transferActivate(int32_t, GlobalFunc* global, void* local, void*) {
   TransferRun run = {};
-  run.context.objectFuncs = static_cast<const LWObjectFuncs*>(global(LWOBJECTFUNCS_GLOBAL, 0));
-  const auto* messages = static_cast<const LWMessageFuncs*>(global(LWMESSAGEFUNCS_GLOBAL, 0));
-  const auto* query = static_cast<const LWStateQueryFuncs*>(global(LWSTATEQUERYFUNCS_GLOBAL, 0));
+  run.context.objectFuncs = findService(global, objectService);
+  const auto* messages = findService(global, messageService);
+  const auto* query = findService(global, stateQueryService);
   if (messages == nullptr || query == nullptr) return 2;
   if (run.context.objectFuncs == nullptr) return 2;
   const int32_t result = transfer(global, static_cast<const LWModCommand*>(local), messages, query, &run);

@@ -123,7 +123,7 @@ TEST_F(FalloffCommandLine, FileErrorsNameTheFile) {
   struct {
     std::string file;
     const char* text;
-  } cases[] = {{path("missing.lwo").string(), "missing.lwo"}, {path("old.lwo").string(), "not an LWO2 object: form type LWOB"}};
+  } cases[] = {{path("missing.lwo").string(), "missing.lwo"}, {path("old.lwo").string(), "not an LWO2 or LWO3 object: form type LWOB, the format before layers"}};
   for (const auto& c : cases) {
     Outcome run = this->run({"falloff", c.file, "--weight-map", "W", "-o", path("out.lwo").string()});
     EXPECT_EQ(run.status, fileError) << run.err;

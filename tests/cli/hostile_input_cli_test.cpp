@@ -30,7 +30,7 @@ TEST_F(HostileInput, AStreamIsRefusedOnItsHeader) {
     const char* error;
   };
   const Case cases[] = {
-      {"/dev/zero", {}, "/dev/zero: not an LWO2 object: not an IFF FORM (byte 0)"},
+      {"/dev/zero", {}, "/dev/zero: not an LWO2 or LWO3 object: not an IFF FORM (byte 0)"},
       {"a FIFO of 4 GiB by its header", formHeader(0xfffffff0u), "its FORM header gives it 4294967288 bytes, more than"},
   };
   for (const Case& c : cases) {
@@ -123,6 +123,32 @@ TEST_F(HostileInput, TwoLayersOfOneNumberAreRefusedWhereARunNamesThem) {
   Outcome defaulted = run({"falloff", save("lowest.lwo", lowestShared).string(), "--weight-map", "W"});
   EXPECT_EQ(defaulted.status, fileError) << defaulted.out << defaulted.err;
   EXPECT_NE(defaulted.err.find("the object has 3 layers numbered 2"), std::string::npos) << defaulted.err;
+}
+
+// An object given in place through /dev/stdin is named for what the descriptor's link leads to.
+TEST_F(HostileInput, InPlaceOnStandardInputNamesWhatItIs) {
+  const std::string object = save("line.lwo", sharedNumberObject()).string();
+  struct Case {
+    std::string input;  // the shell's standard input for the run
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"cat " + clitest::quoted(object) + " | ", "a pipe (FIFO); only a regular file is replaced"},
+      {"</dev/null ", "a character device; only a regular file is replaced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string line = c.input + clitest::quoted(BRACKWEN_CLI_FILE) +
+                             " falloff /dev/stdin --fg 1 --weight-map W --in-place >" +
+                             clitest::quoted(path("stdout").string()) + " 2>" + clitest::quoted(path("stderr").string());
+    const int raw = std::system(("sh -c " + clitest::quoted(line)).c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    const std::string err = clitest::readText(path("stderr"));
+    EXPECT_EQ(WEXITSTATUS(raw), fileError) << err;
+    EXPECT_TRUE(err.starts_with("brackwen: /dev/stdin: is a ")) << err;
+    EXPECT_NE(err.find(c.kind), std::string::npos) << err;
+    EXPECT_EQ(clitest::readText(path("stdout")), "");
+  }
 }
 
 // A message that lists what the object has names the first twenty and counts the rest.

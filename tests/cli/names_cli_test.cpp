@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/options/names.h"
-#include "cli/info/object_info.h"
 #include "tests/cli/cli_runner.h"
 
 namespace {
@@ -111,7 +110,7 @@ TEST_F(NamesCommandLine, ChooseNamesAMapByItsTextOrItsBytes) {
     float value = -1;
     for (std::uint32_t p = 0; p < 4; ++p) EXPECT_TRUE(copied.get(p, &value) && value == expected->value) << p;
     EXPECT_EQ(result.object.layers[0].name, "Ziel_\xe4") << "the target's own names stay its bytes";
-    EXPECT_EQ(cli::surfaceNames(result.file), std::vector<std::string>{"Haut_\xe4"});
+    EXPECT_EQ(result.file.surfaces, std::vector<std::string>{"Haut_\xe4"});
   }
 }
 

@@ -73,6 +73,15 @@ TEST(PartnerReport, TellsAScriptTheSameFigures) {
                                   {"tolerance", 0.01},
                                   {"nearDistance", {{"largest", 0.004}, {"median", 0.003}}},
                                   {"unmatchedNearestDistance", {{"largest", 0.01234}, {"median", 0.01234}}},
+                                  {"sampling", nullptr},
+                                  {"sampled", 0},
+                                  {"sampledDistance", nullptr},
+                                  {"sampledShareOfDiagonal", nullptr},
+                                  {"backgroundDiagonal", 0.0},
+                                  {"maxDistance", nullptr},
+                                  {"beyondMaxDistance", 0},
+                                  {"farSampled", 0},
+                                  {"samplingWarning", nullptr},
                                   {"unreachable", 0}}));
   cli::Pairing plain;
   plain.selected = plain.exact = 3;

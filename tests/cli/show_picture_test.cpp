@@ -209,9 +209,10 @@ TEST_F(ShowPicture, ComparedObjectsShareOneCamera) {
   EXPECT_THROW(draw("weight:Nothing", first, {}, second), cli::UsageError);
 }
 
-TEST_F(ShowPicture, TheDifferencePanelComparesCoincidentPoints) {
+TEST_F(ShowPicture, TheDifferencePanelComparesCoincidentPointsAndSamplesTheSourceElsewhere) {
   // Source: quads at x 0 (0.25) and x 2 (0.5). Result: x 0 (0.75), x 2
-  // without a value, x 5 (0.5) where the source has no point.
+  // without a value, x 5 (0.5) where the source has no point: there the
+  // source's surface is sampled, its nearest place the quad at x 2.
   mesh::Object source, result;
   for (mesh::Object* object : {&source, &result}) object->layers.push_back({});
   auto& sourceWeight = source.addMap(typeCode("WGHT"), "W", 1);
@@ -226,7 +227,7 @@ TEST_F(ShowPicture, TheDifferencePanelComparesCoincidentPoints) {
   const ColourRamp diverging = ColourRamp::diverging();
   EXPECT_TRUE(near(probe(shown, 2, 0.5, 0.5), diverging.colour(0.5f))) << "0.75 less 0.25";
   EXPECT_TRUE(near(probe(shown, 2, 2.5, 0.5), colours::noValue)) << "no value on the result";
-  EXPECT_TRUE(near(probe(shown, 2, 5.5, 0.5), colours::noValue)) << "no source point there";
+  EXPECT_TRUE(near(probe(shown, 2, 5.5, 0.5), diverging.colour(0.0f))) << "0.5 less 0.5 sampled at the quad at x 2";
 }
 
 }  // namespace

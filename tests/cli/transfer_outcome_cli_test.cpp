@@ -209,7 +209,9 @@ TEST_F(TransferOutcome, WithoutAnyPartnerItStopsAndSaysHowFarTheSourceIs) {
       << run.err;
   EXPECT_TRUE(contains(run.err, "point 0 at (0, 1, 3): the nearest background point, 0, is 3 away")) << run.err;
   EXPECT_TRUE(contains(run.err, "and 1 more")) << run.err;
-  EXPECT_TRUE(contains(run.err, "3 away at most, median 3; --tolerance 3 pairs them all")) << run.err;
+  // 3 units off a source 2.2 across: a tolerance of 3 would copy whole values that far, so the surface is offered.
+  EXPECT_TRUE(contains(run.err, "3 away at most, median 3; --sample surface takes their values from the source's surface"))
+      << run.err;
   EXPECT_TRUE(contains(run.out, "nothing written")) << run.out;
   EXPECT_FALSE(std::filesystem::exists(out()));
 

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 enum Exit { success = 0, usage = 2, moduleError = 4 };
 
 const std::string armObject = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
+const std::string armLwo3Object = BRACKWEN_SOURCE_DIR "/examples/arm-lwo3.lwo";  // the same object as LWO3
 const std::vector<std::string> commandNames = {"info", "servers", "run", "falloff", "transfer", "normalize", "show", "help"};
 
 class CommandLineUse : public clitest::Workspace {
@@ -55,7 +56,9 @@ TEST_F(CommandLineUse, HelpOfEachCommandAsItsOwnHelpWithAWorkedExample) {
     EXPECT_EQ(own.status, success) << own.err;
     EXPECT_EQ(help.out, own.out);
     EXPECT_NE(help.out.find("Usage: brackwen " + name), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("Example, in a folder with a copy of the project's examples/arm.lwo:\n  $ brackwen " + name), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Example, in a folder with a copy of the project's examples/arm.lwo (or of "
+                            "examples/arm-lwo3.lwo, the same\nobject as LWO3, named arm.lwo):\n  $ brackwen " + name),
+              std::string::npos) << help.out;
   }
   Outcome whole = run({"help"});
   EXPECT_EQ(whole.status, success) << whole.err;
@@ -63,23 +66,40 @@ TEST_F(CommandLineUse, HelpOfEachCommandAsItsOwnHelpWithAWorkedExample) {
   for (const std::string& name : commandNames) EXPECT_NE(whole.out.find("\n  " + name + " "), std::string::npos) << name;
 }
 
-// Every example runs as printed, in a folder holding the project's example object as arm.lwo.
-TEST_F(CommandLineUse, EveryWorkedExampleRunsAsPrinted) {
+// Every example runs as printed, in a folder holding the project's example object as arm.lwo, in
+// either format; an object it writes keeps that format.
+TEST_F(CommandLineUse, EveryWorkedExampleRunsAsPrintedOnTheExampleInBothFormats) {
+  const std::pair<std::string, lwo::Format> exampleFiles[] = {{armObject, lwo::Format::lwo2},
+                                                             {armLwo3Object, lwo::Format::lwo3}};
   const std::string prompt = "  $ brackwen ";
   std::size_t examples = 0;
   for (const std::string& name : commandNames) {
     const std::string help = run({"help", name}).out;
     for (std::size_t at = help.find(prompt); at != std::string::npos; at = help.find(prompt, at + 1)) {
       const std::string line = help.substr(at + prompt.size(), help.find('\n', at) - at - prompt.size());
-      SCOPED_TRACE(line);
-      fs::path folder = path("example-" + std::to_string(++examples));
-      fs::create_directories(folder);
-      fs::copy_file(armObject, folder / "arm.lwo");
-      Outcome ran = shell("cd " + quoted(folder.string()) + " && " + quoted(BRACKWEN_CLI_FILE) + " " + line);
-      EXPECT_EQ(ran.status, success) << ran.out << ran.err;
-      if (line.find(" -o ") != std::string::npos) {
-        const std::string output = line.substr(line.find(" -o ") + 4);
-        EXPECT_TRUE(fs::is_regular_file(folder / output.substr(0, output.find(' ')))) << ran.out;
+      ++examples;
+      for (const auto& [example, format] : exampleFiles) {
+        SCOPED_TRACE(line + " on " + example);
+        fs::path folder = path("example-" + std::to_string(examples) + "-" + lwo::formatName(format));
+        fs::create_directories(folder);
+        fs::copy_file(example, folder / "arm.lwo");
+        // The arm and sleeve of transfer --sample surface's example, in the same format.
+        for (const char* other : {"body", "garment"}) {
+          const fs::path made = fs::path(BRACKWEN_SOURCE_DIR) / "examples" / (std::string(other) + ".lwo");
+          const lwo::LoadedObject loaded = lwo::readObject(made.string());
+          const std::vector<std::uint8_t> bytes = lwo::writeNewObject(loaded.object, {{"Skin"}, {}}, {format});
+          std::ofstream(folder / (std::string(other) + ".lwo"), std::ios::binary)
+              .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        Outcome ran = shell("cd " + quoted(folder.string()) + " && " + quoted(BRACKWEN_CLI_FILE) + " " + line);
+        EXPECT_EQ(ran.status, success) << ran.out << ran.err;
+        if (line.find(" -o ") == std::string::npos) continue;
+        std::string output = line.substr(line.find(" -o ") + 4);
+        output = output.substr(0, output.find(' '));
+        ASSERT_TRUE(fs::is_regular_file(folder / output)) << ran.out;
+        if (output.ends_with(".lwo")) {
+          EXPECT_EQ(lwo::readObject((folder / output).string()).file.format, format);
+        }
       }
     }
   }
@@ -191,6 +211,42 @@ TEST_F(CommandLineUse, SelectsPointsByNumbersAndRanges) {
       ASSERT_EQ(falloff.status, success) << falloff.out << falloff.err;
       EXPECT_EQ(pointsOf(path("out.lwo"), typeCode("WGHT"), "Falloff"), c.selected);
     }
+  }
+}
+
+// An empty word where a number or a list of numbers belongs is a usage error
+// naming the option, never taken as none (no tolerance, the default layers).
+TEST_F(CommandLineUse, AnEmptyNumberIsAUsageErrorNamingTheOption) {
+  const std::string png = path("out.png").string(), out = path("out.lwo").string();
+  struct Case {
+    std::vector<std::string> arguments;  // "" where the empty word goes
+    const char* option;
+  };
+  const Case cases[] = {
+      {{"transfer", armObject, "--fg", "2", "--bg", "1", "--choose", "all", "--tolerance", "", "-o", out}, "--tolerance"},
+      {{"transfer", armObject, "--fg", "2", "--bg", "1", "--choose", "all", "--tolerance", " ", "-o", out}, "--tolerance"},
+      {{"transfer", armObject, "--fg", "2", "--bg", "1", "--choose", "all", "--sample", "surface", "--max-distance", "",
+        "-o", out},
+       "--max-distance"},
+      {{"falloff", armObject, "--weight-map", "W", "--host-build", "", "-o", out}, "--host-build"},
+      {{"falloff", armObject, "--weight-map", "W", "--host-major", "", "-o", out}, "--host-major"},
+      {{"falloff", armObject, "--weight-map", "W", "--fg", "", "-o", out}, "--fg"},
+      {{"transfer", armObject, "--fg", "2", "--bg", "", "--choose", "all", "-o", out}, "--bg"},
+      {{"transfer", armObject, "--fg", "2", "--from", armObject, "--from-layers", "", "--choose", "all", "-o", out},
+       "--from-layers"},
+      {{"info", armObject, "--layer", ""}, "--layer"},
+      {{"show", armObject, "--map", "weight:Shoulder", "--fg", "", "-o", png}, "--fg"},
+      {{"show", armObject, "--map", "weight:Shoulder", "--size", "", "-o", png}, "--size"},
+      {{"show", armObject, "--map", "weight:Shoulder", "--compare", armObject, "--compare-fg", "", "-o", png},
+       "--compare-fg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.option);
+    Outcome run = this->run(c.arguments);
+    EXPECT_EQ(run.status, usage) << run.out << run.err;
+    EXPECT_TRUE(run.err.starts_with(std::string(c.option) + ": is empty; expected ")) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(png));
   }
 }
 

@@ -387,7 +387,7 @@ TEST(PosixReadObject, JudgesAStreamByItsHeaderBeforeReadingOn) {
   };
   const Case cases[] = {
       {"an object", whole, false, ""},
-      {"no object, endless", Bytes{'M', 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, "not an LWO2 object: not an IFF FORM"},
+      {"no object, endless", Bytes{'M', 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, "not an LWO2 or LWO3 object: not an IFF FORM"},
       {"a FORM of 4 GiB, endless", withFormLength(0xfffffff0u), true,
        "is not a regular file, and its FORM header gives it 4294967288 bytes, more than the 1 GiB"},
       {"a FORM just over 1 GiB, endless", withFormLength((1u << 30) - 7), true, "more than the 1 GiB"},
@@ -408,7 +408,7 @@ TEST(PosixReadObject, JudgesAStreamByItsHeaderBeforeReadingOn) {
     });
   }
   const std::string zeros = errorOf([] { lwo::readObject("/dev/zero"); });
-  EXPECT_NE(zeros.find("/dev/zero: not an LWO2 object: not an IFF FORM (byte 0)"), std::string::npos) << zeros;
+  EXPECT_NE(zeros.find("/dev/zero: not an LWO2 or LWO3 object: not an IFF FORM (byte 0)"), std::string::npos) << zeros;
 }
 
 }  // namespace

@@ -44,12 +44,12 @@ FileBuilder onePointList(lwo::Format format) {
 // Faults of the FORM header, whatever the format.
 std::vector<CorruptFile> headerFaults() {
   return {
-      {"empty file", {}, "bad.lwo: empty file, not an LWO2 object (byte 0)"},
-      {"text file", text("hello, world\n"), "bad.lwo: not an LWO2 object: not an IFF FORM (byte 0)"},
+      {"empty file", {}, "bad.lwo: empty file, not an LWO2 or LWO3 object (byte 0)"},
+      {"text file", text("hello, world\n"), "bad.lwo: not an LWO2 or LWO3 object: not an IFF FORM (byte 0)"},
       {"FORM header cut", text(std::string_view("FORM\0\0", 6)),
        "bad.lwo: FORM chunk at byte 0: file ends inside the FORM header (byte 6)"},
       {"older format", FileBuilder().bytes("LWOB"),
-       "bad.lwo: FORM chunk at byte 0: not an LWO2 object: form type LWOB (byte 8)"},
+       "bad.lwo: FORM chunk at byte 0: not an LWO2 or LWO3 object: form type LWOB, the format before layers (byte 8)"},
       {"another IFF form", FileBuilder().bytes("ILBM"),
        "bad.lwo: FORM chunk at byte 0: not an LWO2 or LWO3 object: form type ILBM (byte 8)"},
       {"form type unprintable", FileBuilder().bytes("IL\x01\xff"),

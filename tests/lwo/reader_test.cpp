@@ -177,7 +177,10 @@ TEST(NestedForms, AreNoneInLwo2WhereAChunkNamedFormIsKeptUnread) {
   f.chunk("FORM", form("SURF").chunk("    ", Data().s0("not read")));
   lwo::LoadedObject loaded = lwo::readObjectBytes(f.bytes(), "lwo2.lwo");
   EXPECT_TRUE(loaded.file.surfaces.empty());
-  EXPECT_EQ(loaded.file.chunks[1].kind, lwo::ChunkKind::other);
+  // Both unknown chunks, kept unread, in one entry of the table.
+  ASSERT_EQ(loaded.file.chunks.size(), 1u);
+  EXPECT_EQ(loaded.file.chunks[0].kind, lwo::ChunkKind::other);
+  EXPECT_EQ(loaded.file.chunks[0].extent(), f.bytes().size() - 12);
   EXPECT_EQ(lwo::writeObject(loaded), f.bytes());
 }
 

@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/panels.h"
+#include "host/services.h"
 #include "modeler/modeler.h"
 #include "modeler/panel_toolkit.h"
 #include "tests/modeler/host_session.h"
@@ -31,6 +33,45 @@ TEST(Services, EachIsAnsweredByNameUnlessWithheld) {
     EXPECT_EQ(modeler.journal().calls[0], LWMESSAGEFUNCS_GLOBAL);
     EXPECT_FALSE(modeler.misuse());
   }
+}
+
+// A host of the 9.x series answers each record by the module's own name; one
+// that dropped the old names answers only the newest. "Product Info" is
+// answered in both, and a withheld name in either.
+TEST(Services, AnsweredByTheOwnNamesOrOnlyByTheNewest) {
+  const char* const* const records[] = {messageFuncsNames, stateQueryFuncsNames, objectFuncsNames, panelFuncsNames};
+  for (auto [naming, answeredIndex] : {std::pair{ServiceNaming::old, 0}, std::pair{ServiceNaming::newest, 1}}) {
+    SCOPED_TRACE(answeredIndex == 0 ? "old names" : "newest names");
+    for (bool withholding : {false, true}) {
+      Modeler modeler(testing::smallObject());
+      modeler.settings().serviceNaming = naming;
+      if (withholding)
+        for (const char* const* names : records) modeler.settings().withheldServices.insert(names[answeredIndex]);
+      runAsActivation(modeler, [&](const Host& host) {
+        for (const char* const* names : records)
+          for (int i = 0; names[i] != nullptr; ++i)
+            EXPECT_EQ(host.global(names[i], 0) != nullptr, i == answeredIndex && !withholding) << names[i];
+        EXPECT_NE(host.global(LWPRODUCTINFO_GLOBAL, 0), nullptr);
+      });
+      EXPECT_FALSE(modeler.misuse());
+    }
+  }
+}
+
+// The newest names serve the same working records as the old ones.
+TEST(Services, TheNewestNamesServeWorkingRecords) {
+  Modeler modeler(testing::smallObject());
+  modeler.settings().serviceNaming = ServiceNaming::newest;
+  runAsActivation(modeler, [&](const Host& host) {
+    static_cast<const LWMessageFuncs*>(host.global("Info Messages 4", 0))->warning("not select Maps", nullptr);
+    const auto* query = static_cast<const LWStateQueryFuncs*>(host.global("LWM: State Query 5", 0));
+    EXPECT_STREQ(query->layerList(2, nullptr), "2");
+    EXPECT_EQ(static_cast<const LWObjectFuncs*>(host.global("Scene Objects 9", 0))->numVMaps(LWVMAP_WGHT), 1);
+    EXPECT_EQ(host.global("LWPanelServices 3", 0), modeler.panels().functions());
+  });
+  ASSERT_EQ(modeler.journal().messages.size(), 1u);
+  EXPECT_EQ(modeler.journal().messages[0].text, "not select Maps");
+  EXPECT_FALSE(modeler.misuse());
 }
 
 TEST(Services, ProductInfoCarriesBuildAndMajorVersion) {

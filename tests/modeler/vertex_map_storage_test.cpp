@@ -132,6 +132,14 @@ TEST_P(VertexMapStorage, AgreesWithTheLiteralMapOnRandomOperations) {
       for (float& x : v) x = float(int(random() % 2001) - 1000) / 8.0f;
       return v;
     };
+    // Half the maps begin as a file gives a whole layer's values: every point, in order.
+    if (sequence % 2 == 0)
+      for (std::uint32_t p = 0, count = std::uint32_t(random() % (shape.span + 1)); p < count; ++p) {
+        const Values v = values();
+        map.set(p, v.data());
+        literal.points[p] = v;
+        probes.push_back(p);
+      }
     const int operations = 1 + int(random() % 300);
     for (int op = 0; op < operations; ++op) {
       switch (random() % 10) {

@@ -134,13 +134,18 @@ TEST(ActivationContract, AsksForItsServicesFirstInOrder) {
     const char* server;
     std::vector<std::string> services;
   } cases[] = {
-      {"Brackwen", {"Scene Objects 4", "Info Messages 2", "LWM: State Query 3"}},
-      {"NormalizeWghtMap", {"Scene Objects 4", "Info Messages 2", "LWM: State Query 3"}},
-      {"SetWgtByDist", {"Info Messages 2", "LWM: State Query 3"}},
+      {"Brackwen", {"Scene Objects 4", "Scene Objects 9", "Scene Objects 8", "Scene Objects 7", "Scene Objects 6",
+                    "Info Messages 2", "Info Messages 4", "Info Messages 3", "LWM: State Query 3",
+                    "LWM: State Query 5"}},
+      {"NormalizeWghtMap", {"Scene Objects 4", "Scene Objects 9", "Scene Objects 8", "Scene Objects 7",
+                            "Scene Objects 6", "Info Messages 2", "Info Messages 4", "Info Messages 3",
+                            "LWM: State Query 3", "LWM: State Query 5"}},
+      {"SetWgtByDist", {"Info Messages 2", "Info Messages 4", "Info Messages 3", "LWM: State Query 3",
+                        "LWM: State Query 5"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server);
-    // With every service missing each is still asked for before the command gives up.
+    // With every service missing each is still asked for, by each of its names, before the command gives up.
     Modeler modeler(selectedTriangle());
     modeler.settings().withheldServices = {"Scene Objects 4", "Info Messages 2", "LWM: State Query 3"};
     EXPECT_EQ(modeler.run(countedModule(), c.server), 2);

@@ -1,0 +1,553 @@
+#include "cli/transfer/surface_sampling.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "cli/options/exit_status.h"
+#include "cli/transfer/nearest_points.h"
+#include "cli/transfer/space_curve.h"
+#include "cli/transfer/surface_index.h"
+
+namespace cli {
+namespace {
+
+using mesh::Object;
+using mesh::typeCode;
+using mesh::VertexMap;
+
+// How far a target polygon's corner moves toward the polygon's centre to pick its side of a seam.
+constexpr double intoPolygon = 1e-3;
+// Queries are taken in chunks along the curve, so that their answers need not all be held at once.
+constexpr std::size_t queriesAtOnce = std::size_t(1) << 16;
+
+bool sampledPolygonType(mesh::TypeCode type) { return type == typeCode("FACE") || type == typeCode("SUBD"); }
+
+// The FACE and SUBD polygons of some layers over those layers' points.
+struct Surface {
+  std::vector<std::uint32_t> objectPoint;    // per surface point: the object's point
+  std::vector<std::uint32_t> objectPolygon;  // per surface polygon: the object's polygon
+  std::optional<SurfaceIndex> index;
+};
+
+Surface surfaceOf(const Object& object, const std::vector<std::uint8_t>& inLayers) {
+  Surface surface;
+  std::vector<std::uint32_t> localOf(object.points.size(), noPoint);
+  std::vector<Position> positions;
+  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
+    if (!inLayers[object.points[p].layer]) continue;
+    if (positions.empty()) {
+      positions.reserve(object.points.size() - p);
+      surface.objectPoint.reserve(object.points.size() - p);
+    }
+    localOf[p] = std::uint32_t(positions.size());
+    positions.push_back(object.points[p].position);
+    surface.objectPoint.push_back(p);
+  }
+  SurfacePolygons polygons;
+  const auto& runs = object.polygons.runs();
+  auto forEachSampled = [&](auto&& visit) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (!inLayers[runs[r].layer] || !sampledPolygonType(runs[r].type)) continue;
+      const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : object.polygons.size();
+      for (std::size_t q = runs[r].first; q < end; ++q) visit(q, object.polygons.corners(q));
+    }
+  };
+  std::size_t polygonCount = 0, cornerCount = 0;
+  forEachSampled([&](std::size_t, std::span<const std::uint32_t> corners) {
+    ++polygonCount;
+    cornerCount += corners.size();
+  });
+  polygons.starts.reserve(polygonCount + 1);
+  polygons.corners.reserve(cornerCount);
+  surface.objectPolygon.reserve(polygonCount);
+  forEachSampled([&](std::size_t q, std::span<const std::uint32_t> corners) {
+    if (corners.size() < 3) return;
+    // A corner in another layer: not a polygon of this surface.
+    if (std::any_of(corners.begin(), corners.end(), [&](std::uint32_t c) { return localOf[c] == noPoint; })) return;
+    for (std::uint32_t corner : corners) polygons.corners.push_back(localOf[corner]);
+    polygons.starts.push_back(std::uint32_t(polygons.corners.size()));
+    surface.objectPolygon.push_back(std::uint32_t(q));
+  });
+  localOf = {};
+  surface.index.emplace(std::move(positions), std::move(polygons));
+  return surface;
+}
+
+// Places on the surface: a polygon and its corners' weights, in its corner order.
+class Samples {
+ public:
+  void add(const SurfaceIndex& index, const SurfaceHit& hit) {
+    const std::span<const std::uint32_t> corners = index.polygons().of(hit.polygon);
+    weightsAt(index, hit, corners, scratch_);
+    places_.push_back({hit.polygon, std::uint32_t(weights_.size())});
+    for (double w : scratch_) weights_.push_back(float(w));
+    double room = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const Position& a = index.points()[corners[k]];
+      const Position& b = index.points()[corners[(k + 1) % corners.size()]];
+      const Position ab = b - a;
+      const double length = dot(ab, ab);
+      const double t = length > 0 ? std::clamp(dot(hit.at.point - a, ab) / length, 0.0, 1.0) : 0.0;
+      room = std::min(room, squaredDistance(hit.at.point, a + t * ab));
+    }
+    edgeRoom_.push_back(float(std::sqrt(room)));
+  }
+  // How far the place lies from its polygon's edges.
+  float edgeRoom(std::size_t k) const { return edgeRoom_[k]; }
+  std::size_t size() const { return places_.size(); }
+  std::uint32_t polygon(std::size_t k) const { return places_[k].polygon; }
+  std::span<const float> weights(std::size_t k) const {
+    const std::uint32_t end = k + 1 < places_.size() ? places_[k + 1].firstWeight : std::uint32_t(weights_.size());
+    return {weights_.data() + places_[k].firstWeight, weights_.data() + end};
+  }
+
+  // The weights of a polygon's corners at a hit: the triangle's own on a
+  // triangle, mean value coordinates on more corners; where those are not
+  // defined, the triangle's weights on its three corners.
+  static void weightsAt(const SurfaceIndex& index, const SurfaceHit& hit, std::span<const std::uint32_t> corners,
+                        std::vector<double>& weights) {
+    weights.assign(corners.size(), 0.0);
+    if (corners.size() > 3) {
+      Position stack[16];
+      std::vector<Position> heap;
+      std::span<Position> positions(stack, std::min<std::size_t>(corners.size(), 16));
+      if (corners.size() > 16) {
+        heap.resize(corners.size());
+        positions = heap;
+      }
+      for (std::size_t k = 0; k < corners.size(); ++k) positions[k] = index.points()[corners[k]];
+      if (meanValueWeights(positions, hit.at.point, weights)) return;
+      std::fill(weights.begin(), weights.end(), 0.0);
+    }
+    weights[0] += hit.at.weights[0];
+    weights[hit.fan + 1] += hit.at.weights[1];
+    weights[hit.fan + 2] += hit.at.weights[2];
+  }
+
+ private:
+  struct Place {
+    std::uint32_t polygon, firstWeight;
+  };
+  std::vector<Place> places_;
+  std::vector<float> weights_;
+  std::vector<float> edgeRoom_;
+  std::vector<double> scratch_;
+};
+
+enum class Rule { linear, ownPosition, largestWeight, uv };
+
+std::optional<Rule> ruleOf(const VertexMap& map) {
+  const mesh::TypeCode type = map.type();
+  const int dimension = map.dimension();
+  if ((type == typeCode("WGHT") || type == typeCode("MNVW")) && dimension == 1) return Rule::linear;
+  if (type == typeCode("MORF") && dimension == 3) return Rule::linear;
+  if (type == typeCode("SPOT") && dimension == 3) return Rule::ownPosition;
+  if (type == typeCode("PICK")) return Rule::largestWeight;
+  if (type == typeCode("TXUV") && dimension == 2) return Rule::uv;
+  return std::nullopt;
+}
+
+// One map's values read at places on a surface, by the rule of its kind.
+class MapSampler {
+ public:
+  MapSampler(const Object& object, const Surface& surface, const VertexMap& map, Rule rule)
+      : object_(object), surface_(surface), map_(map), rule_(rule) {
+    if (rule != Rule::uv) return;
+    // Per point, whether it has a per-polygon value: most have none, and the look-up costs a miss.
+    onPolygons_.assign(object.points.size(), 0);
+    map.forEachPolygonValue([&](std::uint32_t point, std::uint32_t, const float*) {
+      if (point < onPolygons_.size()) onPolygons_[point] = 1;
+    });
+  }
+
+  // The value at a place on surface polygon `polygon`; false for none.
+  bool at(std::uint32_t polygon, std::span<const float> weights, float* out) const {
+    const std::span<const std::uint32_t> corners = surface_.index->polygons().of(polygon);
+    const int dimension = map_.dimension();
+    float value[4];
+    double sum[3] = {0, 0, 0};
+    bool any = false;
+    switch (rule_) {
+      case Rule::linear:
+      case Rule::ownPosition:
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+          const std::uint32_t point = surface_.objectPoint[corners[k]];
+          if (map_.get(point, value)) {
+            any = true;
+          } else if (rule_ == Rule::ownPosition) {
+            const mesh::Vec3& at = object_.points[point].position;
+            value[0] = float(at.x), value[1] = float(at.y), value[2] = float(at.z);
+          } else {
+            continue;  // counts as 0
+          }
+          for (int d = 0; d < dimension; ++d) sum[d] += double(weights[k]) * double(value[d]);
+        }
+        if (!any) return false;
+        for (int d = 0; d < dimension; ++d) out[d] = float(sum[d]);
+        return true;
+      case Rule::largestWeight: {
+        const std::size_t largest = std::size_t(std::max_element(weights.begin(), weights.end()) - weights.begin());
+        return map_.has(surface_.objectPoint[corners[largest]]);
+      }
+      case Rule::uv: {
+        const std::uint32_t objectPolygon = surface_.objectPolygon[polygon];
+        double total = 0;
+        float largestWeight = 0;
+        float largestValue[2] = {0, 0};
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+          const std::uint32_t point = surface_.objectPoint[corners[k]];
+          const bool held = (onPolygons_[point] != 0 && map_.getOnPolygon(point, objectPolygon, value)) ||
+                            map_.get(point, value);
+          if (!held) continue;  // left out: the others share its weight
+          if (!any || weights[k] > largestWeight) {
+            largestWeight = weights[k];
+            largestValue[0] = value[0], largestValue[1] = value[1];
+          }
+          any = true;
+          total += double(weights[k]);
+          sum[0] += double(weights[k]) * double(value[0]);
+          sum[1] += double(weights[k]) * double(value[1]);
+        }
+        if (!any) return false;
+        if (total > 1e-9) {
+          out[0] = float(sum[0] / total), out[1] = float(sum[1] / total);
+        } else {
+          out[0] = largestValue[0], out[1] = largestValue[1];
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  const Object& object_;
+  const Surface& surface_;
+  const VertexMap& map_;
+  Rule rule_;
+  std::vector<std::uint8_t> onPolygons_;
+};
+
+// Calls visit(k, hit) for each query k, taking them in chunks along the curve.
+template <typename Visit>
+void sampleAlongCurve(const SurfaceIndex& index, std::span<const Position> queries, double withinSquared,
+                      Visit&& visit) {
+  const std::vector<std::uint32_t> order = curve::alongCurve(queries);
+  std::vector<Position> chunk;
+  for (std::size_t begin = 0; begin < order.size(); begin += queriesAtOnce) {
+    const std::size_t end = std::min(order.size(), begin + queriesAtOnce);
+    chunk.clear();
+    for (std::size_t k = begin; k < end; ++k) chunk.push_back(queries[order[k]]);
+    const std::vector<SurfaceHit> hits = index.nearestOfEach(chunk, withinSquared, samplingThreads());
+    for (std::size_t k = begin; k < end; ++k) visit(order[k], hits[k - begin]);
+  }
+}
+
+bool sameBits(const float* a, const float* b, int dimension) {
+  return std::memcmp(a, b, sizeof(float) * std::size_t(dimension)) == 0;
+}
+
+// What the temporary layer is built from: the sampled points in the order of
+// their temporary points, with their places on the surface.
+struct SampledPoints {
+  std::vector<std::uint32_t> selected;  // index into the pairing's foreground
+  std::vector<double> distances;
+  Samples places;
+};
+
+constexpr std::uint32_t staysUnpaired = noPoint - 1;  // a selected point that is sampled nowhere
+constexpr std::uint32_t wantsTwin = noPoint - 2;      // a corner of a copy, counted for its twin
+
+class LayerBuilder {
+ public:
+  LayerBuilder(Object& object, Pairing& pairing, const Surface& surface, SampledPoints& sampled, SampledLayer& layer)
+      : object_(object), pairing_(pairing), surface_(surface), sampled_(sampled), layer_(layer) {}
+
+  void build() {
+    layer_.before = object_.extent();
+    tempBase_ = std::uint32_t(object_.points.size());
+    std::int32_t number = 0;
+    for (const mesh::Layer& existing : object_.layers) number = std::max(number, existing.number + 1);
+    layerIndex_ = std::uint32_t(object_.layers.size());
+    object_.layers.push_back({number, 0, {}, "", std::nullopt, mesh::LayerRole::background});
+
+    tempOf_.assign(tempBase_, noPoint);
+    for (std::size_t i = 0; i < pairing_.partners.size(); ++i)
+      if (pairing_.partners[i].kind == PartnerKind::none) tempOf_[pairing_.foreground[i]] = staysUnpaired;
+    for (std::size_t t = 0; t < sampled_.selected.size(); ++t)
+      tempOf_[pairing_.foreground[sampled_.selected[t]]] = tempBase_ + std::uint32_t(t);
+
+    std::vector<VertexMap*> uvMaps;
+    for (VertexMap& map : object_.maps)
+      if (ruleOf(map) == Rule::uv) uvMaps.push_back(&map);
+    if (!uvMaps.empty()) chooseCopies();
+    addPoints();
+    addPolygons();
+    // Each map reads the source's values of its own and writes its own: one thread a map.
+    std::vector<std::pair<VertexMap*, Rule>> sampledMaps;
+    for (VertexMap& map : object_.maps)
+      if (const std::optional<Rule> rule = ruleOf(map)) sampledMaps.emplace_back(&map, *rule);
+    for (std::size_t first = 0; first < sampledMaps.size(); first += samplingThreads()) {
+      const std::size_t end = std::min(sampledMaps.size(), first + samplingThreads());
+      std::vector<std::jthread> running;
+      for (std::size_t m = first + 1; m < end; ++m)
+        running.emplace_back([&, m] { setPointValues(*sampledMaps[m].first, sampledMaps[m].second); });
+      setPointValues(*sampledMaps[first].first, sampledMaps[first].second);
+    }
+    if (!uvMaps.empty()) setCornerValues(uvMaps);
+    extendPairing();
+    tempOf_ = {};
+  }
+
+ private:
+  // Sampled points' temporary points come first, twins after them, marks far beyond.
+  bool isSampled(std::uint32_t point) const { return tempOf_[point] - tempBase_ < sampled_.selected.size(); }
+
+  // The foreground polygons around sampled points, in the order of their first sampled corner.
+  void chooseCopies() {
+    std::vector<curve::Coded> keyed;
+    const auto& runs = object_.polygons.runs();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (object_.layers[runs[r].layer].role != mesh::LayerRole::foreground) continue;
+      const std::size_t end = r + 1 < runs.size() ? runs[r + 1].first : object_.polygons.size();
+      for (std::size_t q = runs[r].first; q < end; ++q) {
+        std::uint32_t first = noPoint;
+        for (std::uint32_t corner : object_.polygons.corners(q))
+          if (isSampled(corner)) first = std::min(first, tempOf_[corner]);
+        if (first != noPoint) keyed.push_back({first, std::uint32_t(q)});
+      }
+    }
+    curve::sortByCode(keyed);
+    copied_.reserve(keyed.size());
+    for (const curve::Coded& item : keyed) copied_.push_back(item.slot);
+  }
+
+  // The sampled points, then a blank twin of every other corner of a copied polygon.
+  void addPoints() {
+    std::size_t twins = 0;
+    for (std::uint32_t q : copied_)
+      for (std::uint32_t corner : object_.polygons.corners(q))
+        if (tempOf_[corner] == noPoint) {
+          tempOf_[corner] = wantsTwin;  // counted once
+          ++twins;
+        }
+    object_.points.reserve(object_.points.size() + sampled_.selected.size() + twins);
+    for (std::uint32_t i : sampled_.selected)
+      object_.points.push_back({pairing_.foregroundPositions[i], layerIndex_, false});
+    for (std::uint32_t q : copied_)
+      for (std::uint32_t corner : object_.polygons.corners(q))
+        if (tempOf_[corner] == wantsTwin) {
+          tempOf_[corner] = std::uint32_t(object_.points.size());
+          object_.points.push_back({object_.points[corner].position, layerIndex_, false});
+        }
+    layer_.points = object_.points.size() - tempBase_;
+  }
+
+  // A coincident copy of each chosen polygon. A corner that is to stay
+  // without a partner gets no twin, which it would pair with; the copy takes
+  // a sampled corner's point there, as the module's pairing of polygons asks
+  // only that each corner lie on one of the other's.
+  void addPolygons() {
+    std::size_t corners = 0;
+    for (std::uint32_t q : copied_) corners += object_.polygons.corners(q).size();
+    copyBase_ = std::uint32_t(object_.polygons.size());
+    object_.polygons.reserve(object_.polygons.size() + copied_.size(), object_.polygons.cornerCount() + corners);
+    std::vector<std::uint32_t> temp;
+    for (std::uint32_t q : copied_) {
+      const mesh::PolygonTable::View polygon = object_.polygons[q];
+      std::uint32_t stand = noPoint;
+      temp.clear();
+      for (std::uint32_t corner : polygon.corners) {
+        if (isSampled(corner) && stand == noPoint) stand = tempOf_[corner];
+        temp.push_back(tempOf_[corner]);
+      }
+      for (std::uint32_t& corner : temp)
+        if (corner == staysUnpaired) corner = stand;
+      const mesh::TypeCode type = polygon.type;
+      const std::uint16_t flags = polygon.flags;
+      object_.polygons.add(type, flags, layerIndex_, temp);
+    }
+    layer_.polygons = copied_.size();
+  }
+
+  void setPointValues(VertexMap& map, Rule rule) {
+    const MapSampler sampler(object_, surface_, map, rule);
+    map.reservePoints(map.pointSlotCount() + sampled_.selected.size());
+    float value[4];
+    for (std::size_t t = 0; t < sampled_.selected.size(); ++t)
+      if (sampler.at(sampled_.places.polygon(t), sampled_.places.weights(t), value))
+        map.set(tempBase_ + std::uint32_t(t), value);
+  }
+
+  // Each sampled corner of a copy samples at its point moved a little into
+  // its polygon; where that picks another polygon than the point's own, the
+  // value there is the copy's per-polygon value. A point whose closest place
+  // lies farther inside its polygon than twice the move keeps it for every
+  // corner: no edge of it, and so no seam, lies between.
+  void setCornerValues(const std::vector<VertexMap*>& uvMaps) {
+    struct Corner {
+      std::uint32_t copy, temp;
+      Position point, moved;
+    };
+    std::vector<Corner> corners;
+    // The copies' own corners: temporary points in the curve's order, near in memory.
+    const auto sampledCount = std::uint32_t(sampled_.selected.size());
+    for (std::size_t c = 0; c < copied_.size(); ++c) {
+      const auto copy = std::uint32_t(copyBase_ + c);
+      const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
+      Position centre{0, 0, 0};
+      for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
+      centre = (1.0 / double(around.size())) * centre;
+      for (std::uint32_t corner : around) {
+        const std::uint32_t t = corner - tempBase_;
+        if (t >= sampledCount) continue;  // a twin
+        const Position& at = object_.points[corner].position;
+        const Position move = intoPolygon * (centre - at);
+        if (2 * std::sqrt(dot(move, move)) < double(sampled_.places.edgeRoom(t))) continue;
+        corners.push_back({copy, corner, at, at + move});
+      }
+    }
+    std::vector<MapSampler> samplers;
+    for (VertexMap* map : uvMaps) samplers.emplace_back(object_, surface_, *map, Rule::uv);
+    const SurfaceIndex& index = *surface_.index;
+    std::vector<double> weights;
+    std::vector<float> narrow;
+    float value[2], pointValue[2];
+    for (const Corner& corner : corners) {
+      const std::uint32_t own = sampled_.places.polygon(corner.temp - tempBase_);
+      const SurfaceHit hit = index.nearestFrom(corner.moved, own);
+      if (!hit.found() || hit.polygon == own) continue;  // the point's own value
+      const SurfaceHit there = index.nearestOn(hit.polygon, corner.point);
+      Samples::weightsAt(index, there, index.polygons().of(there.polygon), weights);
+      narrow.assign(weights.begin(), weights.end());
+      for (std::size_t m = 0; m < uvMaps.size(); ++m) {
+        if (!samplers[m].at(there.polygon, narrow, value)) continue;
+        if (uvMaps[m]->get(corner.temp, pointValue) && sameBits(pointValue, value, 2)) continue;
+        uvMaps[m]->setOnPolygon(corner.temp, corner.copy, value);
+      }
+    }
+  }
+
+  // The temporary points join the background, in scan order; each sampled point pairs with its own.
+  void extendPairing() {
+    const auto base = std::uint32_t(pairing_.background.size());
+    pairing_.background.reserve(base + object_.points.size() - tempBase_);
+    pairing_.backgroundPositions.reserve(base + object_.points.size() - tempBase_);
+    for (std::uint32_t p = tempBase_; p < object_.points.size(); ++p) {
+      pairing_.background.push_back(p);
+      pairing_.backgroundPositions.push_back(object_.points[p].position);
+    }
+    for (std::size_t t = 0; t < sampled_.selected.size(); ++t)
+      pairing_.partners[sampled_.selected[t]] = {PartnerKind::sampled, base + std::uint32_t(t), sampled_.distances[t]};
+  }
+
+  Object& object_;
+  Pairing& pairing_;
+  const Surface& surface_;
+  SampledPoints& sampled_;
+  SampledLayer& layer_;
+  std::uint32_t tempBase_ = 0, layerIndex_ = 0, copyBase_ = 0;
+  std::vector<std::uint32_t> tempOf_;  // per point before the layer: its temporary point, or a mark
+  std::vector<std::uint32_t> copied_;  // the polygons copied, in the copies' order
+};
+
+}  // namespace
+
+unsigned samplingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+void checkMaxDistance(double distance) {
+  if (!(distance > 0))
+    throw UsageError("--max-distance takes a distance in object units, more than 0: points sampled farther from the "
+                     "source's surface are left without a partner");
+}
+
+Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer) {
+  Pairing pairing = gatherPoints(object);
+  pairing.sampling = true;
+  pairing.maxDistance = maxDistance;
+  const std::vector<std::uint32_t> exact = firstExactPartners(pairing.foregroundPositions, pairing.backgroundPositions);
+  pairing.partners.resize(pairing.foreground.size());
+  std::vector<std::uint32_t> alone;
+  std::vector<Position> queries;
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    if (exact[i] != noPoint) {
+      pairing.partners[i] = {PartnerKind::exact, exact[i],
+                             distanceBetween(pairing.foregroundPositions[i], pairing.backgroundPositions[exact[i]])};
+      continue;
+    }
+    alone.push_back(std::uint32_t(i));
+    queries.push_back(pairing.foregroundPositions[i]);
+  }
+  if (alone.empty()) {
+    countPartners(pairing);
+    return pairing;
+  }
+
+  std::vector<std::uint8_t> inBackground(object.layers.size(), 0);
+  for (std::size_t l = 0; l < object.layers.size(); ++l)
+    inBackground[l] = object.layers[l].role == mesh::LayerRole::background;
+  SampledPoints sampled;
+  std::vector<std::uint8_t> found(alone.size(), 0);
+  {
+    const Surface surface = surfaceOf(object, inBackground);
+    pairing.surfacePolygons = surface.objectPolygon.size();
+    const double withinSquared = maxDistance ? *maxDistance * *maxDistance : std::numeric_limits<double>::infinity();
+    sampleAlongCurve(*surface.index, queries, withinSquared, [&](std::uint32_t k, const SurfaceHit& hit) {
+      // A distance past the bound by rounding of the square is still beyond it.
+      if (!hit.found() || (maxDistance && std::sqrt(hit.squared) > *maxDistance)) return;
+      found[k] = 1;
+      sampled.selected.push_back(alone[k]);
+      sampled.distances.push_back(std::sqrt(hit.squared));
+      sampled.places.add(*surface.index, hit);
+    });
+    // The others are told with their nearest background point, as without sampling.
+    std::vector<std::uint32_t> left;
+    std::vector<Position> leftAt;
+    for (std::size_t k = 0; k < alone.size(); ++k)
+      if (!found[k]) {
+        left.push_back(alone[k]);
+        leftAt.push_back(queries[k]);
+      }
+    if (!left.empty()) {
+      const std::vector<Nearest> nearest = NearestPoints(pairing.backgroundPositions).nearestOfEach(leftAt);
+      for (std::size_t k = 0; k < left.size(); ++k)
+        pairing.partners[left[k]] = {PartnerKind::none, nearest[k].index, nearest[k].distance};
+      if (maxDistance && pairing.surfacePolygons > 0) pairing.beyondMaxDistance = left.size();
+    }
+    if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer).build();
+  }
+  countPartners(pairing);
+  return pairing;
+}
+
+void dropSampledLayer(Object& object, SampledLayer& layer) {
+  if (!layer.before) return;
+  object.cutBackTo(*layer.before);
+  layer.before.reset();
+}
+
+std::vector<float> sampledWeights(const Object& object, std::span<const std::uint32_t> layers, const VertexMap& map,
+                                  std::span<const Position> at) {
+  std::vector<float> values(at.size(), std::numeric_limits<float>::quiet_NaN());
+  std::vector<std::uint8_t> inLayers(object.layers.size(), 0);
+  for (std::uint32_t layer : layers)
+    if (layer < inLayers.size()) inLayers[layer] = 1;
+  const Surface surface = surfaceOf(object, inLayers);
+  if (surface.index->empty()) return values;
+  const MapSampler sampler(object, surface, map, Rule::linear);
+  std::vector<double> weights;
+  std::vector<float> narrow;
+  sampleAlongCurve(*surface.index, at, std::numeric_limits<double>::infinity(), [&](std::uint32_t k, const SurfaceHit& hit) {
+    if (!hit.found()) return;
+    Samples::weightsAt(*surface.index, hit, surface.index->polygons().of(hit.polygon), weights);
+    narrow.assign(weights.begin(), weights.end());
+    float value = 0;
+    if (sampler.at(hit.polygon, narrow, &value)) values[k] = value;
+  });
+  return values;
+}
+
+}  // namespace cli

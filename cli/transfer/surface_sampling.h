@@ -1,0 +1,62 @@
+// `brackwen transfer --sample surface`: a selected point without a partner
+// at its place takes its values from the closest point of the background's
+// FACE and SUBD polygons, interpolated from the corners of the polygon it
+// lies on (barycentric on a triangle, mean value coordinates over a polygon
+// of more corners). The module itself writes every value: the command line
+// adds a temporary background layer whose points sit exactly on the sampled
+// points and carry the sampled values, with a coincident copy of each
+// target polygon around them that carries the UVs sampled per corner, runs
+// the module on it, and drops the layer before anything is written.
+//
+// Per kind of map, at a sample over corners with weights:
+//  - weights, subpatch weights, relative morphs: a corner without a value
+//    counts as 0 (no offset); no value at all when no corner holds one;
+//  - absolute morphs: a corner without a value counts as its own position;
+//  - selection sets: the membership of the corner with the largest weight;
+//  - UVs: the corners' values on the sampled polygon (per-polygon values
+//    where it has them), over the corners that hold one. Each corner of a
+//    target polygon picks the source polygon at its point moved a little
+//    into its own polygon, so that a corner on a seam takes its polygon's
+//    side, and is evaluated at the point's own closest place on it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "cli/transfer/pairing.h"
+#include "mesh/object.h"
+
+namespace cli {
+
+// What a sampled run added to the object, to take away again.
+struct SampledLayer {
+  std::optional<mesh::Extent> before;  // none: nothing was added (no point was sampled)
+  std::size_t points = 0, polygons = 0;
+};
+
+// UsageError unless distance is more than 0.
+void checkMaxDistance(double distance);
+
+// The pairing of a sampled run, on the object as the scene left it: each
+// selected point its exact partner where it has one; else, when the
+// background's surface lies within maxDistance (any distance without it),
+// the point of the temporary layer added for it; else none, with its
+// nearest background point. The pairing's background ends with the
+// temporary layer's points, in the order the module scans them.
+Pairing pairWithSurface(mesh::Object& object, std::optional<double> maxDistance, SampledLayer& layer);
+
+// Right after the run: the temporary layer and its values gone.
+void dropSampledLayer(mesh::Object& object, SampledLayer& layer);
+
+// A weight map's values on the FACE and SUBD polygons of some layers of an
+// object (layers: indexes into Object::layers), sampled at each position by
+// the rules above; NaN where no polygon is found or no corner holds a value.
+std::vector<float> sampledWeights(const mesh::Object& object, std::span<const std::uint32_t> layers,
+                                  const mesh::VertexMap& map, std::span<const Position> at);
+
+// The threads the sampling uses: the processors, at most eight.
+unsigned samplingThreads();
+
+}  // namespace cli

@@ -1,0 +1,304 @@
+// brackwen transfer --sample surface: a selected point without a partner at
+// its place takes values sampled from the source's polygons; the module
+// writes them from a temporary layer that the written file never holds.
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/transfer_objects.h"
+
+namespace {
+
+using clitest::mapValue;
+using clitest::Outcome;
+using mesh::typeCode;
+using Values = std::optional<std::vector<float>>;
+
+enum Exit { success = 0, stopped = 1, usage = 2 };
+
+Values one(float value) { return std::vector<float>{value}; }
+
+// One square of side 2 on z = 0, corners 0 (0,0), 1 (2,0), 2 (2,2), 3 (0,2),
+// with a weight per corner (a corner of NaN holds none).
+mesh::Object square(const std::vector<float>& weights, mesh::TypeCode type = typeCode("FACE")) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Body", std::nullopt});
+  for (mesh::Vec3 at : {mesh::Vec3{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}) object.points.push_back({at, 0, false});
+  object.polygons.add({type, 0, 0, {0, 1, 2, 3}});
+  mesh::VertexMap& weight = object.addMap(typeCode("WGHT"), "W", 1);
+  for (std::uint32_t p = 0; p < weights.size(); ++p)
+    if (!std::isnan(weights[p])) weight.set(p, &weights[p]);
+  return object;
+}
+
+// Loose points to take the values, each with a weight of 9 to replace.
+mesh::Object loosePoints(const std::vector<mesh::Vec3>& at) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Garment", std::nullopt});
+  mesh::VertexMap& weight = object.addMap(typeCode("WGHT"), "W", 1);
+  const float nine = 9;
+  for (const mesh::Vec3& p : at) {
+    weight.set(std::uint32_t(object.points.size()), &nine);
+    object.points.push_back({p, 0, false});
+  }
+  return object;
+}
+
+class SampleSurface : public clitest::Workspace {
+ protected:
+  Outcome sample(const mesh::Object& target, const mesh::Object& source, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"--choose", "all", "--sample", "surface", "-o", out(), "--report", "json"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return transferFrom(target, source, arguments);
+  }
+  std::string out() const { return path("out.lwo").string(); }
+  mesh::Object result() const { return lwo::readObject(out()).object; }
+};
+
+void expectValue(const Values& got, const Values& expected, const std::string& what) {
+  ASSERT_EQ(got.has_value(), expected.has_value()) << what;
+  if (!got) return;
+  ASSERT_EQ(got->size(), expected->size()) << what;
+  for (std::size_t d = 0; d < got->size(); ++d) EXPECT_NEAR((*got)[d], (*expected)[d], 1e-6) << what << " [" << d << "]";
+}
+
+TEST_F(SampleSurface, APointTakesTheValueAtItsClosestPlaceOnTheSource) {
+  // Corner weights 0, 1, 1, 0: the weight is x / 2 everywhere on the square, whatever its split.
+  const mesh::Object body = square({0, 1, 1, 0});
+  struct Case {
+    const char* name;
+    mesh::Vec3 at;
+    float weight;
+    double distance;
+  };
+  const Case cases[] = {
+      {"over the interior", {0.5, 1.5, 0.25}, 0.25f, 0.25},
+      {"on an edge", {1.5, 0, 0}, 0.75f, 0},
+      {"at a corner, off the surface", {2, 2, -0.5}, 1.0f, 0.5},
+      {"beyond the border", {3, 1, 0}, 1.0f, 1},
+      {"beyond a corner", {-1, -1, 0}, 0.0f, std::sqrt(2.0)},
+  };
+  std::vector<mesh::Vec3> at;
+  for (const Case& c : cases) at.push_back(c.at);
+  const Outcome run = sample(loosePoints(at), body);
+  ASSERT_EQ(run.status, success) << run.err << run.out;
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["exact"], 0);
+  EXPECT_EQ(report["sampled"], std::size(cases));
+  EXPECT_EQ(report["unmatched"], 0);
+  EXPECT_NEAR(report["sampledDistance"]["largest"].get<double>(), std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(report["sampledDistance"]["median"].get<double>(), 0.5, 1e-12);
+  EXPECT_NEAR(report["sampledShareOfDiagonal"]["largest"].get<double>(), std::sqrt(2.0) / std::sqrt(8.0), 1e-12);
+  const mesh::Object written = result();
+  ASSERT_EQ(written.layers.size(), 1u) << "the temporary layer is not written";
+  ASSERT_EQ(written.points.size(), at.size());
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    EXPECT_EQ(written.points[k].position, cases[k].at) << "positions stay";
+    expectValue(mapValue(written, "WGHT", "W", std::uint32_t(k)), one(cases[k].weight), "weight");
+  }
+}
+
+TEST_F(SampleSurface, AQuadGivesTheSameValueWhateverCornerItStartsAt) {
+  // One corner of weight 1: the two splits would give 0.5 or 0 at the centre; mean value weights give 0.25.
+  for (const mesh::TypeCode type : {typeCode("FACE"), typeCode("SUBD")}) {
+    for (int start = 0; start < 4; ++start) {
+      SCOPED_TRACE(mesh::typeText(type) + " from corner " + std::to_string(start));
+      std::vector<float> weights = {0, 0, 0, 0};
+      weights[std::size_t(start)] = 1;
+      mesh::Object body = square(weights, type);
+      // The same square listed from another corner.
+      std::vector<std::uint32_t> corners = {0, 1, 2, 3};
+      std::rotate(corners.begin(), corners.begin() + start, corners.end());
+      body.polygons = {};
+      body.polygons.add({type, 0, 0, corners});
+      const Outcome run = sample(loosePoints({{1, 1, 0.1}, {1.5, 0.5, 0}}), body);
+      ASSERT_EQ(run.status, success) << run.err << run.out;
+      const mesh::Object written = result();
+      expectValue(mapValue(written, "WGHT", "W", 0), one(0.25f), "the centre");
+    }
+  }
+  // And off the centre, the same from either start.
+  Values first;
+  for (int start = 0; start < 2; ++start) {
+    mesh::Object body = square({1, 0, 0, 0});
+    std::vector<std::uint32_t> corners = {0, 1, 2, 3};
+    std::rotate(corners.begin(), corners.begin() + start, corners.end());
+    body.polygons = {};
+    body.polygons.add({typeCode("FACE"), 0, 0, corners});
+    ASSERT_EQ(sample(loosePoints({{0.5, 1.2, 0}}), body).status, success);
+    const Values value = mapValue(result(), "WGHT", "W", 0);
+    if (start == 0) first = value;
+    else expectValue(value, first, "off the centre");
+  }
+}
+
+TEST_F(SampleSurface, CornersWithoutAValueCountAsNoneOfEachKind) {
+  mesh::Object body = square({std::nanf(""), 1, 1, std::nanf("")});
+  mesh::VertexMap& morph = body.addMap(typeCode("MORF"), "Lift", 3);
+  mesh::VertexMap& rest = body.addMap(typeCode("SPOT"), "Rest", 3);
+  mesh::VertexMap& set = body.addMap(typeCode("PICK"), "Cuff", 0);
+  mesh::VertexMap& empty = body.addMap(typeCode("WGHT"), "Empty", 1);
+  const float lift[3] = {0, 0, 2}, flat[3] = {10, 10, 10};
+  morph.set(1, lift);
+  rest.set(1, flat);
+  set.set(1, nullptr);
+  const float nothing = 5;
+  empty.set(3, &nothing);
+  empty.remove(3);  // a map that holds no value on the square
+  mesh::Object garment = loosePoints({{1.5, 0.5, 0}, {0.5, 1.5, 0}});
+  const float nine = 9;
+  garment.addMap(typeCode("WGHT"), "Empty", 1).set(0, &nine);
+  const Outcome run = sample(garment, body, {"--choose", "every"});
+  ASSERT_EQ(run.status, success) << run.err << run.out;
+  const mesh::Object written = result();
+  // Corners 0 and 3 hold no weight: 0 there, so the weight is x / 2 again.
+  expectValue(mapValue(written, "WGHT", "W", 0), one(0.75f), "weight");
+  expectValue(mapValue(written, "WGHT", "W", 1), one(0.25f), "weight");
+  // Only corner 1 has an offset: its weight in the mean value weights of (1.5, 0.5) and (0.5, 1.5).
+  const Values lifted = mapValue(written, "MORF", "Lift", 0);
+  ASSERT_TRUE(lifted.has_value());
+  EXPECT_GT((*lifted)[2], 1.0f);
+  EXPECT_LT((*lifted)[2], 2.0f);
+  // An absolute morph's corner without a value stands at its own place.
+  const Values moved = mapValue(written, "SPOT", "Rest", 1);
+  ASSERT_TRUE(moved.has_value());
+  const float share = (*mapValue(written, "MORF", "Lift", 1))[2] / 2;  // corner 1's weight at (0.5, 1.5)
+  EXPECT_NEAR((*moved)[2], 10 * share, 1e-5);
+  EXPECT_GT((*moved)[0], 0.5f);
+  // The selection set: the corner of the largest weight, 1 for (1.5, 0.5), 3 for (0.5, 1.5).
+  EXPECT_TRUE(mapValue(written, "PICK", "Cuff", 0).has_value());
+  EXPECT_FALSE(mapValue(written, "PICK", "Cuff", 1).has_value());
+  // No corner with a value: none, and the target's own is removed as a partner without one removes it.
+  EXPECT_FALSE(mapValue(written, "WGHT", "Empty", 0).has_value());
+}
+
+// The two quads of transfer_objects.h, their seam on edge 1-4; the target a
+// copy lifted off them with per-polygon values on both sides of the seam.
+TEST_F(SampleSurface, UvsKeepTheSourcesSeamOnEachSideOfIt) {
+  const mesh::Object old = clitest::oldQuads();
+  const float lift = 0.01f;
+  mesh::Object garment = clitest::quadPair("Garment", std::vector<mesh::Vec3>(6, {0, 0, lift}));
+  mesh::VertexMap& uv = garment.addMap(typeCode("TXUV"), "UV", 2);
+  const float zero[2] = {0, 0};
+  for (std::uint32_t p = 0; p < 6; ++p) uv.set(p, zero);
+  uv.setOnPolygon(1, 1, zero);
+  uv.setOnPolygon(4, 1, zero);
+  const Outcome run = sample(garment, old);
+  ASSERT_EQ(run.status, success) << run.err << run.out;
+  const mesh::Object written = result();
+  for (std::uint32_t p = 0; p < 6; ++p) {
+    SCOPED_TRACE("point " + std::to_string(p));
+    expectValue(mapValue(written, "TXUV", "UV", p), mapValue(old, "TXUV", "UV", p), "on quad A");
+  }
+  expectValue(mapValue(written, "TXUV", "UV", 1, 1), mapValue(old, "TXUV", "UV", 1, 1), "point 1 on quad B");
+  expectValue(mapValue(written, "TXUV", "UV", 4, 1), mapValue(old, "TXUV", "UV", 4, 1), "point 4 on quad B");
+  expectValue(mapValue(written, "WGHT", "Arm", 4), mapValue(old, "WGHT", "Arm", 4), "weight");
+}
+
+TEST_F(SampleSurface, CoincidentMeshesWriteWhatThePlainTransferWrites) {
+  const std::filesystem::path arm = std::filesystem::path(BRACKWEN_SOURCE_DIR) / "examples" / "arm.lwo";
+  const std::vector<std::string> common = {"transfer", arm.string(), "--fg", "2", "--bg", "1", "--choose", "all"};
+  auto with = [&](std::vector<std::string> more, const std::string& name) {
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.insert(arguments.end(), {"-o", path(name).string()});
+    const Outcome run = this->run(arguments);
+    EXPECT_EQ(run.status, success) << run.err;
+    return clitest::readText(path(name));
+  };
+  const std::string plain = with({}, "plain.lwo");
+  EXPECT_EQ(with({"--sample", "surface"}, "sampled.lwo"), plain);
+  EXPECT_EQ(with({"--sample", "surface", "--add-missing-uvs"}, "sampled-uvs.lwo"), with({"--add-missing-uvs"}, "uvs.lwo"));
+}
+
+TEST_F(SampleSurface, ExactPartnersKeepTheirValuesBesideSampledPoints) {
+  const mesh::Object old = clitest::oldQuads();
+  // Points 0-2 where the old ones are, 3-5 pulled down off the source.
+  std::vector<mesh::Vec3> offsets(6, {0, 0, 0});
+  for (int p = 3; p < 6; ++p) offsets[std::size_t(p)] = {0, 0, -0.5};
+  mesh::Object garment = clitest::quadPair("Garment", offsets);
+  clitest::addWeights(garment, "Arm", 5);
+  const Outcome run = sample(garment, old);
+  ASSERT_EQ(run.status, success) << run.err;
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["exact"], 3);
+  EXPECT_EQ(report["sampled"], 3);
+  const mesh::Object written = result();
+  for (std::uint32_t p = 0; p < 6; ++p)
+    expectValue(mapValue(written, "WGHT", "Arm", p), mapValue(old, "WGHT", "Arm", p), "point " + std::to_string(p));
+}
+
+TEST_F(SampleSurface, MaxDistanceLeavesFarPointsWithoutAPartnerAndWithoutItTheyAreWarnedOf) {
+  const mesh::Object body = square({0, 1, 1, 0});
+  const mesh::Object garment = loosePoints({{1, 1, 0.05}, {1, 1, 1.5}});
+  {
+    const Outcome run = sample(garment, body, {"--max-distance", "0.5", "--unmatched-set", "Far"});
+    ASSERT_EQ(run.status, success) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["sampled"], 1);
+    EXPECT_EQ(report["beyondMaxDistance"], 1);
+    EXPECT_EQ(report["unmatched"], 1);
+    EXPECT_TRUE(report["samplingWarning"].is_null());
+    const mesh::Object written = result();
+    expectValue(mapValue(written, "WGHT", "W", 1), one(9), "the far point keeps its own");
+    ASSERT_NE(written.findMap(typeCode("PICK"), "Far"), nullptr);
+    EXPECT_TRUE(written.findMap(typeCode("PICK"), "Far")->has(1));
+    EXPECT_FALSE(written.findMap(typeCode("PICK"), "Far")->has(0));
+  }
+  {
+    const Outcome run = transferFrom(garment, body, {"--choose", "all", "--sample", "surface", "-o", out()});
+    ASSERT_EQ(run.status, success) << run.err;
+    EXPECT_NE(run.out.find("2 of 2 selected points found a partner"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0 at the same place, 2 sampled from the source's surface: 1.5 away at most (53 % of its "
+                           "diagonal), median 0.775 (27 %)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("warning: 1 point was sampled farther from the source's surface than 5 % of its diagonal "
+                           "(0.141421); --max-distance D leaves points farther than D without a partner"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+TEST_F(SampleSurface, TheHintOffersSamplingWhereATolerancePastAHundredthOfTheSizeWouldBeNeeded) {
+  const mesh::Object body = square({0, 1, 1, 0});
+  struct Case {
+    const char* name;
+    mesh::Vec3 at;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"a little off", {2.001, 2, 0}, "--tolerance 0.001 pairs them all"},
+      {"far off", {1, 1, 0.5}, "--sample surface takes their values from the source's surface"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = transferFrom(loosePoints({c.at, {0, 0, 0}}), body, {"--choose", "all", "-o", out()});
+    ASSERT_EQ(run.status, success) << run.err;
+    EXPECT_NE(run.out.find(c.hint), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(SampleSurface, RefusesWhatDoesNotGoTogether) {
+  const mesh::Object body = square({0, 1, 1, 0});
+  const mesh::Object garment = loosePoints({{1, 1, 1}});
+  struct Case {
+    std::vector<std::string> options;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--sample", "surface", "--tolerance", "0.1"}, "give one"},
+      {{"--max-distance", "0.1"}, "--max-distance bounds the sampling of --sample surface"},
+      {{"--sample", "surface", "--max-distance", "0"}, "more than 0"},
+      {{"--sample", "points"}, "--sample"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = {"--choose", "all", "-o", out()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = transferFrom(garment, body, options);
+    EXPECT_EQ(run.status, usage) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
