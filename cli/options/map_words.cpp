@@ -79,11 +79,13 @@ bool hasMapKind(std::string_view word) {
 }
 
 MapMatcher::MapMatcher(const mesh::Object& object, MapPattern pattern, const NameReading& reading)
-    : pattern_(std::move(pattern)) {
+    : MapMatcher(MapNames(object, reading), std::move(pattern)) {}
+
+MapMatcher::MapMatcher(const MapNames& names, MapPattern pattern) : pattern_(std::move(pattern)) {
   if (pattern_.everyMap) return;
-  name_ = mapNameFromArgument(object, pattern_.name, reading);
+  name_ = names.nameOf(pattern_.name);
   if (holds(pattern_.types, typeCode("MNVW")) && name_ == subpatchEntryText)
-    if (const mesh::VertexMap* first = object.mapAt(typeCode("MNVW"), 0)) firstSubpatch_ = first->name();
+    if (const mesh::VertexMap* first = names.object().mapAt(typeCode("MNVW"), 0)) firstSubpatch_ = first->name();
 }
 
 bool MapMatcher::matches(const MapRef& map) const {

@@ -56,6 +56,8 @@ struct MapRef {
 class MapMatcher {
  public:
   MapMatcher(const mesh::Object& object, MapPattern pattern, const NameReading& reading);
+  // Through the names of the object read once, for many words.
+  MapMatcher(const MapNames& names, MapPattern pattern);
   bool matches(const MapRef& map) const;
   const MapPattern& pattern() const { return pattern_; }
   const std::string& name() const { return name_; }  // the bytes NAME stands for

@@ -182,21 +182,31 @@ std::string describedName(std::string_view name, const NameReading& reading) {
 }
 
 std::string mapNameFromArgument(const mesh::Object& object, std::string_view argument, const NameReading& reading) {
-  if (fromByteForm(argument)) return nameFromArgument(argument);
-  std::vector<std::string> lookalikes;
+  return MapNames(object, reading).nameOf(argument);
+}
+
+MapNames::MapNames(const mesh::Object& object, const NameReading& reading) : object_(object), reading_(reading) {
+  bytes_.reserve(object.maps.size());
   for (const mesh::VertexMap& map : object.maps) {
-    if (map.name() == argument) return std::string(argument);
-    if (modeler::showText(map.name(), reading.text).shown == argument &&
-        std::find(lookalikes.begin(), lookalikes.end(), map.name()) == lookalikes.end())
-      lookalikes.push_back(map.name());
+    if (!bytes_.insert(map.name()).second) continue;  // a name of several types is shown once
+    // As the panels draw it: control characters too become U+FFFD.
+    shown_[modeler::showText(map.name(), reading.text).shown].push_back(map.name());
   }
-  if (lookalikes.empty()) return std::string(argument);
-  if (lookalikes.size() == 1) return lookalikes.front();
+}
+
+std::string MapNames::nameOf(std::string_view argument) const {
+  if (fromByteForm(argument)) return nameFromArgument(argument);
+  if (bytes_.count(argument) > 0) return std::string(argument);
+  const auto found = shown_.find(std::string(argument));
+  if (found == shown_.end()) return std::string(argument);
+  const std::vector<std::string_view>& lookalikes = found->second;
+  if (lookalikes.size() == 1) return std::string(lookalikes.front());
   std::string names;
-  for (const std::string& name : lookalikes)
+  for (std::string_view name : lookalikes)
     names += (names.empty() ? "" : ", ") + std::string(byteFormPrefix) + hexBytes(name);
-  throw UsageError(errorMapAmbiguous, "the name " + quotedName(argument, reading) + " is shown for " + std::to_string(lookalikes.size()) +
-                   " maps of different names; give one in the byte form: " + names);
+  throw UsageError(errorMapAmbiguous, "the name " + quotedName(argument, reading_) + " is shown for " +
+                                          std::to_string(lookalikes.size()) +
+                                          " maps of different names; give one in the byte form: " + names);
 }
 
 NamesAsked parseNamesAsked(std::string_view text) {

@@ -16,6 +16,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "mesh/object.h"
@@ -88,5 +90,24 @@ std::string describedName(std::string_view name, const NameReading& reading);
 // typed in UTF-8); else the argument, a new name. UsageError when the
 // argument is shown for maps of different names.
 std::string mapNameFromArgument(const mesh::Object& object, std::string_view argument, const NameReading& reading);
+
+// The names of an object's maps by their bytes and as they are shown, made
+// once: each argument then finds its map at once, however many maps and
+// arguments there are. The object must outlive it and keep its maps.
+class MapNames {
+ public:
+  MapNames(const mesh::Object& object, const NameReading& reading);
+  // mapNameFromArgument's answer.
+  std::string nameOf(std::string_view argument) const;
+  const mesh::Object& object() const { return object_; }
+  const NameReading& reading() const { return reading_; }
+
+ private:
+  const mesh::Object& object_;
+  NameReading reading_;
+  std::unordered_set<std::string_view> bytes_;
+  // A text as shown, and the names shown so: distinct, in the object's order.
+  std::unordered_map<std::string, std::vector<std::string_view>> shown_;
+};
 
 }  // namespace cli

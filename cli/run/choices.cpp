@@ -53,8 +53,9 @@ std::set<std::size_t> wantedRows(const std::vector<MapPattern>& patterns, const 
     byType[listed[i].type].push_back(i);
   }
   std::set<std::size_t> wanted;
+  const MapNames mapNames(*context.object, context.names);
   for (const MapPattern& pattern : patterns) {
-    const MapMatcher matcher(*context.object, pattern, context.names);
+    const MapMatcher matcher(mapNames, pattern);
     bool found = false;
     for (mesh::TypeCode type : pattern.types) {
       const std::vector<std::string> names = matcher.answersTo();
