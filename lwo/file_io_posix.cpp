@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -118,6 +119,17 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
   }
 }
 
+// Reads of up to count bytes from fd, 0 at its end.
+std::function<std::size_t(std::uint8_t*, std::size_t)> readerOf(int fd, const std::string& path) {
+  return [fd, &path](std::uint8_t* into, std::size_t count) {
+    for (;;) {
+      ssize_t got = ::read(fd, into, count);
+      if (got >= 0) return std::size_t(got);
+      if (errno != EINTR) throw IoError(path, "cannot read: " + errorText(errno));
+    }
+  };
+}
+
 bool processAlive(std::uint64_t id) {
   if (id == 0 || id > std::uint64_t(std::numeric_limits<pid_t>::max())) return false;
   return ::kill(pid_t(id), 0) == 0 || errno == EPERM;
@@ -131,15 +143,16 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
   struct stat s {};
   if (::fstat(fd.get(), &s) != 0) throw IoError(path, "cannot read: " + errorText(errno));
   if (S_ISDIR(s.st_mode)) throw IoError(path, "cannot read: is a folder");
-  auto readSome = [&](std::uint8_t* into, std::size_t count) {
-    for (;;) {
-      ssize_t got = ::read(fd.get(), into, count);
-      if (got >= 0) return std::size_t(got);
-      if (errno != EINTR) throw IoError(path, "cannot read: " + errorText(errno));
-    }
-  };
   return fileio::readAll(path, S_ISREG(s.st_mode) ? std::optional<std::uint64_t>(s.st_size) : std::nullopt, limit,
-                         readSome, head);
+                         readerOf(fd.get(), path), head);
+}
+
+std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {
+  return fileio::readAll(name, std::nullopt, limit, readerOf(STDIN_FILENO, name), head);
+}
+
+void writeStandardOutput(std::span<const std::uint8_t> bytes, const std::string& name) {
+  writeAll(STDOUT_FILENO, bytes, name);
 }
 
 struct FileReplacement::State {

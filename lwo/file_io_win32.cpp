@@ -2,7 +2,9 @@
 // the system, in the extended form that passes the 260-character limit.
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -127,6 +129,17 @@ bool processAlive(std::uint64_t id) {
   return running;
 }
 
+// Reads of up to count bytes from file, 0 at its end.
+std::function<std::size_t(std::uint8_t*, std::size_t)> readerOf(HANDLE file, const std::string& path) {
+  return [file, &path](std::uint8_t* into, std::size_t count) -> std::size_t {
+    DWORD got = 0;
+    if (::ReadFile(file, into, DWORD(std::min<std::size_t>(count, 1u << 30)), &got, nullptr)) return got;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // a pipe's writer has finished
+    throw IoError(path, "cannot read: " + errorText(error));
+  };
+}
+
 std::uint64_t ticks(const FILETIME& time) { return (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
 
 }  // namespace
@@ -142,14 +155,26 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError(path, "cannot read: is a folder");
     size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   }
-  auto readSome = [&](std::uint8_t* into, std::size_t count) -> std::size_t {
-    DWORD got = 0;
-    if (::ReadFile(file.get(), into, DWORD(std::min<std::size_t>(count, 1u << 30)), &got, nullptr)) return got;
-    DWORD error = ::GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // a pipe's writer has finished
-    throw IoError(path, "cannot read: " + errorText(error));
-  };
-  return fileio::readAll(path, size, limit, readSome, head);
+  return fileio::readAll(path, size, limit, readerOf(file.get(), path), head);
+}
+
+std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {
+  // The handle itself, never the C library's stream, which a text mode would change.
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) throw IoError(name, "cannot read: there is none");
+  return fileio::readAll(name, std::nullopt, limit, readerOf(input, name), head);
+}
+
+void writeStandardOutput(std::span<const std::uint8_t> bytes, const std::string& name) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) throw IoError(name, "cannot write: there is none", Fault::unwritable);
+  for (std::size_t done = 0; done < bytes.size();) {
+    DWORD wrote = 0;
+    const DWORD count = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    if (!::WriteFile(output, bytes.data() + done, count, &wrote, nullptr) || wrote == 0)
+      throw IoError(name, "cannot write: " + lastError(), Fault::unwritable);
+    done += wrote;
+  }
 }
 
 struct FileReplacement::State {

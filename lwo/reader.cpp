@@ -561,17 +561,28 @@ LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, 
   return Reader(std::move(bytes), std::move(name), limits, progress).run();
 }
 
+namespace {
+
+// Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
+// and a stream whose FORM is longer than a file may be.
+HeadCheck objectHead(const std::string& path) {
+  return {12, [&path](std::span<const std::uint8_t> head, bool regularFile) {
+            const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
+            if (!regularFile && formEnd > defaultReadLimit)
+              throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit), Fault::tooLarge);
+          }};
+}
+
+}  // namespace
+
 LoadedObject readObject(const std::string& path, ReadLimits limits, const ReadProgress& progress) {
-  // Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
-  // and a stream whose FORM is longer than a file may be.
-  auto checkHead = [&](std::span<const std::uint8_t> head, bool regularFile) {
-    const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
-    if (!regularFile && formEnd > defaultReadLimit)
-      throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit), Fault::tooLarge);
-  };
-  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits, progress);
+  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, objectHead(path)), path, limits, progress);
   loaded.file.path = path;
   return loaded;
+}
+
+LoadedObject readObjectFromStandardInput(const std::string& name, ReadLimits limits, const ReadProgress& progress) {
+  return readObjectBytes(readStandardInput(name, defaultReadLimit, objectHead(name)), name, limits, progress);
 }
 
 }  // namespace lwo

@@ -59,6 +59,10 @@ using ReadProgress = std::function<void(std::uint64_t parsed, std::uint64_t size
 // rest is read: bytes that are no LWO2 or LWO3 FORM, and a stream (not a
 // regular file) whose FORM is longer than defaultReadLimit, are refused on them.
 LoadedObject readObject(const std::string& path, ReadLimits limits = {}, const ReadProgress& progress = {});
+// The object on the process's standard input, held to the bounds of a pipe
+// whatever the input is; name is what messages call it ("standard input").
+LoadedObject readObjectFromStandardInput(const std::string& name, ReadLimits limits = {},
+                                         const ReadProgress& progress = {});
 // name is what messages call the bytes (a path, say).
 LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {},
                              const ReadProgress& progress = {});

@@ -14,6 +14,7 @@
 #include "cli/options/names.h"
 #include "cli/options/number_lists.h"
 #include "cli/options/exit_status.h"
+#include "cli/options/streams.h"
 #include "lwo/reader.h"
 #include "cli/info/layer_contents.h"
 #include "cli/system/progress.h"
@@ -204,11 +205,18 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
     }
     return status;
   };
+  try {
+    checkStreamsAreNoTerminal(isStream(path), false);
+  } catch (const UsageError& failure) {
+    return fail(failure.what(), exitUsage, failure.code());
+  }
   lwo::LoadedObject loaded;
   try {
     Progress reading(progress);
-    reading.phase("reading " + fileInPhase(path));
-    loaded = lwo::readObject(path, {}, [&reading](std::uint64_t parsed, std::uint64_t size) { reading.tell(parsed, size); });
+    reading.phase("reading " + fileInPhase(shownObject(path)));
+    auto telling = [&reading](std::uint64_t parsed, std::uint64_t size) { reading.tell(parsed, size); };
+    loaded = isStream(path) ? lwo::readObjectFromStandardInput(standardInputName, {}, telling)
+                            : lwo::readObject(path, {}, telling);
     reading.finish();
   } catch (const lwo::Error& failure) {
     return fail(failure.what(), exitFile, fileErrorCode(failure, false));
@@ -246,7 +254,7 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
   } catch (const UsageError& failure) {
     return fail(failure.what(), exitUsage, failure.code());
   } catch (const LayerNumberClash& failure) {
-    return fail(path + ": " + failure.what(), exitFile, errorLayerClash);
+    return fail(shownObject(path) + ": " + failure.what(), exitFile, errorLayerClash);
   }
   out << told.str();
   return exitSuccess;

@@ -16,6 +16,7 @@ inline constexpr const char* errorBadValue = "usage.bad-value";              // 
 inline constexpr const char* errorMissing = "usage.missing";                 // a needed argument or option is not there
 inline constexpr const char* errorConflict = "usage.conflict";               // options that do not go together
 inline constexpr const char* errorNoChoice = "usage.no-choice";    // a panel to answer, no --choose and no terminal
+inline constexpr const char* errorTerminalStream = "usage.terminal";  // "-" for an object or output that is a terminal
 inline constexpr const char* errorUnknownServer = "server.unknown";  // the module has no command of that name
 inline constexpr const char* errorLayerUnknown = "layer.unknown";    // a layer number the object does not have
 inline constexpr const char* errorMapUnknown = "map.unknown";        // a map the object or the panel does not have

@@ -2,6 +2,7 @@
 // line that asked for something wrong, with its code (options/error_codes.h).
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,13 @@ enum ExitStatus : int {
 // What a run that ran out of memory says, wherever it ran out: in brackwen's
 // own work or in the module's, which tells it by its "err" message.
 inline constexpr const char outOfMemoryText[] = "out of memory: the run needed more memory than the system would give";
+
+// How one object's run ended, as a batch's summary tells it.
+struct ObjectEnd {
+  int status = exitSuccess;
+  const char* outcome = nullptr;       // the outcome word when it is not the status's own (options/json_report.h)
+  std::optional<std::string> written;  // the file written; "-": standard output
+};
 
 // A mistake in what the user asked for; the message says what and what would do.
 class UsageError : public std::runtime_error {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "cli/options/error_codes.h"
+#include "cli/options/map_words.h"
+#include "cli/options/streams.h"
 
 namespace cli {
 namespace {
@@ -97,6 +101,8 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
+constexpr const char* oneMapEachText = "each --choose names one map: --choose weight:A --choose uv:B";
+
 std::string notACommandText(CLI::App& app, const std::string& word) {
   std::vector<std::string> names = commandNames(app);
   std::string text = "\"" + word + "\" is not a command";
@@ -160,13 +166,26 @@ std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError
     }
     // A second map after one --choose takes the object's place, and the object is left over.
     const CLI::Option* choose = command->get_option_no_throw("--choose");
-    if (choose != nullptr && choose->count() > 0)
-      return std::string(error.what()) + "\neach --choose names one map: --choose weight:A --choose uv:B";
+    if (choose != nullptr && choose->count() > 0) return std::string(error.what()) + "\n" + oneMapEachText;
     return std::nullopt;
   }
   for (const std::string& word : app.remaining())
     if (!word.empty() && word[0] != '-') return notACommandText(app, word);
   return "name a command: " + joined(commandNames(app)) + "; brackwen help COMMAND tells more";
+}
+
+std::optional<std::string> strayMapWordsText(const std::vector<std::string>& objects, bool choosing) {
+  if (!choosing) return std::nullopt;
+  std::vector<std::string> stray;
+  for (const std::string& object : objects) {
+    std::error_code error;
+    const std::filesystem::path path(std::u8string(object.begin(), object.end()));
+    if (isStream(object) || std::filesystem::exists(path, error)) continue;
+    if (hasMapKind(object) || object == "all" || object == "every") stray.push_back(object);
+  }
+  if (stray.empty()) return std::nullopt;
+  return joined(stray) + (stray.size() == 1 ? " is" : " are") + " no object file but read as map words after --choose\n" +
+         oneMapEachText;
 }
 
 const char* parseFailureCode(CLI::App& app, const CLI::ParseError& error) {

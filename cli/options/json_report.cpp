@@ -49,6 +49,25 @@ std::string reportText(const nlohmann::json& report) {
   return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::string reportLine(const nlohmann::json& report) {
+  return report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string asReportLines(const std::string& reports) {
+  std::string lines;
+  std::size_t at = reports.find_first_not_of(" \n");
+  while (at != std::string::npos) {
+    // A report's document ends where a line closes the object it opened.
+    const std::size_t end = reports.find("\n}\n", at);
+    const std::size_t after = end == std::string::npos ? reports.size() : end + 3;
+    const std::string document = reports.substr(at, after - at);
+    const nlohmann::json parsed = nlohmann::json::parse(document, nullptr, false);
+    lines += parsed.is_discarded() ? document : reportLine(parsed);
+    at = reports.find_first_not_of(" \n", after);
+  }
+  return lines;
+}
+
 RequestedReport requestedReport(const std::vector<std::string>& words, const std::vector<std::string>& commands) {
   RequestedReport requested;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -57,6 +76,8 @@ RequestedReport requestedReport(const std::vector<std::string>& words, const std
     bool next = i + 1 < words.size();
     if (word == "--json" || word == "--report=json" || (word == "--report" && next && words[i + 1] == "json"))
       requested.json = true;
+    if (word == "-o-" || word == "--output=-" || ((word == "-o" || word == "--output") && next && words[i + 1] == "-"))
+      requested.toStream = true;
     if (word == "--module" && next) ++i;  // its value is a path, whatever it is called
     else if (requested.command.empty() && std::find(commands.begin(), commands.end(), word) != commands.end())
       requested.command = word;

@@ -50,6 +50,10 @@ void putName(nlohmann::json& object, const std::string& key, std::string_view na
 // The report indented, with a final newline. Any bytes that are not UTF-8 left
 // in it become U+FFFD: writing a report never fails on a text's encoding.
 std::string reportText(const nlohmann::json& report);
+// The same on one line, as JSON lines hold their documents: a batch's reports, and a report on standard error.
+std::string reportLine(const nlohmann::json& report);
+// Each document of a command's JSON report (reportText's) on a line of its own; other text as it is.
+std::string asReportLines(const std::string& reports);
 
 // Whether the words of a command line (without the program's name) ask for a
 // JSON report (--report json, --report=json, --json) and which of commands
@@ -57,6 +61,7 @@ std::string reportText(const nlohmann::json& report);
 struct RequestedReport {
   bool json = false;
   std::string command;  // "" when none of commands is named
+  bool toStream = false;  // -o -: the result goes to standard output, the report to standard error
 };
 RequestedReport requestedReport(const std::vector<std::string>& words, const std::vector<std::string>& commands);
 

@@ -57,8 +57,19 @@ const std::string layerList = "layer numbers, e.g. 1,3-4";
 constexpr const char* splitLinksHelp =
     "replace the target even when it has other names (hard links); they keep the old object";
 
-void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
-  command->add_option("object", options.object, "the LWO2 or LWO3 object to work on")->required();
+constexpr const char* objectsHelp =
+    "the LWO2 or LWO3 objects: one, or several (each run on its own, -j at once, with a report each and a summary); "
+    "- reads one from standard input";
+
+void addObjectsOption(CLI::App* command, CommandLine& line) {
+  command->add_option("object", line.objects, objectsHelp)->required();
+  command->add_option("-j,--jobs", line.jobs, "with several objects, how many run at once (default: the machine's cores)")
+      ->check(CLI::Range(1u, 4096u));
+}
+
+void addRunOptions(CLI::App* command, CommandLine& line, bool takesArgument) {
+  RunOptions& options = line.runOptions;
+  addObjectsOption(command, line);
   command->add_option("--fg", options.fg, "foreground layers as the Modeler numbers them, e.g. 1,3-4 (default: the first)")->check(givenNumber(layerList));
   command->add_option("--bg", options.bg, "background layers of this object, e.g. 2")->check(givenNumber(layerList));
   command->add_option("--select", options.select, "selected points: all, none, set:NAME (a selection set), points:12-15,20 (point numbers as in the file, from 0)")
@@ -75,8 +86,10 @@ void addRunOptions(CLI::App* command, RunOptions& options, bool takesArgument) {
           {"old", modeler::ServiceNaming::old}, {"newest", modeler::ServiceNaming::newest}}))
       ->default_str("old")
       ->group(emulationGroup);
-  auto* out = command->add_option("-o,--output", options.output, "write the result here, in the object's own format");
-  command->add_flag("--in-place", options.inPlace, "replace the object file itself")->excludes(out);
+  auto* out = command->add_option("-o,--output", options.output,
+                                  "write the result here, in the object's own format: a file, a folder (DIR/: each "
+                                  "result named after its object, as for several objects), or - for standard output");
+  command->add_flag("--in-place", options.inPlace, "replace each object file itself")->excludes(out);
   command->add_flag("--split-links", options.splitLinks, splitLinksHelp);
 }
 
@@ -92,9 +105,10 @@ void addChoiceOptions(CLI::App* command, RunOptions& options, const char* all) {
   command->add_flag("--cancel", options.cancel, "cancel the panel (after any --choose clicks)");
 }
 
-CLI::App* addShowCommand(CLI::App& app, ShowOptions& options) {
+CLI::App* addShowCommand(CLI::App& app, CommandLine& line) {
+  ShowOptions& options = line.showOptions;
   CLI::App* show = app.add_subcommand("show", "draw a picture of a map on an object's layers as a PNG file");
-  show->add_option("object", options.object, "the LWO2 or LWO3 object")->required();
+  addObjectsOption(show, line);
   show->add_option("--fg", options.fg, "the layers to draw as the Modeler numbers them, e.g. 1,3-4 (default: the first)")->check(givenNumber(layerList));
   show->add_option("--map", options.map, "the map: KIND:NAME, e.g. weight:NAME, selection:NAME, morph:NAME, uv:NAME or a type such as PICK:NAME")->required();
   show->add_option("--view", options.view, "the view: front, back, top, bottom, left, right or persp")
@@ -105,7 +119,10 @@ CLI::App* addShowCommand(CLI::App& app, ShowOptions& options) {
                    "a second object, of either format, to draw beside the first through the same camera; a weight map also gets a "
                    "panel of the differences (second less first)");
   show->add_option("--compare-fg", options.compareFg, "the second object's layers (default: as --fg)")->check(givenNumber(layerList));
-  show->add_option("-o,--output", options.output, "the PNG file to write")->required();
+  show->add_option("-o,--output", options.output,
+                   "the PNG file to write, a folder (DIR/: each picture named after its object, NAME.png, as for "
+                   "several objects), or - for standard output")
+      ->required();
   show->add_flag("--split-links", options.splitLinks, splitLinksHelp);
   addNamesOption(show, options.names);
   return show;
@@ -122,7 +139,7 @@ void addCommands(CLI::App& app, CommandLine& line) {
   app.add_flag("-q,--quiet", line.quiet, "no progress line on the terminal during a long run");
 
   line.info = app.add_subcommand("info", "list an object's format, layers, vertex maps and surfaces");
-  line.info->add_option("object", line.infoObject, "the LWO2 or LWO3 object")->required();
+  addObjectsOption(line.info, line);
   line.info->add_option("--layer", line.infoLayers, "tell only of these layers, as the Modeler numbers them, e.g. 1,3-4")->check(givenNumber(layerList));
   line.info->add_flag("--values", line.infoValues, "list each map's values on the layers' points, point by point");
   line.info->add_option("--map", line.infoMap, "tell only of this map, or of every map of a kind: KIND:NAME or KIND:* (as --choose names them)");
@@ -133,16 +150,16 @@ void addCommands(CLI::App& app, CommandLine& line) {
   RunOptions& runOptions = line.runOptions;
   line.run = app.add_subcommand("run", "run any of the module's servers on an object");
   line.run->add_option("server", line.server, "the server's name, e.g. SetWgtByDist")->required();
-  addRunOptions(line.run, runOptions, true);
+  addRunOptions(line.run, line, true);
   addChoiceOptions(line.run, runOptions, "all or every (every map the panel lists)");
 
   line.falloff = app.add_subcommand("falloff", "SetWgtByDist: a linear falloff from the first selected point into the current weight map");
-  addRunOptions(line.falloff, runOptions, true);
+  addRunOptions(line.falloff, line, true);
   line.falloff->add_flag("--squared", runOptions.squared, "by squared distance (the argument SQRT)");
 
   CLI::App* transfer = line.transfer = app.add_subcommand("transfer", "Brackwen: copy maps from background layers onto coincident selected points");
-  addRunOptions(transfer, runOptions, false);
-  transfer->add_option("--from", runOptions.from, "take the background layers from this second object, of either format (not with --bg); only the target is written");
+  addRunOptions(transfer, line, false);
+  transfer->add_option("--from", runOptions.from, "take the background layers from this second object, of either format (not with --bg; - reads it from standard input); only the targets are written, each with the same source");
   transfer->add_option("--from-layers", runOptions.fromLayers, "the --from object's layers to take, in its own numbering, e.g. 1,3-4 (default: all)")->check(givenNumber(layerList));
   addChoiceOptions(transfer, runOptions,
                    "all (the maps the source holds values in on the matched points: copy everything) or every "
@@ -165,10 +182,10 @@ void addCommands(CLI::App& app, CommandLine& line) {
       ->default_str("on");
 
   line.normalize = app.add_subcommand("normalize", "NormalizeWghtMap: make chosen weight maps add up to 1 on each selected point");
-  addRunOptions(line.normalize, runOptions, false);
+  addRunOptions(line.normalize, line, false);
   addChoiceOptions(line.normalize, runOptions, "all or every (every map the panel lists)");
 
-  line.show = addShowCommand(app, line.showOptions);
+  line.show = addShowCommand(app, line);
   for (CLI::App* command : {line.info, line.servers, line.run, line.falloff, line.transfer, line.normalize, line.show})
     addReportOptions(command, line);
   line.help = addHelpCommand(app, line.helpTopic);

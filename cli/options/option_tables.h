@@ -15,7 +15,7 @@ class App;
 
 namespace cli {
 
-// `brackwen show`, as given on the command line.
+// `brackwen show`, as given on the command line (of a batch, for one object).
 struct ShowOptions {
   std::string object, fg, map, view = "persp", size = "800x600", names = "auto";
   std::optional<std::string> compare, compareFg, output;
@@ -29,8 +29,13 @@ struct CommandLine {
   std::string report = "text";  // --report text|json, the same
   bool inJson() const { return json || report == "json"; }
 
+  // The objects of info, show, run, falloff, transfer and normalize: one, or
+  // several for a batch; "-" is standard input.
+  std::vector<std::string> objects;
+  unsigned jobs = 0;  // -j: the batch's objects run at once; 0: as many as the machine has cores
+
   CLI::App* info = nullptr;
-  std::string infoObject, infoLayers, infoNames = "auto";
+  std::string infoLayers, infoNames = "auto";
   std::optional<std::string> infoMap;
   bool infoValues = false;
 

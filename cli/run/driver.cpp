@@ -9,6 +9,7 @@
 
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
+#include "cli/options/streams.h"
 #include "cli/run/choices.h"
 #include "cli/run/hints.h"
 #include "cli/run/report.h"
@@ -57,8 +58,6 @@ struct RunFailure {
   }
 };
 
-bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
-
 // The maps of the object that a command could read, as the hints name them.
 std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly, const NameReading& names) {
   std::vector<std::string> maps;
@@ -72,15 +71,23 @@ std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly
   return maps;
 }
 
+// An object as the command line names it: a file, or "-" for standard input.
+lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadProgress& progress) {
+  return isStream(path) ? lwo::readObjectFromStandardInput(standardInputName, {}, progress)
+                        : lwo::readObject(path, {}, progress);
+}
+
 PairingChoice pairingChoiceOf(const RunOptions& options) {
   return {options.tolerance, options.sample == "surface", options.maxDistance};
 }
 
 // What one run works out, stage by stage.
 struct Run {
-  Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases)
-      : server(command), options(given), streams(to), json(given.json),
-        transferring(command == "Brackwen"), progress(to.progress), clock(phases) {
+  Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases,
+      const InBatch& inBatch)
+      : server(command), options(given), streams(to), batch(inBatch), json(given.json),
+        transferring(command == "Brackwen"), toStream(given.output && isStream(*given.output)),
+        progress(to.progress), clock(phases) {
     summary.command = given.command;
     summary.server = command;
     summary.object = given.object;
@@ -89,7 +96,9 @@ struct Run {
   const std::string& server;
   const RunOptions& options;
   const RunStreams& streams;
+  const InBatch& batch;
   const bool json, transferring;
+  const bool toStream;  // -o -: the result goes to standard output
 
   // read
   std::optional<modeler::LoadedModule> module;
@@ -137,8 +146,7 @@ struct Run {
 void read(Run& run, const std::string& modulePath) {
   const RunOptions& options = run.options;
   try {
-    if (run.transferring) checkLayerOptions(options);
-    if (run.transferring) checkPairingChoice(pairingChoiceOf(options));
+    checkRunOptions(run.server, options);
     run.names.asked = parseNamesAsked(options.names);
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
@@ -159,14 +167,14 @@ void read(Run& run, const std::string& modulePath) {
                      errorUnknownServer};
   }
   // The source object is an input as the target is: -o never names it.
-  if (options.from && options.output && lwo::sameFile(*options.from, *options.output))
+  if (options.from && options.output && !run.toStream && lwo::sameFile(*options.from, *options.output))
     throw RunFailure{"-o " + *options.output + " is the source object " + *options.from +
                          " that --from reads; write the result to another file",
                      exitUsage, errorConflict};
 
-  run.progress.phase("reading " + fileInPhase(options.object));
+  run.progress.phase("reading " + fileInPhase(shownObject(options.object)));
   try {
-    if (options.output || options.inPlace) {
+    if ((options.output || options.inPlace) && !run.toStream) {
       run.output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object,
                                                 {options.inPlace, options.splitLinks}));
       run.progress.hold();
@@ -177,13 +185,17 @@ void read(Run& run, const std::string& modulePath) {
   }
   try {
     run.progress.resume();
-    run.loaded = lwo::readObject(options.object, {}, run.telling());
+    run.loaded = readObjectArgument(options.object, run.telling());
     std::vector<std::string_view> names;
     addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
     run.names = nameReading(run.names.asked, names);
     if (options.from) {
-      run.progress.phase("reading " + fileInPhase(*options.from));
-      lwo::LoadedObject source = lwo::readObject(*options.from, {}, run.telling());
+      lwo::LoadedObject read;
+      if (run.batch.source == nullptr) {
+        run.progress.phase("reading " + fileInPhase(shownObject(*options.from)));
+        read = readObjectArgument(*options.from, run.telling());
+      }
+      const lwo::LoadedObject& source = run.batch.source != nullptr ? *run.batch.source : read;
       addNamesOf(source.object, source.file.surfaces, names);
       run.names = nameReading(run.names.asked, names);
       run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from, run.names);
@@ -237,7 +249,7 @@ void scene(Run& run) {
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
   } catch (const LayerNumberClash& failure) {
-    throw RunFailure{options.object + ": " + failure.what(), exitFile, errorLayerClash};
+    throw RunFailure{shownObject(options.object) + ": " + failure.what(), exitFile, errorLayerClash};
   }
   run.host->settings().version = {options.hostBuild, options.hostMajor};
   run.host->settings().serviceNaming = options.hostServices;
@@ -294,7 +306,7 @@ void runModule(Run& run) {
     try {
       run.result = run.host->run(*run.module, run.server, argument.c_str());
     } catch (const std::invalid_argument& refused) {
-      throw RunFailure{run.options.object + ": " + refused.what(), exitFile, errorObjectDamaged};
+      throw RunFailure{shownObject(run.options.object) + ": " + refused.what(), exitFile, errorObjectDamaged};
     }
   }
   run.clock.lap(&RunPhases::command);
@@ -405,8 +417,14 @@ void write(Run& run) {
   if (run.extent) cutBackTo(run.loaded.object, *run.extent);
   if (run.transfer) keepInFile(*run.transfer, run.loaded.object, run.withSet);
   const std::string target = run.options.output.value_or(run.options.object);
-  run.progress.phase("writing " + fileInPhase(target));
+  run.progress.phase("writing " + fileInPhase(run.toStream ? standardOutputName : target));
   try {
+    if (run.toStream) {
+      lwo::writeStandardOutput(lwo::writeObject(run.loaded), standardOutputName);
+      run.summary.written = target;
+      run.clock.lap(&RunPhases::write);
+      return;
+    }
     lwo::writeObjectFile(run.loaded, *run.output);
     run.summary.written = target;
     run.summary.splitNotice = run.output->splitNotice();
@@ -445,7 +463,7 @@ int report(Run& run) {
   }
   if (run.outcome.ran) printChanges(out, run.host->journal(), run.names);
   if (run.transfer) printTransferOutcome(out, *run.transfer, run.outcome);
-  if (summary.written) out << "wrote " << *summary.written << "\n";
+  if (summary.written) out << "wrote " << (run.toStream ? "the result to standard output" : *summary.written) << "\n";
   else if (!summary.note.empty()) out << summary.note << "\n";
   return run.status;
 }
@@ -465,9 +483,29 @@ int reportFailure(Run& run, const RunFailure& failure) {
 
 }  // namespace
 
+bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
+
+void checkRunOptions(const std::string& server, const RunOptions& options) {
+  const bool transferring = server == "Brackwen";
+  if (transferring) checkLayerOptions(options);
+  if (transferring) checkPairingChoice(pairingChoiceOf(options));
+  parseNamesAsked(options.names);
+  parseSelection(options.select);
+  parseChoices(options.choices, options.cancel, transferring);
+  const bool fromInput = options.from && isStream(*options.from);
+  if (isStream(options.object) && fromInput)
+    throw UsageError(errorConflict, "the object and the --from object are both \"-\", and standard input holds one "
+                                    "object: give one of them as a file");
+  if (isStream(options.object) && options.inPlace)
+    throw UsageError(errorConflict, "--in-place replaces the object's file, and \"-\" is standard input: write the "
+                                    "result with -o OUT.lwo or -o -");
+  checkStreamsAreNoTerminal(isStream(options.object) || fromInput, options.output && isStream(*options.output));
+}
+
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
-               const RunStreams& streams, RunPhases* phases) {
-  Run run(server, options, streams, phases);
+               const RunStreams& streams, RunPhases* phases, const InBatch& batch) {
+  Run run(server, options, streams, phases, batch);
+  int status = exitSuccess;
   try {
     read(run, modulePath);
     scene(run);
@@ -475,10 +513,12 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     runModule(run);
     tell(run);
     write(run);
+    status = report(run);
   } catch (const RunFailure& failure) {
-    return reportFailure(run, failure);
+    status = reportFailure(run, failure);
   }
-  return report(run);
+  if (batch.end != nullptr) *batch.end = {status, run.summary.outcome, run.summary.written};
+  return status;
 }
 
 }  // namespace cli

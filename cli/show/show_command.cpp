@@ -9,6 +9,7 @@
 #include "cli/options/json_report.h"
 #include "cli/options/map_words.h"
 #include "cli/options/names.h"
+#include "cli/options/streams.h"
 #include "cli/show/map_picture.h"
 #include "cli/show/png_file.h"
 #include "cli/system/progress.h"
@@ -35,6 +36,7 @@ int parseSide(std::string_view text, const std::string& whole) {
 
 // Through char8_t: on Windows a plain string would be taken in the system's code page, not as UTF-8.
 std::string fileName(const std::string& path) {
+  if (isStream(path)) return standardInputName;
   const std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
   return {name.begin(), name.end()};
 }
@@ -76,11 +78,13 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
     std::optional<MapRef> map;  // the map the word names in it, if any
   };
   auto readOf = [&](const std::string& path, const std::vector<mesh::TypeCode>& types) {
-    phase("reading " + fileInPhase(path));
+    phase("reading " + fileInPhase(shownObject(path)));
     auto telling = [progress](std::uint64_t parsed, std::uint64_t size) {
       if (progress != nullptr) progress->tell(parsed, size);
     };
-    Read read{lwo::readObject(path, {}, telling), {}, std::nullopt};
+    Read read{isStream(path) ? lwo::readObjectFromStandardInput(standardInputName, {}, telling)
+                             : lwo::readObject(path, {}, telling),
+              {}, std::nullopt};
     std::vector<std::string_view> names;
     addNamesOf(read.loaded.object, read.loaded.file.surfaces, names);
     read.names = nameReading(request.names, names);
@@ -169,21 +173,29 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
   };
   ShowPicture shown;
   std::optional<lwo::FileReplacement> target;  // prepared before the drawing, so that a bad target costs nothing
+  const bool toStream = isStream(*options.output);
   try {
     const ShowRequest request = parseShowOptions(options);
+    if (isStream(request.object) && request.compare && isStream(*request.compare))
+      return fail("the object and the --compare object are both \"-\", and standard input holds one object: give "
+                  "one of them as a file",
+                  exitUsage, errorConflict);
+    checkStreamsAreNoTerminal(isStream(request.object) || (request.compare && isStream(*request.compare)), toStream);
     // The picture never replaces an object it was drawn from.
     for (const std::optional<std::string>& input : {std::optional<std::string>(request.object), request.compare})
-      if (input && lwo::sameFile(*input, *options.output))
+      if (input && !toStream && lwo::sameFile(*input, *options.output))
         return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage,
                     errorConflict);
-    try {
-      lwo::FileReplacement::Options replacing;
-      replacing.splitLinks = options.splitLinks;
-      target.emplace(*options.output, replacing);
-    } catch (const lwo::Error& failure) {
-      return fail(failure.what(), exitFile, fileErrorCode(failure, true));
+    if (!toStream) {
+      try {
+        lwo::FileReplacement::Options replacing;
+        replacing.splitLinks = options.splitLinks;
+        target.emplace(*options.output, replacing);
+      } catch (const lwo::Error& failure) {
+        return fail(failure.what(), exitFile, fileErrorCode(failure, true));
+      }
+      for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
     }
-    for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
     shown = drawShow(request, &progress);
   } catch (const UsageError& failure) {
     return fail(failure.what(), exitUsage, failure.code());
@@ -196,16 +208,21 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
   if (!json)
     for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
   try {
-    progress.phase("writing " + fileInPhase(*options.output));
-    target->commit(picture::encodePng(shown.picture.image));
+    progress.phase("writing " + fileInPhase(toStream ? standardOutputName : *options.output));
+    if (toStream)
+      lwo::writeStandardOutput(picture::encodePng(shown.picture.image), standardOutputName);
+    else
+      target->commit(picture::encodePng(shown.picture.image));
   } catch (const lwo::Error& failure) {
     return fail(failure.what(), exitFile, fileErrorCode(failure, true));
   }
   progress.finish();
-  if (const std::string notice = target->splitNotice(); !notice.empty()) err << "brackwen: " << notice << "\n";
+  if (target)
+    if (const std::string notice = target->splitNotice(); !notice.empty()) err << "brackwen: " << notice << "\n";
   const int width = shown.picture.image.width(), height = shown.picture.image.height();
   if (!json) {
-    out << "wrote " << *options.output << " (" << width << "x" << height << ")\n";
+    out << "wrote " << (toStream ? std::string("the picture to standard output") : *options.output) << " (" << width
+        << "x" << height << ")\n";
     if (const std::string note = readingNote(shown.names); !note.empty()) out << note << "\n";
     return exitSuccess;
   }
