@@ -227,10 +227,11 @@ int main(int argc, char** argv) {
   const bool failuresInJson =
       requested.json &&
       (requested.command.empty() || std::find(reporting.begin(), reporting.end(), requested.command) != reporting.end());
-  // With -o - standard output carries the result alone: a report goes to standard error, as a line.
+  // With -o - standard output carries the result alone: a report goes to standard error, as a line. A
+  // batch's documents are lines, as is its failure before any object.
   auto tellReport = [&](const nlohmann::json& report) {
     if (requested.toStream) std::cerr << reportLine(report);
-    else std::cout << reportText(report);
+    else std::cout << (line.objects.size() > 1 ? reportLine(report) : reportText(report));
   };
   auto reportFailure = [&](const Failure& failure) {
     std::cerr << "brackwen: " << failure.text << "\n";

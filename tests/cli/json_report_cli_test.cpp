@@ -17,10 +17,7 @@ using clitest::Outcome;
 
 const std::string example = std::string(BRACKWEN_SOURCE_DIR) + "/examples/arm.lwo";
 
-clitest::SchemaCheck documentedShape() {
-  std::ifstream in(std::string(BRACKWEN_SOURCE_DIR) + "/docs/report.schema.json");
-  return clitest::SchemaCheck(nlohmann::json::parse(in));
-}
+clitest::SchemaCheck documentedShape() { return clitest::documentedReportShape(); }
 
 std::string lines(const std::vector<std::string>& errors) {
   std::string text;
@@ -144,6 +141,10 @@ const ReportCase reportCases[] = {
     {"a mistyped subcommand", {"transfr", example, "--report", "json"}, 2, "usage", "usage.unknown-command"},
     {"run of a server the module lacks", {"run", "Nothing", example, "--report", "json"}, 2, "usage", "server.unknown"},
     {"run with a module that cannot load", {"run", "SetWgtByDist", example, "--module", "MISSING", "--report", "json"}, 4, "module", "module.unloadable"},
+    {"info of an empty standard input", {"info", "-", "--json"}, 3, "file", "object.not-lwo"},
+    {"a transfer in place of standard input", {"transfer", "-", "--bg", "1", "--choose", "all", "--in-place", "--json"}, 2, "usage", "usage.conflict"},
+    {"a batch into one file", {"normalize", example, "CUT", "--choose", "all", "-o", "OUT", "--json"}, 2, "usage", "usage.conflict"},
+    {"a batch with a panel and no choice", {"normalize", example, "CUT", "--json"}, 2, "usage", "usage.no-choice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, EveryCommandReports, ::testing::ValuesIn(reportCases),

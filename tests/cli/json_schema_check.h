@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -128,5 +129,18 @@ class SchemaCheck {
 
   nlohmann::json root_;
 };
+
+// docs/report.schema.json, the shape every report is documented to keep.
+inline SchemaCheck documentedReportShape() {
+  std::ifstream in(std::string(BRACKWEN_SOURCE_DIR) + "/docs/report.schema.json");
+  return SchemaCheck(nlohmann::json::parse(in));
+}
+
+// Where value breaks the documented shape, one line each; "" when it keeps it.
+inline std::string shapeErrors(const SchemaCheck& shape, const nlohmann::json& value) {
+  std::string text;
+  for (const std::string& error : shape.errors(value)) text += error + "\n";
+  return text;
+}
 
 }  // namespace clitest
