@@ -55,7 +55,7 @@ void printSummary(std::ostream& out, const std::vector<ObjectTold>& told) {
   out << padded("object", objectWidth) << "  " << padded("outcome", outcomeWidth) << "  status  time\n";
   for (const ObjectTold& object : told) {
     char figures[48];
-    std::snprintf(figures, sizeof figures, "%6d  %.2f s", object.end.status, seconds(object.time));
+    std::snprintf(figures, sizeof figures, "%6d  %.3f s", object.end.status, seconds(object.time));
     out << padded(shownObject(object.object), objectWidth) << "  " << padded(outcomeOf(object.end), outcomeWidth) << "  "
         << figures << "\n";
   }

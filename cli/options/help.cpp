@@ -21,7 +21,11 @@ const std::map<std::string, std::string>& examples() {
        "  $ brackwen info arm.lwo --layer 2 --values\n"
        "lists layer 2 with its point numbers, the maps that hold values there and, point by point, the values.\n"
        "  $ brackwen info arm.lwo --map \"PICK:Top Ring\" --json\n"
-       "tells of the selection set Top Ring alone, as JSON: every map listed as TYPE \"NAME\" is TYPE:NAME."},
+       "tells of the selection set Top Ring alone, as JSON: every map listed as TYPE \"NAME\" is TYPE:NAME.\n"
+       "  $ brackwen info arm.lwo body.lwo --map \"WGHT:*\" --json\n"
+       "tells of the weight maps of two objects, read at once: a JSON line each, then a summary line.\n"
+       "  $ brackwen info - --layer 1 < arm.lwo\n"
+       "reads the object from standard input (\"-\"), as from a pipe."},
       {"servers",
        "  $ brackwen servers --json\n"
        "lists the servers the module file offers, class and name, as the Modeler finds them when it loads the file."},
@@ -30,7 +34,10 @@ const std::map<std::string, std::string>& examples() {
        "runs any command of the module by its server name, here the falloff by squared distance."},
       {"falloff",
        "  $ brackwen falloff arm.lwo --fg 2 --select points:12-15 --weight-map Falloff -o falloff.lwo\n"
-       "writes weights from 1 at point 12, the first selected, down to 0 at the farthest of points 13 to 15."},
+       "writes weights from 1 at point 12, the first selected, down to 0 at the farthest of points 13 to 15.\n"
+       "  $ brackwen falloff - --fg 2 --select points:12-15 --weight-map Falloff -o - < arm.lwo > falloff.lwo\n"
+       "the same from standard input to standard output, which then holds the object alone: the report goes to\n"
+       "standard error."},
       {"transfer",
        "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose WGHT:Shoulder --choose uv:UV -o arm-new.lwo\n"
        "copies the weight map Shoulder and the UV map UV from layer 1 onto the points of layer 2 at the same\n"
@@ -45,7 +52,10 @@ const std::map<std::string, std::string>& examples() {
        "surface under it."},
       {"normalize",
        "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
-       "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1."},
+       "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1.\n"
+       "  $ brackwen normalize arm.lwo body.lwo --choose \"weight:*\" -j 2 --in-place\n"
+       "rescales every weight map of two objects, both at once, each replaced; a report each, then a table of how\n"
+       "each ended, and the worst exit status. -o DIR/ would write each into DIR, named after its object."},
       {"show",
        "  $ brackwen show arm.lwo --fg 1 --map weight:Shoulder --view front -o shoulder.png\n"
        "draws layer 1 from the front, coloured by the weight map Shoulder."},

@@ -23,7 +23,13 @@ constexpr const char* exitStatusHelp =
     "cancelled; 2 usage; 3 file: an object file could not be read or written, or memory ran out; 4 module: it\n"
     "could not be loaded or start, or misused the host; 5 internal: brackwen itself failed. --json (or --report\n"
     "json) prints the run as one JSON document (docs/report.md) with status and outcome, also for a failure,\n"
-    "which gets a stable errorCode beside its text (usage.unknown-option, object.not-lwo, map.unknown, ...).";
+    "which gets a stable errorCode beside its text (usage.unknown-option, object.not-lwo, map.unknown, ...).\n"
+    "\n"
+    "An object given as - is read from standard input; -o - writes the result to standard output, the report\n"
+    "then going to standard error (JSON on one line). Several objects run at once (-j N, default the machine's\n"
+    "cores), each with its report under a heading (JSON: a line each) and a summary table at the end (JSON: a\n"
+    "summary line); -o DIR/ names each result after its object, --in-place replaces each; a batch needs\n"
+    "--choose or --cancel, as it shows no panel. Its exit status is the worst of its objects', the highest.";
 
 void addReportOptions(CLI::App* command, CommandLine& line) {
   command->add_flag("--json", line.json, "print what the command did as one JSON document (docs/report.md)");

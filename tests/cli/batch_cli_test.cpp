@@ -29,7 +29,7 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
 
 // The times a batch tells, which alone differ from one run of it to another.
 std::string withoutTimes(const std::string& text) {
-  static const std::regex seconds("\"seconds\":[0-9.e+-]+"), table("  [0-9]+\\.[0-9]{2} s\n");
+  static const std::regex seconds("\"seconds\":[0-9.e+-]+"), table("  [0-9]+\\.[0-9]{3} s\n");
   return std::regex_replace(std::regex_replace(text, seconds, "\"seconds\":T"), table, "  T s\n");
 }
 
