@@ -259,11 +259,12 @@ std::string tellingLine(const std::string& out, const std::string& err, int stat
 
 RunFigures runOnce(const std::string& modulePath, const CommandCase& command, const cli::RunOptions& options,
                    bool timeHostCalls) {
-  if (timeHostCalls) modeler::timeEveryActivation();
   std::ostringstream out, err;
   cli::RunPhases phases;
   const Clock::time_point start = Clock::now();
-  const int status = cli::runCommand(modulePath, command.server, options, {out, err}, &phases);
+  cli::RunOptions timed = options;
+  timed.timeCalls = timeHostCalls;
+  const int status = cli::runCommand(modulePath, command.server, timed, {out, err}, &phases);
   RunFigures figures;
   figures.total = nanoseconds(Clock::now() - start);
   figures.status = status;
@@ -273,7 +274,7 @@ RunFigures runOnce(const std::string& modulePath, const CommandCase& command, co
   figures.write = nanoseconds(phases.write);
   figures.peakKilobytes = peakKilobytes();
   copyText(figures.said, tellingLine(out.str(), err.str(), status));
-  figures.callTimes = modeler::processCallTimes();
+  figures.callTimes = phases.callTimes.value_or(modeler::CallTimes{});
   return figures;
 }
 

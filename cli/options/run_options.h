@@ -25,6 +25,7 @@ struct RunOptions {
   modeler::ServiceNaming hostServices = modeler::ServiceNaming::old;
   std::string report = "text";
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
+  bool timeCalls = false;    // the host's time apart from the module's, in RunPhases::callTimes; benchmarks read it
 };
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <new>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class PhaseClock {
     Clock::time_point now = Clock::now();
     if (phases_ != nullptr) phases_->*phase += now - last_;
     last_ = now;
+  }
+  void keep(const std::optional<modeler::CallTimes>& callTimes) {
+    if (phases_ != nullptr && callTimes) phases_->callTimes = callTimes;
   }
 
  private:
@@ -156,10 +160,15 @@ void read(Run& run, const std::string& modulePath) {
       for (const std::string& notice : run.output->notices()) run.complain(notice);
     }
     run.progress.resume();
+    // The source is read on a thread of its own while the target is read:
+    // the two files cost the longer one's time. The target's failure is told
+    // first, as when they were read in turn.
+    std::future<lwo::LoadedObject> sourceRead;
+    if (options.from) sourceRead = std::async(std::launch::async, [&options] { return lwo::readObject(*options.from); });
     run.loaded = lwo::readObject(options.object);
     if (options.from) {
       run.progress.phase("reading " + fileInPhase(*options.from));
-      lwo::LoadedObject source = lwo::readObject(*options.from);
+      lwo::LoadedObject source = sourceRead.get();
       run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from);
       if (!options.fg.empty()) findLayers(run.loaded.object, parseLayerNumbers(options.fg));  // the target's, not the source's
       run.extent = appendAsBackground(run.loaded.object, source.object);
@@ -181,6 +190,7 @@ void scene(Run& run) {
   run.progress.phase("running " + run.server);
   run.host.emplace(std::move(run.loaded.object));
   run.host->settings().recordCalls = options.recordCalls;
+  run.host->settings().timeCalls = options.timeCalls;
   try {
     SceneChoice scene;
     if (!options.fg.empty()) scene.foreground = parseLayerNumbers(options.fg);
@@ -256,6 +266,7 @@ void runModule(Run& run) {
     }
   }
   run.clock.lap(&RunPhases::command);
+  if (run.outcome.ran) run.clock.keep(run.host->journal().callTimes);
   run.progress.hold();
   if (run.transfer) afterTransfer(*run.transfer, run.object());
   try {
