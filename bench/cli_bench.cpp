@@ -558,6 +558,8 @@ int main(int argc, char** argv) {
   app.add_option("--rounds", rounds, "runs of the command phase alone at the largest size (0: none)")
       ->check(CLI::Range(0, int(maxRounds)))->capture_default_str();
   app.add_option("--module", modulePath, "the module file")->capture_default_str();
+  std::vector<std::string> only;
+  app.add_option("--commands", only, "only these cases, e.g. transfer,normalize (default: all)")->delimiter(',');
   app.add_flag("--keep", keep, "keep the scratch folder with the objects and results");
   app.add_flag("--host-times", hostTimes,
                "one more run of each command and size that times the emulated Modeler's calls apart from the module");
@@ -587,6 +589,10 @@ int main(int argc, char** argv) {
 
       for (std::size_t c = 0; c < std::size(commandCases); ++c) {
         const CommandCase& command = commandCases[c];
+        if (!only.empty() && std::find(only.begin(), only.end(), command.name) == only.end()) {
+          fileSizes.bytes.push_back(0);
+          continue;
+        }
         const fs::path output = scratch.path() / (std::string(command.name) + "-" + tag + ".lwo");
         const cli::RunOptions options = runOptions(command, objects, output);
         SizeResult result{size, generated.figures->points, std::nullopt, std::nullopt, ""};
@@ -627,6 +633,7 @@ int main(int argc, char** argv) {
     }
 
     for (std::size_t c = 0; c < std::size(commandCases); ++c) {
+      if (tables[c].empty()) continue;
       printCommandTable(commandCases[c], tables[c], repeat);
       printHostTimes(commandCases[c], tables[c]);
     }

@@ -171,7 +171,7 @@ void read(Run& run, const std::string& modulePath) {
       lwo::LoadedObject source = sourceRead.get();
       run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from);
       if (!options.fg.empty()) findLayers(run.loaded.object, parseLayerNumbers(options.fg));  // the target's, not the source's
-      run.extent = appendAsBackground(run.loaded.object, source.object);
+      run.extent = appendAsBackground(run.loaded.object, std::move(source.object));
     }
   } catch (const lwo::Error& failure) {
     throw RunFailure{failure.what(), exitFile};

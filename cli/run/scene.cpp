@@ -113,7 +113,7 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
   current(2, absolute ? typeCode("SPOT") : typeCode("MORF"), choice.morphMap);
 }
 
-TargetExtent appendAsBackground(Object& target, const Object& source) {
+TargetExtent appendAsBackground(Object& target, Object&& source) {
   const TargetExtent extent = target.extent();
   const auto layerBase = std::uint32_t(target.layers.size());
   const auto pointBase = std::uint32_t(target.points.size());
@@ -126,12 +126,15 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
     layer.role = LayerRole::background;
     target.layers.push_back(std::move(layer));
   }
+  // Each table of the source is let go once it is taken, so that the
+  // object is held once and a half at most, not twice.
   target.points.reserve(target.points.size() + source.points.size());
   for (auto point : source.points) {
     point.layer += layerBase;
     point.selected = false;
     target.points.push_back(point);
   }
+  std::vector<mesh::Point>().swap(source.points);
   target.polygons.reserve(target.polygons.size() + source.polygons.size(),
                           target.polygons.cornerCount() + source.polygons.cornerCount());
   std::vector<std::uint32_t> corners;
@@ -140,14 +143,13 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
     for (auto& corner : corners) corner += pointBase;
     target.polygons.add(polygon.type, polygon.flags, polygon.layer + layerBase, corners);
   }
-  for (const auto& map : source.maps) {
+  source.polygons = {};
+  for (auto& map : source.maps) {
     VertexMap* into = target.findMap(map.type(), map.name());
     if (into == nullptr) into = &target.addMap(map.type(), map.name(), map.dimension());
-    if (into->dimension() != map.dimension()) continue;  // not the same map, whatever its name
-    into->reservePoints(into->pointSlotCount() + map.pointValueCount());
-    map.forEachPointValue([&](std::uint32_t p, const float* v) { into->set(p + pointBase, v); });
-    map.forEachPolygonValue(
-        [&](std::uint32_t p, std::uint32_t q, const float* v) { into->setOnPolygon(p + pointBase, q + polygonBase, v); });
+    // Another dimension is not the same map, whatever its name.
+    if (into->dimension() == map.dimension()) into->appendShifted(map, pointBase, polygonBase);
+    map = VertexMap(map.type(), map.name(), map.dimension());
   }
   return extent;
 }

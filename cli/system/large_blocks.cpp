@@ -21,6 +21,10 @@ void keepFreedMemory() {
   // own, and up to 1 GiB freed at the heap's top stays with the program.
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // One heap for every thread: a reading thread's blocks freed go back where
+  // the next phase finds them, not to an arena of their own that only maps
+  // fresh pages for a large block.
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
