@@ -46,6 +46,7 @@ TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, b
   run.forecasts = forecastMaps(object, run.pairing);
   run.addMissingUvs = addMissingUvs;
   if (addMissingUvs) run.placeholders = addUvPlaceholders(object, run.pairing);
+  releasePositions(run.pairing);
   run.unmatchedSet = std::move(unmatchedSet);
   run.sourceMaps = sourceMaps;
   return run;
