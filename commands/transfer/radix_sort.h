@@ -86,7 +86,7 @@ bool stableRadixSort(Entry* entries, size_t length, Key key) {
     ascending = ascending && previous <= bits;
     previous = bits;
   }
-  if (ascending) return true;
+  if (ascending || varying == 0) return true;
   const int low = lowestBit(varying), high = highestBit(varying) + 1;
   Entry* scratch = heapArray<Entry>(length);
   if (scratch == nullptr) return false;
