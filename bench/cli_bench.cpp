@@ -2,7 +2,9 @@
 // `falloff` cost on realistic objects, phase by phase (cli::runCommand's own
 // clock) with peak memory; with --host-times, one more run of each times the
 // emulated Modeler's calls, to tell the module's share of the command phase
-// (what it would cost in the real Modeler) from the host's. Every run is a child process of its own, so that
+// (what it would cost in the real Modeler) from the host's; and the peak
+// memory of reading a file of a FORM header and zeros (sparse, millions of
+// empty chunks) against its size. Every run is a child process of its own, so that
 // one run's peak does not hide the next; the parent stays small, since a
 // child starts with the parent's resident pages.
 #include <sys/resource.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -192,19 +195,21 @@ struct CommandCase {
   bool addMissingUvs = false;
 };
 
-constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all -o OUT"};
+constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all --no-add-missing-uvs -o OUT"};
 constexpr CommandCase nearTransferCase{CommandCase::Kind::nearTransfer, "transfer-near", "Brackwen",
-                                       "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 -o OUT "
+                                       "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 "
+                                       "--no-add-missing-uvs -o OUT "
                                        "(JITTERED: TARGET with every point moved by 1e-4)"};
 constexpr CommandCase sampledTransferCase{CommandCase::Kind::sampledTransfer, "transfer-sampled", "Brackwen",
-                                          "brackwen transfer OFFSET --from SOURCE --choose all --sample surface -o OUT "
+                                          "brackwen transfer OFFSET --from SOURCE --choose all --sample surface "
+                                          "--no-add-missing-uvs -o OUT "
                                           "(OFFSET: TARGET moved across its quads and 1 mm up, off every point)"};
 constexpr CommandCase normalizeCase{CommandCase::Kind::normalize, "normalize", "NormalizeWghtMap",
                                     "brackwen normalize SOURCE --choose weight:NAME (x4) -o OUT"};
 constexpr CommandCase falloffCase{CommandCase::Kind::falloff, "falloff", "SetWgtByDist", "brackwen falloff SOURCE --weight-map Falloff -o OUT"};
-// The target's UV map is flat: the seams come across as per-polygon values gained.
+// The target's UV map is flat: the seams come across as per-polygon values gained. Adding is the default.
 constexpr CommandCase addingUvsCase{CommandCase::Kind::transfer, "add-uvs", "Brackwen",
-                                    "brackwen transfer TARGET --from SOURCE --choose all --add-missing-uvs -o OUT", true};
+                                    "brackwen transfer TARGET --from SOURCE --choose all -o OUT", true};
 constexpr CommandCase commandCases[] = {transferCase,  nearTransferCase, addingUvsCase,
                                         sampledTransferCase, normalizeCase, falloffCase};
 constexpr const char* falloffMapName = "Falloff";
@@ -576,6 +581,65 @@ void printAgainstReadWrite(const std::vector<std::vector<SizeResult>>& tables,
   }
 }
 
+// ---- a FORM of zeros ------------------------------------------------------
+
+// A sparse file of size bytes: a FORM header that holds them all, then zeros,
+// which read as empty chunks of ID 0 (and take no disk space).
+void writeFormOfZeros(const fs::path& path, std::uint64_t size) {
+  const auto length = std::uint32_t(size - 8);
+  const unsigned char header[12] = {'F', 'O', 'R', 'M', std::uint8_t(length >> 24), std::uint8_t(length >> 16),
+                                    std::uint8_t(length >> 8), std::uint8_t(length), 'L', 'W', 'O', '2'};
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+  }
+  fs::resize_file(path, size);
+}
+
+struct ZerosFigures {
+  std::int64_t before = 0, peak = 0;  // kilobytes resident before the read and at most
+  std::int64_t nanoseconds = 0;
+  std::uint64_t chunks = 0;  // entries of the chunk table
+};
+
+ZerosFigures readZeros(const fs::path& path) {
+  ZerosFigures figures;
+  figures.before = peakKilobytes();
+  const Clock::time_point start = Clock::now();
+  const lwo::LoadedObject loaded = lwo::readObject(path.string());
+  figures.nanoseconds = nanoseconds(Clock::now() - start);
+  figures.peak = peakKilobytes();
+  figures.chunks = loaded.file.chunks.size();
+  return figures;
+}
+
+void printZerosTable(const std::vector<std::pair<std::uint64_t, ChildOutcome<ZerosFigures>>>& reads) {
+  std::cout << "\nreading a FORM of zeros (lwo::readObject in a child process; goal: peak <= 3 times the size)\n"
+            << cell("size", 11) << cell("read", 11) << cell("table", 9) << cell("peak RSS", 12)
+            << cell("peak / size", 13) << cell("growth: size", 14) << cell("RSS", 8) << "\n";
+  const ZerosFigures* previous = nullptr;
+  std::uint64_t previousSize = 0;
+  for (const auto& [size, outcome] : reads) {
+    std::cout << cell(bytesText(double(size)), 11);
+    if (!outcome.figures) {
+      std::cout << "  the read was " << outcome.failure << "\n";
+      previous = nullptr;
+      continue;
+    }
+    const ZerosFigures& read = *outcome.figures;
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.2f", double(read.peak) * 1024 / double(size));
+    std::cout << cell(timeText(read.nanoseconds), 11) << cell(std::to_string(read.chunks), 9)
+              << cell(bytesText(double(read.peak) * 1024), 12) << cell(ratio, 13);
+    if (previous != nullptr)
+      std::cout << cell(factorText(double(size), double(previousSize)), 14)
+                << cell(factorText(double(read.peak), double(previous->peak)), 8);
+    std::cout << "\n";
+    previous = &read;
+    previousSize = size;
+  }
+}
+
 struct Goal {
   const CommandCase* command;
   double seconds;
@@ -615,7 +679,8 @@ int main(int argc, char** argv) {
   int repeat = 1;
   std::uint32_t rounds = 5;
   std::string modulePath = BRACKWEN_MODULE_FILE;
-  bool keep = false, hostTimes = false;
+  bool keep = false, hostTimes = false, noCommands = false;
+  std::vector<std::uint64_t> zeroMegabytes = {25, 100, 400};
   app.add_option("--sizes", sizes, "points per object, e.g. 10000,100000")->delimiter(',')->capture_default_str();
   app.add_option("--repeat", repeat, "runs of each command per size (the table shows medians)")
       ->check(CLI::Range(1, 100))->capture_default_str();
@@ -627,6 +692,9 @@ int main(int argc, char** argv) {
   app.add_flag("--keep", keep, "keep the scratch folder with the objects and results");
   app.add_flag("--host-times", hostTimes,
                "one more run of each command and size that times the emulated Modeler's calls apart from the module");
+  app.add_option("--zeros", zeroMegabytes, "sizes in MB of the FORMs of zeros to read, e.g. 100,400")
+      ->delimiter(',')->capture_default_str();
+  app.add_flag("--no-commands", noCommands, "only the FORMs of zeros");
   CLI11_PARSE(app, argc, argv);
   std::sort(sizes.begin(), sizes.end());
   sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
@@ -637,6 +705,18 @@ int main(int argc, char** argv) {
     std::vector<FileSizes> files;
     std::vector<std::pair<const Goal*, ChildOutcome<RoundFigures>>> alone;
     std::vector<std::pair<std::uint64_t, ReadWriteFigures>> readWrites;  // SOURCE read and written once, per size
+
+    std::vector<std::pair<std::uint64_t, ChildOutcome<ZerosFigures>>> zeroReads;
+    for (const std::uint64_t megabytes : zeroMegabytes) {
+      // 12 bytes of header and a whole number of empty chunks.
+      const std::uint64_t size = 12 + (megabytes * 1'000'000 - 12) / 8 * 8;
+      const fs::path zeros = scratch.path() / ("zeros-" + std::to_string(megabytes) + ".lwo");
+      writeFormOfZeros(zeros, size);
+      std::cerr << "[zeros " << megabytes << " MB] reading\n";
+      zeroReads.emplace_back(size, inChild([&] { return readZeros(zeros); }));
+      fs::remove(zeros);
+    }
+    if (noCommands) sizes.clear();
 
     for (std::size_t size : sizes) {
       const std::string tag = std::to_string(size);
@@ -702,15 +782,18 @@ int main(int argc, char** argv) {
         for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) fs::remove(entry.path());
     }
 
-    for (std::size_t c = 0; c < std::size(commandCases); ++c) {
-      if (tables[c].empty()) continue;
-      printCommandTable(commandCases[c], tables[c], repeat);
-      printHostTimes(commandCases[c], tables[c]);
+    if (!sizes.empty()) {
+      for (std::size_t c = 0; c < std::size(commandCases); ++c) {
+        if (tables[c].empty()) continue;
+        printCommandTable(commandCases[c], tables[c], repeat);
+        printHostTimes(commandCases[c], tables[c]);
+      }
+      printNearCost(tables[0], tables[1]);
+      printSampledCost(tables[0], tables[3]);
+      printFileTable(files);
+      printAgainstReadWrite(tables, readWrites);
     }
-    printNearCost(tables[0], tables[1]);
-    printSampledCost(tables[0], tables[3]);
-    printFileTable(files);
-    printAgainstReadWrite(tables, readWrites);
+    if (!zeroReads.empty()) printZerosTable(zeroReads);
     if (!alone.empty()) {
       std::cout << "\nthe command phase alone (host.run on the object read once), " << files.back().points
                 << " points, every point selected\n";

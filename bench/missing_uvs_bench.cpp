@@ -1,6 +1,8 @@
 // `transfer --add-missing-uvs`, the command line's side at 10k to 1M selected
-// points: placing the placeholders before the run, and taking back those the
-// run left (here all of them, as no module runs).
+// points, and on polygons of up to 1,023 corners: placing the placeholders
+// before the run, and taking back those the run left (here all of them, as no
+// module runs). On the large polygons the time per corner stays level and the
+// fitted growth is O(N); it once grew with the cube of the corners.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/hostile_objects.h"
+#include "cli/run/scene.h"
 #include "cli/transfer/missing_uvs.h"
 #include "mesh/object.h"
 
@@ -71,5 +75,35 @@ void AddMissingUvs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(AddMissingUvs)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Discs of many corners, source and target at one place: polygons of 1,023
+// corners from 10 to 160 of them, and 40 polygons of 127 to 1,023 corners.
+void placeOnLargePolygons(benchmark::State& state, std::size_t polygons, std::size_t corners) {
+  mesh::Object prepared = bench::largePolygons(polygons, corners);
+  modeler::HostSettings settings;
+  cli::applyScene(prepared, settings, {{2}, {1}, {}, {}, {}, {}, {}});
+  const cli::Pairing pairing = cli::pairSelectedPoints(prepared, std::nullopt);
+  for (auto _ : state) {
+    state.PauseTiming();
+    mesh::Object object = prepared;
+    state.ResumeTiming();
+    const cli::UvPlaceholders placeholders = cli::addUvPlaceholders(object, pairing);
+    benchmark::DoNotOptimize(cli::takeBackUvPlaceholders(object, placeholders));
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(polygons * corners));
+  state.SetComplexityN(std::int64_t(polygons * corners));
+}
+
+void AddMissingUvsOnPolygonsOf1023Corners(benchmark::State& state) {
+  placeOnLargePolygons(state, std::size_t(state.range(0)), 1023);
+}
+BENCHMARK(AddMissingUvsOnPolygonsOf1023Corners)
+    ->RangeMultiplier(2)->Range(10, 160)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void AddMissingUvsOn40PolygonsByCorners(benchmark::State& state) {
+  placeOnLargePolygons(state, 40, std::size_t(state.range(0)));
+}
+BENCHMARK(AddMissingUvsOn40PolygonsByCorners)
+    ->Arg(127)->Arg(255)->Arg(511)->Arg(1023)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

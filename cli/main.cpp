@@ -1,6 +1,8 @@
 // brackwen: a headless Modeler that runs the module's commands on LWO2 and LWO3 objects.
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -32,16 +34,48 @@ using namespace cli;
 struct Failure {
   std::string text;
   int status;
+  const char* code;
 };
 
 // What failed outside the module and the object files: exit 4 is the module's;
 // memory running out is 3, any other failure of brackwen's own 5.
 Failure failureOf(const std::exception& failure) {
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
-    return {"out of memory: the run needed more memory than the system would give", exitFile};
+    return {outOfMemoryText, exitFile, errorMemory};
   if (dynamic_cast<const std::length_error*>(&failure) != nullptr)
-    return {std::string("out of memory: the object is too large to hold (") + failure.what() + ")", exitFile};
-  return {std::string("brackwen failed: ") + failure.what(), exitInternal};
+    return {std::string("out of memory: the object is too large to hold (") + failure.what() + ")", exitFile,
+            errorMemory};
+  return {std::string("brackwen failed: ") + failure.what(), exitInternal, errorInternal};
+}
+
+// `brackwen servers`: the module's servers, class and name, as the Modeler finds them.
+int listServers(const std::string& modulePath, bool json, const std::function<int(const Failure&)>& fail) {
+  std::optional<modeler::LoadedModule> module;
+  try {
+    module.emplace(modeler::LoadedModule::open(modulePath));
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& failure) {
+    return fail({failure.what(), exitModule, errorModuleUnloadable});
+  }
+  nlohmann::json list = nlohmann::json::array();
+  for (const ServerRecord* record = module->descriptor().serverDefs; record && record->name; ++record) {
+    if (!json) std::cout << record->className << "  " << record->name << "\n";
+    nlohmann::json server = nlohmann::json::object();
+    putText(server, "class", record->className);
+    putText(server, "name", record->name);
+    list.push_back(std::move(server));
+  }
+  if (json) {
+    nlohmann::json report = reportHeader("servers", exitSuccess);
+    // Its name alone: the same report on every system, wherever the module lies. Through char8_t, as UTF-8 on Windows too.
+    const std::u8string name =
+        std::filesystem::path(std::u8string(modulePath.begin(), modulePath.end())).filename().u8string();
+    putText(report, "module", std::string(name.begin(), name.end()));
+    report["servers"] = std::move(list);
+    std::cout << reportText(report);
+  }
+  return exitSuccess;
 }
 
 }  // namespace
@@ -67,18 +101,20 @@ int main(int argc, char** argv) {
   const bool failuresInJson =
       requested.json &&
       (requested.command.empty() || std::find(reporting.begin(), reporting.end(), requested.command) != reporting.end());
-  auto reportFailure = [&](const std::string& what, int status) {
-    std::cerr << "brackwen: " << what << "\n";
-    if (failuresInJson) std::cout << reportText(failureReport(requested.command, status, what));
-    return status;
+  auto reportFailure = [&](const Failure& failure) {
+    std::cerr << "brackwen: " << failure.text << "\n";
+    if (failuresInJson)
+      std::cout << reportText(failureReport(requested.command, failure.status, failure.text, failure.code));
+    return failure.status;
   };
   try {
     app.parse(int(argumentTexts.size()), argumentTexts.data());
   } catch (const CLI::ParseError& error) {
-    if (std::optional<std::string> text = parseFailureText(app, error)) return reportFailure(*text, exitUsage);
+    const char* code = parseFailureCode(app, error);
+    if (std::optional<std::string> text = parseFailureText(app, error)) return reportFailure({*text, exitUsage, code});
     int status = app.exit(error);
     if (status == 0) return exitSuccess;
-    if (failuresInJson) std::cout << reportText(failureReport(requested.command, exitUsage, error.what()));
+    if (failuresInJson) std::cout << reportText(failureReport(requested.command, exitUsage, error.what(), code));
     return exitUsage;
   }
 
@@ -89,27 +125,13 @@ int main(int argc, char** argv) {
       InfoDetail detail;
       if (!line.infoLayers.empty()) detail.layers = parseLayerNumbers(line.infoLayers);
       detail.values = line.infoValues;
-      return runInfoCommand(line.infoObject, line.infoJson || line.infoReport == "json", detail, progress, std::cout,
-                            std::cerr);
+      detail.map = line.infoMap;
+      detail.names = line.infoNames;
+      return runInfoCommand(line.infoObject, line.inJson(), detail, progress, std::cout, std::cerr);
     }
-    if (*line.servers) {
-      std::optional<modeler::LoadedModule> module;
-      try {
-        module.emplace(modeler::LoadedModule::open(line.modulePath));
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const std::exception& failure) {
-        return reportFailure(failure.what(), exitModule);
-      }
-      nlohmann::json list = nlohmann::json::array();
-      for (const ServerRecord* record = module->descriptor().serverDefs; record && record->name; ++record) {
-        if (line.serversJson) list.push_back({{"class", record->className}, {"name", record->name}});
-        else std::cout << record->className << "  " << record->name << "\n";
-      }
-      if (line.serversJson) std::cout << reportText(list);
-      return exitSuccess;
-    }
-    if (*line.show) return runShowCommand(line.showOptions, std::cout, std::cerr, progress);
+    if (*line.servers) return listServers(line.modulePath, line.inJson(), reportFailure);
+    if (*line.show) return runShowCommand(line.showOptions, line.inJson(), std::cout, std::cerr, progress);
+    line.runOptions.json = line.inJson();
     std::string server = line.server;
     if (*line.falloff) server = "SetWgtByDist";
     if (*line.transfer) server = "Brackwen";
@@ -121,13 +143,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::RuntimeError& failure) {
     return failure.get_exit_code();
   } catch (const lwo::Error& failure) {
-    return reportFailure(failure.what(), exitFile);
+    return reportFailure({failure.what(), exitFile, fileErrorCode(failure, false)});
   } catch (const std::invalid_argument& failure) {
-    return reportFailure(failure.what(), exitUsage);
+    return reportFailure({failure.what(), exitUsage, errorBadValue});
   } catch (const UsageError& failure) {
-    return reportFailure(failure.what(), exitUsage);
+    return reportFailure({failure.what(), exitUsage, failure.code()});
   } catch (const std::exception& failure) {
-    const Failure failed = failureOf(failure);
-    return reportFailure(failed.text, failed.status);
+    return reportFailure(failureOf(failure));
   }
 }

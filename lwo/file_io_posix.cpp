@@ -112,7 +112,7 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
     ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      throw IoError(path, "cannot write: " + errorText(errno));
+      throw IoError(path, "cannot write: " + errorText(errno), Fault::unwritable);
     }
     done += std::size_t(wrote);
   }
@@ -162,7 +162,10 @@ struct FileReplacement::State {
     temporaryName.clear();
   }
 
-  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what); }
+  // Preparing refuses a target; once the commit begins, writing it fails.
+  Fault failing = Fault::refused;
+  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what, failing); }
+  [[noreturn]] void fail(const std::string& what, Fault fault) const { throw IoError(path, what, fault); }
 
   // Follows the name at the end of the path through its symlinks, each held to mayFollow, and opens the
   // folder the file is or would be in. Each folder is opened from the one before, so that the folder
@@ -241,7 +244,7 @@ struct FileReplacement::State {
       struct stat opened {};
       if (locked) {
         if (::flock(locked.get(), LOCK_EX | LOCK_NB) != 0) {
-          if (errno == EWOULDBLOCK) fail(fileio::lockedText());
+          if (errno == EWOULDBLOCK) fail(fileio::lockedText(), Fault::busy);
           locked.reset();  // a filesystem without locks: the identity check alone
         }
       } else if (errno != EACCES) {
@@ -262,7 +265,7 @@ struct FileReplacement::State {
       group = opened.st_gid;
       return;
     }
-    fail(fileio::changedText());
+    fail(fileio::changedText(), Fault::changed);
   }
 
   void removeStaleTemporaries() {
@@ -329,11 +332,11 @@ struct FileReplacement::State {
     struct stat now {};
     if (::fstatat(folder.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) fail("cannot look at the target: " + errorText(errno));
-      if (identity) fail(fileio::changedText());
+      if (identity) fail(fileio::changedText(), Fault::changed);
     } else if (!identity) {
-      fail(fileio::appearedText());
+      fail(fileio::appearedText(), Fault::changed);
     } else if (Identity(now) != *identity) {
-      fail(fileio::changedText());
+      fail(fileio::changedText(), Fault::changed);
     }
   }
 
@@ -348,7 +351,7 @@ struct FileReplacement::State {
   // A new file, never over one created meanwhile.
   void placeNew() {
     if (temporaryName.empty()) {
-      if (!linkUnnamed(name)) fail(fileio::appearedText());
+      if (!linkUnnamed(name)) fail(fileio::appearedText(), Fault::changed);
       return;
     }
 #ifdef RENAME_NOREPLACE
@@ -356,7 +359,7 @@ struct FileReplacement::State {
       temporaryName.clear();
       return;
     }
-    if (errno == EEXIST) fail(fileio::appearedText());
+    if (errno == EEXIST) fail(fileio::appearedText(), Fault::changed);
     if (errno != EINVAL && errno != ENOSYS) fail("cannot put the new file in place: " + errorText(errno));
 #endif
     // Without the kernel's check, as close to it as can be: the target was missing a moment ago.
@@ -411,6 +414,7 @@ void FileReplacement::commit() {
   State& state = *state_;
   if (state.spent) throw std::logic_error("FileReplacement::commit twice");
   state.spent = true;
+  state.failing = Fault::unwritable;
   try {
     state.takeOwnerAndMode();
     if (::fsync(state.temporary.get()) != 0) state.fail("cannot flush to disk: " + errorText(errno));

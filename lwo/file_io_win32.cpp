@@ -169,7 +169,10 @@ struct FileReplacement::State {
     temporaryPath.clear();
   }
 
-  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what); }
+  // Preparing refuses a target; once the commit begins, writing it fails.
+  Fault failing = Fault::refused;
+  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what, failing); }
+  [[noreturn]] void fail(const std::string& what, Fault fault) const { throw IoError(path, what, fault); }
 
   void split() {
     const std::size_t slash = systemTarget.find_last_of(L"\\/");
@@ -224,7 +227,7 @@ struct FileReplacement::State {
     }
     OVERLAPPED at = lockedByte();
     if (lockable && !::LockFileEx(locked.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) fail(fileio::lockedText());
+      if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) fail(fileio::lockedText(), Fault::busy);
     }
     identity = Identity(info);
     links = info.nNumberOfLinks;
@@ -278,13 +281,13 @@ struct FileReplacement::State {
     if (!now) {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND) fail("cannot look at the target: " + errorText(error));
-      if (identity) fail(fileio::changedText());
+      if (identity) fail(fileio::changedText(), Fault::changed);
       return;
     }
-    if (!identity) fail(fileio::appearedText());
+    if (!identity) fail(fileio::appearedText(), Fault::changed);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(now.get(), &info)) fail("cannot look at the target: " + lastError());
-    if (Identity(info) != *identity) fail(fileio::changedText());
+    if (Identity(info) != *identity) fail(fileio::changedText(), Fault::changed);
   }
 
   // The old file goes to a backup name and is removed after: on a failure halfway it is moved back.
@@ -303,7 +306,7 @@ struct FileReplacement::State {
   void placeNew() {
     if (!::MoveFileExW(temporaryPath.c_str(), systemTarget.c_str(), MOVEFILE_WRITE_THROUGH)) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) fail(fileio::appearedText());
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) fail(fileio::appearedText(), Fault::changed);
       fail("cannot put the new file in place: " + errorText(error));
     }
     temporaryPath.clear();
@@ -344,7 +347,7 @@ void FileReplacement::append(std::span<const std::uint8_t> bytes) {
     DWORD wrote = 0;
     if (!::WriteFile(state.temporary.get(), bytes.data() + done, DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30)),
                      &wrote, nullptr))
-      state.fail("cannot write: " + lastError());
+      state.fail("cannot write: " + lastError(), Fault::unwritable);
     done += wrote;
   }
 }
@@ -353,6 +356,7 @@ void FileReplacement::commit() {
   State& state = *state_;
   if (state.spent) throw std::logic_error("FileReplacement::commit twice");
   state.spent = true;
+  state.failing = Fault::unwritable;
   try {
     if (!::FlushFileBuffers(state.temporary.get())) state.fail("cannot flush to disk: " + lastError());
     state.temporary.reset();  // the replacement opens it itself

@@ -41,11 +41,17 @@ enum class ChunkKind : std::uint8_t {
   other,        // everything kept unread: SURF, CLIP, ENVL, BBOX, OTAG, unknown IDs, ...
 };
 
+// One chunk, or a run of chunks that the object does not read: consecutive
+// chunks of kind other, but for SURF (whose name is read) and BBOX (which new
+// maps go after), share the first one's entry, whose extent covers them all,
+// so that a file of millions of empty chunks costs one entry and the table at
+// most one per chunk read and one per run between them.
 struct Chunk {
   ChunkId id = 0;
   ChunkKind kind = ChunkKind::other;
   std::size_t offset = 0;    // of its header in the file
   std::uint32_t length = 0;  // of its data, the pad byte not counted
+  std::uint32_t folded = 0;  // bytes of the chunks after it that this entry holds too
   // What is current after this chunk; noIndex when nothing is.
   std::uint32_t layer = noIndex;        // index into Object::layers
   std::uint32_t pointList = noIndex;    // index into FileLayout::pointLists
@@ -54,7 +60,7 @@ struct Chunk {
   ChunkId formType = 0;                 // a nested FORM's form type
 
   std::size_t dataOffset() const { return offset + 8; }
-  std::size_t extent() const { return 8 + std::size_t(length) + (length & 1u); }  // header, data, pad
+  std::size_t extent() const { return 8 + std::size_t(length) + (length & 1u) + folded; }  // header, data, pad, run
 };
 
 // The points of one PNTS chunk: global point indexes first .. first + count - 1.

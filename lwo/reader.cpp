@@ -33,8 +33,46 @@ constexpr ChunkId idVmpa = typeCode("VMPA");
 // Polygon tag types whose tags index TAGS; the others are kept unread.
 constexpr ChunkId tagTypesNamingTags[] = {idSurf, typeCode("PART")};
 
+// A chunk the object takes nothing from and the writer places nothing by: kept as bytes, in a run with its
+// neighbours of the same sort (layout.h). SURF gives a surface's name; new maps go after a BBOX.
+bool keptUnread(ChunkId id, Format format) {
+  switch (id) {
+    case idLayr:
+    case idPnts:
+    case idPols:
+    case idTags:
+    case idPtag:
+    case idVmap:
+    case idVmad:
+    case idVmpa:
+    case idSurf:
+    case typeCode("BBOX"): return false;
+    case idForm: return format != Format::lwo3;
+    default: return true;
+  }
+}
+
+// The entries of the chunk table from pos on, counted over the chunk headers
+// alone, so that the table is reserved at its size once rather than grown to
+// as much as twice it. Stops at a header that does not fit, where the read fails.
+std::size_t tableEntries(const std::uint8_t* data, std::size_t pos, std::size_t end, Format format) {
+  std::size_t entries = 0;
+  bool lastUnread = false;
+  while (pos < end && end - pos >= 8) {
+    const std::uint32_t length = loadU4(data + pos + 4);
+    if (length > end - pos - 8) break;
+    const bool unread = keptUnread(loadU4(data + pos), format);
+    if (!(unread && lastUnread)) ++entries;
+    lastUnread = unread;
+    pos += 8 + std::size_t(length) + (length & 1u);
+  }
+  return entries;
+}
+
 
 class Reader;
+
+static_assert(sizeof(Chunk) <= 48, "the chunk table's share of the read's memory, as reader.h reckons it");
 
 struct FormHeader {
   std::uint32_t length;
@@ -43,16 +81,18 @@ struct FormHeader {
 
 // The FORM header alone.
 FormHeader checkFormHeader(std::span<const std::uint8_t> head, const std::string& name) {
-  auto fail = [&](const char* chunk, std::size_t offset, std::string reason) {
-    throw FormatError(name, chunk, 0, offset, std::move(reason));
+  auto fail = [&](const char* chunk, std::size_t offset, std::string reason, Fault fault = Fault::malformed) {
+    throw FormatError(name, chunk, 0, offset, std::move(reason), fault);
   };
-  if (head.empty()) fail("", 0, "empty file, not an LWO2 or LWO3 object");
-  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 or LWO3 object: not an IFF FORM");
+  constexpr Fault none = Fault::notAnObject;
+  if (head.empty()) fail("", 0, "empty file, not an LWO2 or LWO3 object", none);
+  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0)
+    fail("", 0, "not an LWO2 or LWO3 object: not an IFF FORM", none);
   if (head.size() < 12) fail("FORM", head.size(), "file ends inside the FORM header");
   const std::uint32_t formType = loadU4(head.data() + 8);
-  if (formType == idLwob) fail("FORM", 8, "not an LWO2 or LWO3 object: form type LWOB, the format before layers");
+  if (formType == idLwob) fail("FORM", 8, "not an LWO2 or LWO3 object: form type LWOB, the format before layers", none);
   if (formType != idLwo2 && formType != idLwo3)
-    fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType));
+    fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType), none);
   const std::uint32_t formLength = loadU4(head.data() + 4);
   if (formLength < 4) fail("FORM", 4, "FORM length " + std::to_string(formLength) + " leaves no room for its form type");
   return {formLength, formType == idLwo3 ? Format::lwo3 : Format::lwo2};
@@ -112,7 +152,8 @@ class Cursor {
 
 class Reader {
  public:
-  Reader(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) : limits_(limits) {
+  Reader(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits, const ReadProgress& progress)
+      : limits_(limits), progress_(progress) {
     loaded_.file.bytes = std::move(bytes);
     loaded_.file.name = std::move(name);
   }
@@ -156,6 +197,7 @@ class Reader {
   };
   std::vector<OpenForm> openForms_;
   ReadLimits limits_;
+  const ReadProgress& progress_;
   std::size_t mapBytes_ = 0;  // of every map read so far, kept up to date chunk by chunk
   std::size_t surfaceNameBytes_ = 0;  // of every surface name read so far
   void checkMemory(std::size_t offset);
@@ -189,6 +231,8 @@ LoadedObject Reader::run() {
   const std::string truncation = "the file is truncated: its FORM length " + std::to_string(formLength) + " needs " +
                                  std::to_string(formEnd) + " bytes, the file has " + std::to_string(size);
   std::size_t pos = 12;
+  file().chunks.reserve(tableEntries(data, pos, end, header.format));
+  bool lastUnread = false;  // the last entry is a run of chunks kept unread, which the next such chunk joins
   while (pos < end) {
     chunkOffset_ = pos;
     chunkId_.clear();
@@ -200,18 +244,31 @@ LoadedObject Reader::run() {
     chunk.id = loadU4(data + pos);
     chunk.offset = pos;
     chunk.length = loadU4(data + pos + 4);
-    chunkId_ = idText(chunk.id);
     const std::size_t room = end - pos - 8;
-    if (chunk.length > room)
+    // The ID as messages tell it, made only for a chunk read or refused: a run of millions of empty ones
+    // costs no text each.
+    if (chunk.length > room) {
+      chunkId_ = idText(chunk.id);
       fail(pos + 4, "length " + std::to_string(chunk.length) + " runs past the end of the " +
                         (truncated ? "file; " + truncation : "FORM (" + counted(room, "byte") + " left)"));
-    if ((chunk.length & 1) && chunk.length == room)
+    }
+    if ((chunk.length & 1) && chunk.length == room) {
+      chunkId_ = idText(chunk.id);
       fail(pos + 8 + chunk.length, truncated ? "pad byte after the odd length missing: " + truncation
                                              : "pad byte after the odd length missing at the end of the FORM");
-    file().chunks.push_back(chunk);
-    readChunk(file().chunks.back());
-    checkMemory(pos);
+    }
+    const bool unread = keptUnread(chunk.id, file().format);
+    if (unread && lastUnread) {
+      file().chunks.back().folded += std::uint32_t(chunk.extent());  // within the FORM, so below 4 GiB
+    } else {
+      chunkId_ = idText(chunk.id);
+      file().chunks.push_back(chunk);
+      readChunk(file().chunks.back());
+      checkMemory(pos);
+    }
+    lastUnread = unread;
     pos += chunk.extent();
+    if (progress_) progress_(pos, size);
   }
   if (truncated) {
     chunkId_ = "FORM";
@@ -499,19 +556,20 @@ void Reader::readMap(Cursor& in, Chunk& chunk, bool perPolygon) {
 
 }  // namespace
 
-LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) {
-  return Reader(std::move(bytes), std::move(name), limits).run();
+LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits,
+                             const ReadProgress& progress) {
+  return Reader(std::move(bytes), std::move(name), limits, progress).run();
 }
 
-LoadedObject readObject(const std::string& path, ReadLimits limits) {
+LoadedObject readObject(const std::string& path, ReadLimits limits, const ReadProgress& progress) {
   // Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
   // and a stream whose FORM is longer than a file may be.
   auto checkHead = [&](std::span<const std::uint8_t> head, bool regularFile) {
     const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
     if (!regularFile && formEnd > defaultReadLimit)
-      throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit));
+      throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit), Fault::tooLarge);
   };
-  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits);
+  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits, progress);
   loaded.file.path = path;
   return loaded;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,20 +38,29 @@ struct LoadedObject {
 // How much memory an object may take: a multiple of its file's size, and an
 // allowance for the fixed costs of layers and maps. The object's tables grow
 // with what the file holds (about 3 times the bytes of points, polygons and
-// map values; the layout's chunk table, the surfaces' names and the stack of
-// nested forms being walked up to 9 times the bytes of their chunks), so a
-// file past this asks for far more than it holds, and is refused as malformed.
+// map values; the surfaces' names and the stack of nested forms being walked
+// up to 9 times the bytes of their chunks), so a file past this asks for far
+// more than it holds, and is refused as malformed. The layout's chunk table,
+// counted too, holds an entry per chunk read and one per run of chunks kept
+// unread between them (layout.h), reserved at its size: at most 6 times the
+// file's size (48 bytes for every 8), and for a file of a FORM header and
+// zeros, millions of empty chunks, a single entry.
 struct ReadLimits {
   std::size_t memoryPerFileByte = 16;
   std::size_t memoryAllowance = std::size_t(256) << 20;
 };
 
+// How far a read has come, for a progress line: the bytes of the file parsed
+// so far, of its size; told after each chunk, on the reading thread.
+using ReadProgress = std::function<void(std::uint64_t parsed, std::uint64_t size)>;
+
 // Throws FormatError for malformed bytes and IoError when the file cannot be
 // read. The FORM header is judged on the file's first 12 bytes, before the
 // rest is read: bytes that are no LWO2 or LWO3 FORM, and a stream (not a
 // regular file) whose FORM is longer than defaultReadLimit, are refused on them.
-LoadedObject readObject(const std::string& path, ReadLimits limits = {});
+LoadedObject readObject(const std::string& path, ReadLimits limits = {}, const ReadProgress& progress = {});
 // name is what messages call the bytes (a path, say).
-LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {});
+LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {},
+                             const ReadProgress& progress = {});
 
 }  // namespace lwo

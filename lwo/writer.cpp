@@ -418,8 +418,11 @@ std::vector<std::uint8_t> writeObject(const LoadedObject& loaded) { return Write
 
 FileReplacement prepareObjectFile(const std::string& path, const std::string& source, WriteOptions options) {
   if (!options.inPlace && !source.empty() && sameFile(source, path))
-    throw IoError(path, "is the file the object was read from; writing over it must be asked for (in place)");
-  return FileReplacement(path);
+    throw IoError(path, "is the file the object was read from; writing over it must be asked for (in place)",
+                  Fault::refused);
+  FileReplacement::Options replacing;
+  replacing.splitLinks = options.splitLinks;
+  return FileReplacement(path, replacing);
 }
 
 void writeObjectFile(const LoadedObject& loaded, FileReplacement& target) { target.commit(writeObject(loaded)); }

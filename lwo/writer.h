@@ -38,12 +38,13 @@ namespace lwo {
 std::vector<std::uint8_t> writeObject(const LoadedObject& loaded);
 
 struct WriteOptions {
-  bool inPlace = false;  // allow the target to be the file the object was read from
+  bool inPlace = false;     // allow the target to be the file the object was read from
+  bool splitLinks = false;  // replace a target with other names (hard links) all the same; they keep the old bytes
 };
 
 // Prepares the replacement of path by an object to be read from source (see
 // FileReplacement), before the work: source itself is refused as the target
-// unless options.inPlace.
+// unless options.inPlace, and a target with other names unless options.splitLinks.
 FileReplacement prepareObjectFile(const std::string& path, const std::string& source, WriteOptions options = {});
 
 // writeObject, then target.commit. Nothing is written when either fails.

@@ -430,6 +430,8 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   }
   WriteTarget& target = targetOf(e, type, name);
   const std::size_t sequence = e.writeCount++;
+  // One thread writes it: a plain store, no locked add, another thread reads it.
+  modeler.valuesWritten_.store(modeler.valuesWritten_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   const bool removal = values == nullptr;
   if (!removal && target.dimension < 0) target.dimension = dimension;
   if (!removal && target.firstSet == SIZE_MAX) target.firstSet = sequence;

@@ -398,6 +398,7 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   if (settings_.timeCalls) clock.emplace().start();
   validate(object_);
   journal_ = {};
+  valuesWritten_ = 0;
   misuse_.reset();
   heap_.reset();
   session_ = std::make_unique<Session>(*this, argument);

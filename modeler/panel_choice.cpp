@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "modeler/listed_maps.h"
 #include "modeler/listing.h"
@@ -38,6 +39,25 @@ bool entryHoldsName(const ListedMap& row, const std::string& name) {
   ShownText prefix = showText(std::string_view(row.bytes).substr(0, row.bytes.size() - name.size()));
   return !prefix.icons.empty() && prefix.afterIcons().empty();
 }
+
+// The rows of every list by the core of their entry text, its bytes after
+// all leading icons and blanks, and by the text shown. An entry that holds a
+// name (entryHoldsName) has the name's core, so each request looks up the
+// rows of its name's core and tests those alone, instead of every row.
+struct RowIndex {
+  using Place = std::pair<std::size_t, std::size_t>;  // list, row
+  std::unordered_multimap<std::string_view, Place> byCore, byShown;
+
+  explicit RowIndex(const std::vector<MapList>& lists) {
+    for (std::size_t l = 0; l < lists.size(); ++l)
+      for (std::size_t r = 0; r < lists[l].rows.size(); ++r) {
+        const ListedMap& row = lists[l].rows[r];
+        byCore.emplace(core(row.bytes), Place{l, r});
+        byShown.emplace(row.shown, Place{l, r});
+      }
+  }
+  static std::string_view core(std::string_view text) { return text.substr(leadingMarkupLength(text)); }
+};
 
 std::string listing(const std::vector<MapList>& lists, const PanelView& view) {
   std::string text = "the panel \"" + view.title.shown + "\" lists ";
@@ -90,16 +110,27 @@ PanelDriver choiceDriver(PanelChoice choice) {
     // name's bytes is the one meant; only without one, the rows that show as
     // the name (a Shift-JIS name typed in UTF-8), when they are all one name.
     std::vector<std::set<std::size_t>> wanted(lists.size());
+    const RowIndex index(lists);
+    bool everyDone[4] = {};  // per kind, and [3] for every kind: a repeat wants nothing more
     for (const MapRequest& request : choice.requests) {
-      std::vector<std::pair<std::size_t, std::size_t>> holding, showing;  // list, row
-      for (std::size_t l = 0; l < lists.size(); ++l) {
-        if (request.kind && lists[l].kind != *request.kind) continue;
-        for (std::size_t r = 0; r < lists[l].rows.size(); ++r) {
-          const ListedMap& row = lists[l].rows[r];
-          if (request.everyMap || entryHoldsName(row, request.name)) holding.emplace_back(l, r);
-          else if (row.shown == request.name) showing.emplace_back(l, r);
-        }
+      auto ofKind = [&](std::size_t l) { return !request.kind || lists[l].kind == *request.kind; };
+      if (request.everyMap) {
+        bool& done = everyDone[request.kind ? int(*request.kind) : 3];
+        if (done || everyDone[3]) continue;
+        done = true;
+        for (std::size_t l = 0; l < lists.size(); ++l)
+          if (ofKind(l))
+            for (std::size_t r = 0; r < lists[l].rows.size(); ++r) wanted[l].insert(r);
+        continue;
       }
+      std::vector<RowIndex::Place> holding, showing;
+      for (auto [at, end] = index.byCore.equal_range(RowIndex::core(request.name)); at != end; ++at)
+        if (ofKind(at->second.first) && entryHoldsName(lists[at->second.first].rows[at->second.second], request.name))
+          holding.push_back(at->second);
+      for (auto [at, end] = index.byShown.equal_range(request.name); at != end; ++at)
+        if (ofKind(at->second.first) &&
+            !entryHoldsName(lists[at->second.first].rows[at->second.second], request.name))
+          showing.push_back(at->second);
       if (holding.empty() && !request.everyMap) {
         std::set<std::string_view> names;
         for (auto [l, r] : showing) names.insert(lists[l].rows[r].name);

@@ -596,6 +596,31 @@ void OpenPanel::perform(const UserAction& action) {
   }
 }
 
+ShownText OpenPanel::cellText(const ControlRecord& control, std::int32_t row, std::int32_t column) const {
+  ++panel_.toolkit->cellsRead_;
+  const char* text = control.cellText(control.userData, row, column);
+  if (text == nullptr) {
+    panel_.toolkit->reportMisuse("cell text",
+                                 "answered null for row " + std::to_string(row) + ", column " + std::to_string(column));
+    return showText("");
+  }
+  // The rows hold the object's map names, in the file's encoding; the headings are the module's text.
+  return row < 0 ? showText(text) : showText(text, panel_.toolkit->nameReading());
+}
+
+std::optional<bool> OpenPanel::rowChosen(int row) const {
+  requireOpen("a look");
+  for (const ControlRecord& control : panel_.record.controls) {
+    if (control.typeCode != LWT_MULTILIST || !control.shown) continue;
+    if (row < 0 || row >= control.rowCount(control.userData)) return std::nullopt;
+    // As view() draws it: the mark column only when it fits the list's width.
+    const std::int32_t width = control.columnWidth(control.userData, 0);
+    if (width <= 0 || width > control.width) return false;
+    return cellText(control, row, 0).hasIcon(checkMarkIcon);
+  }
+  return std::nullopt;
+}
+
 PanelView OpenPanel::view() const {
   requireOpen("a look");
   PanelRecord& record = panel_.record;
@@ -626,15 +651,7 @@ PanelView OpenPanel::view() const {
         used += width;
         list.columnWidths.push_back(width);
       }
-      auto cell = [&](std::int32_t row, std::int32_t column) {
-        const char* text = control.cellText(data, row, column);
-        if (text == nullptr) {
-          panel_.toolkit->reportMisuse("cell text", "answered null for row " + std::to_string(row) + ", column " +
-                                                        std::to_string(column));
-          return showText("");
-        }
-        return showText(text);
-      };
+      auto cell = [&](std::int32_t row, std::int32_t column) { return cellText(control, row, column); };
       auto columns = static_cast<std::int32_t>(list.columnWidths.size());
       for (std::int32_t column = 0; column < columns; ++column) list.headings.push_back(cell(-1, column));
       std::int32_t rows = control.rowCount(data);

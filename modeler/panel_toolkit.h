@@ -66,6 +66,7 @@ struct UserAction {
 };
 
 struct PanelState;
+struct ControlRecord;
 struct ToolkitAccess;
 
 // The user's side of a panel while open() blocks. Actions on a closed panel
@@ -73,6 +74,9 @@ struct ToolkitAccess;
 class OpenPanel {
  public:
   PanelView view() const;
+  // Whether a row of the first list shown bears the check mark, that row's
+  // first cell read alone; none when no list is shown or it has no such row.
+  std::optional<bool> rowChosen(int row) const;
   bool isOpen() const;
   void clickRow(int row, bool shift = false);  // on the first list shown
   void clickButton(int number);                // 0: the first button added
@@ -88,6 +92,7 @@ class OpenPanel {
   friend struct ToolkitAccess;
   explicit OpenPanel(PanelState& panel) : panel_(panel) {}
   void requireOpen(const char* action) const;
+  ShownText cellText(const ControlRecord& control, std::int32_t row, std::int32_t column) const;
   PanelState& panel_;
 };
 
@@ -169,11 +174,19 @@ class PanelToolkit {
   void beginActivation();
   void endActivation();
 
+  // How the list rows read, which hold the object's map names in the file's
+  // encoding (shown_text.h); the Modeler's own way unless set. Titles, tabs,
+  // buttons and headings are the module's texts, read the Modeler's way.
+  void setNameReading(TextReading reading) { nameReading_ = reading; }
+  TextReading nameReading() const { return nameReading_; }
+
   // Every panel made since the activation began, destroyed ones included.
   std::vector<const PanelRecord*> panels() const;
   const PanelRecord* lastPanel() const;
 
   const std::optional<Misuse>& misuse() const { return misuse_; }
+  // The cell texts asked of the module for the user's looks at open panels: the work reading them costs.
+  std::size_t cellsRead() const { return cellsRead_; }
   std::exception_ptr driverFailure() const { return driverFailure_; }
   // Rethrows the first exception a driver or a toolkit entry threw (an entry's is kept from the
   // module); does nothing when they all ran through.
@@ -195,6 +208,8 @@ class PanelToolkit {
   std::deque<PanelDriver> drivers_;
   std::optional<Misuse> misuse_;
   std::exception_ptr driverFailure_;
+  std::size_t cellsRead_ = 0;
+  TextReading nameReading_;
 };
 
 }  // namespace modeler

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/options/names.h"
 #include "cli/options/exit_status.h"
 
 namespace cli {
@@ -18,16 +17,17 @@ const char* outcomeWord(int status) {
   }
 }
 
-nlohmann::json reportHeader(std::string_view command, int status) {
+nlohmann::json reportHeader(std::string_view command, int status, const char* outcome) {
   return {{"version", reportVersion},
           {"command", command.empty() ? nlohmann::json(nullptr) : nlohmann::json(command)},
           {"status", status},
-          {"outcome", outcomeWord(status)}};
+          {"outcome", outcome != nullptr ? outcome : outcomeWord(status)}};
 }
 
-nlohmann::json failureReport(std::string_view command, int status, std::string_view error) {
+nlohmann::json failureReport(std::string_view command, int status, std::string_view error, const char* code) {
   nlohmann::json report = reportHeader(command, status);
   putText(report, "error", error);
+  report["errorCode"] = code;
   return report;
 }
 
@@ -40,9 +40,9 @@ void putText(nlohmann::json& object, const std::string& key, std::string_view by
   object[key + "Bytes"] = hexBytes(bytes);
 }
 
-void putName(nlohmann::json& object, const std::string& key, std::string_view name) {
-  object[key] = readableName(name);
-  if (needsByteForm(name)) object[key + "Bytes"] = hexBytes(name);
+void putName(nlohmann::json& object, const std::string& key, std::string_view name, const NameReading& reading) {
+  object[key] = readableName(name, reading);
+  if (needsByteForm(name, reading)) object[key + "Bytes"] = hexBytes(name);
 }
 
 std::string reportText(const nlohmann::json& report) {

@@ -17,20 +17,24 @@ namespace cli {
 
 // `brackwen show`, as given on the command line.
 struct ShowOptions {
-  std::string object, fg, map, view = "persp", size = "800x600";
+  std::string object, fg, map, view = "persp", size = "800x600", names = "auto";
   std::optional<std::string> compare, compareFg, output;
+  bool splitLinks = false;
 };
 
 struct CommandLine {
   std::string modulePath;  // Brackwen.p beside the program unless --module names another
   bool quiet = false;
+  bool json = false;            // --json, which every command but help takes
+  std::string report = "text";  // --report text|json, the same
+  bool inJson() const { return json || report == "json"; }
 
   CLI::App* info = nullptr;
-  std::string infoObject, infoReport = "text", infoLayers;
-  bool infoJson = false, infoValues = false;
+  std::string infoObject, infoLayers, infoNames = "auto";
+  std::optional<std::string> infoMap;
+  bool infoValues = false;
 
   CLI::App* servers = nullptr;
-  bool serversJson = false;
 
   // run, falloff, transfer and normalize, which run a server of the module.
   CLI::App *run = nullptr, *falloff = nullptr, *transfer = nullptr, *normalize = nullptr;
@@ -48,7 +52,7 @@ struct CommandLine {
 // worked examples, once every command is there.
 void addCommands(CLI::App& app, CommandLine& line);
 
-// The subcommands whose --report json is a report of docs/report.md.
+// The subcommands whose --json is a report of docs/report.md: every one but help.
 std::vector<std::string> reportingCommands();
 
 }  // namespace cli

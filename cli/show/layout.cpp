@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/options/exit_status.h"
 #include "cli/show/font.h"
 
 namespace picture {
@@ -91,11 +92,12 @@ std::vector<std::pair<std::size_t, std::size_t>> legendRuns(std::span<const Pane
 }  // namespace
 
 Composition compose(View view, const Box& framed, int width, int height, std::span<const PanelContent> panels,
-                    std::span<const Legend> legends) {
+                    std::span<const Legend> legends, std::uint64_t workLimit) {
   Composition composition;
-  composition.image = Image(width, height, colours::background);
-  if (panels.empty()) return composition;
-  Image& image = composition.image;
+  if (panels.empty()) {
+    composition.image = Image(width, height, colours::background);
+    return composition;
+  }
   // Equal panels, so that one camera fits them all; spare columns stay background on the right.
   const int panelWidth = width / int(panels.size());
   const int scale = textScale(height, panelWidth);
@@ -110,11 +112,22 @@ Composition compose(View view, const Box& framed, int width, int height, std::sp
   if (height < 3 * (captionStrip + legendStrip) || panelWidth < 40 * scale) captionStrip = legendStrip = 0;
   const Rect first{0, captionStrip, panelWidth, height - captionStrip - legendStrip};
   const Camera camera = Camera::framing(view, framed, first.width, first.height);
+  auto areaOf = [&](std::size_t i) { return Rect{int(i) * panelWidth, first.y, first.width, first.height}; };
 
+  std::uint64_t work = 0;
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    if (panels[i].mesh != nullptr) work += drawingWork(areaOf(i), camera, *panels[i].mesh);
+  if (work > workLimit)
+    throw cli::UsageError("the picture would take " + std::to_string(work) +
+                          " pixels of drawing (the triangles' areas, those hidden behind others too), more than the " +
+                          std::to_string(workLimit) +
+                          " show draws for one picture; give a smaller --size, or fewer layers with --fg");
+
+  composition.image = Image(width, height, colours::background);
+  Image& image = composition.image;
   for (std::size_t i = 0; i < panels.size(); ++i) {
     const PanelContent& content = panels[i];
-    Rect area = first;
-    area.x = int(i) * panelWidth;
+    const Rect area = areaOf(i);
     composition.panels.push_back({area, camera});
     if (content.mesh != nullptr) {
       if (content.ramp != nullptr) drawValues(image, area, camera, *content.mesh, content.cornerValues, *content.ramp);

@@ -3,6 +3,7 @@
 // legends in a strip along the bottom.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -43,8 +44,15 @@ struct Composition {
   std::vector<Panel> panels;
 };
 
+// The most drawing one picture takes, pixels and rows as raster.h counts them:
+// 2^28, at most a few seconds, some four layers of triangles over the largest
+// picture (8192 x 8192) and hundreds over the default one.
+inline constexpr std::uint64_t mostDrawingWork = std::uint64_t(1) << 28;
+
 // framed: what the one camera frames, usually every panel's bounds together.
+// A picture whose drawing would take more than workLimit (drawingWork of every
+// panel) is refused with cli::UsageError before a pixel is drawn.
 Composition compose(View view, const Box& framed, int width, int height, std::span<const PanelContent> panels,
-                    std::span<const Legend> legends);
+                    std::span<const Legend> legends, std::uint64_t workLimit = mostDrawingWork);
 
 }  // namespace picture

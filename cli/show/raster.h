@@ -23,11 +23,23 @@ struct Mesh {
   std::size_t triangleCount() const { return triangles.size() / 3; }
 };
 
+// What a drawing cost: the pixel centres inside a triangle, each tested once
+// against the depth buffer (the triangles' areas, one over another), and the
+// rows of pixels the triangles span.
+struct RasterWork {
+  std::uint64_t pixels = 0, rows = 0;
+};
+
+// The most work drawing mesh into area (of a picture that holds it) can take,
+// pixels and rows together, found from each triangle's area and bounds
+// without drawing it.
+std::uint64_t drawingWork(Rect area, const Camera& camera, const Mesh& mesh);
+
 // cornerValues: one per triangle corner, NaN where the point has no value.
-void drawValues(Image& image, Rect area, const Camera& camera, const Mesh& mesh, std::span<const float> cornerValues,
-                const ColourRamp& ramp);
+RasterWork drawValues(Image& image, Rect area, const Camera& camera, const Mesh& mesh,
+                      std::span<const float> cornerValues, const ColourRamp& ramp);
 // cornerUvs: u, v per triangle corner, NaN where the point has no UV.
-void drawUvs(Image& image, Rect area, const Camera& camera, const Mesh& mesh, std::span<const float> cornerUvs,
-             const Checker& checker);
+RasterWork drawUvs(Image& image, Rect area, const Camera& camera, const Mesh& mesh, std::span<const float> cornerUvs,
+                   const Checker& checker);
 
 }  // namespace picture

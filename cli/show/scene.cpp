@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cli/options/exit_status.h"
+#include "cli/options/map_words.h"
 #include "cli/options/number_lists.h"
 #include "modeler/listing.h"
 
@@ -66,8 +67,10 @@ MapValues gather(const mesh::VertexMap& map, std::size_t pointCount, int dimensi
       values.byPolygon.push_back({polygon, p, values.polygonValues.size()});
       values.polygonValues.insert(values.polygonValues.end(), v, v + dimension);
     });
-    std::stable_sort(values.byPolygon.begin(), values.byPolygon.end(),
-                     [](const PolygonValue& a, const PolygonValue& b) { return a.polygon < b.polygon; });
+    // By polygon and then point, each pair's values in the order the map gave them.
+    std::stable_sort(values.byPolygon.begin(), values.byPolygon.end(), [](const PolygonValue& a, const PolygonValue& b) {
+      return a.polygon != b.polygon ? a.polygon < b.polygon : a.point < b.point;
+    });
   }
   return values;
 }
@@ -92,25 +95,27 @@ const char* kindWord(DrawnKind kind) {
 }
 
 MapChoice parseMapChoice(const std::string& text) {
-  const std::size_t colon = text.find(':');
-  const std::string kind = text.substr(0, colon);
-  for (DrawnKind k : {DrawnKind::weight, DrawnKind::selection, DrawnKind::morph, DrawnKind::uv})
-    if (kind == kindWord(k)) {
-      if (colon == std::string::npos || colon + 1 == text.size())
-        throw cli::UsageError("--map " + text + ": name the map after the colon, e.g. " + kind + ":NAME");
-      return {k, text.substr(colon + 1)};
-    }
-  throw cli::UsageError("--map " + text + ": expected weight:NAME, selection:NAME, morph:NAME or uv:NAME");
+  cli::MapPattern pattern = cli::parseMapPattern(text, "--map");
+  if (pattern.everyMap) throw cli::UsageError("--map " + text + ": show draws one map; name it, e.g. " + pattern.kind + ":NAME");
+  return {drawnKindOf(pattern.types.front()), std::move(pattern.name), std::move(pattern.types), std::move(pattern.kind)};
 }
 
-Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& choice) {
+DrawnKind drawnKindOf(mesh::TypeCode type) {
+  if (type == typeCode("PICK")) return DrawnKind::selection;
+  if (type == typeCode("MORF") || type == typeCode("SPOT")) return DrawnKind::morph;
+  if (type == typeCode("TXUV")) return DrawnKind::uv;
+  return DrawnKind::weight;
+}
+
+Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& choice,
+                 const cli::NameReading& names) {
   Scene scene;
   std::vector<std::uint32_t> layers;
   if (foreground.empty()) {
     if (object.layers.empty()) throw cli::UsageError("the object has no layers");
     layers.push_back(0);
   } else {
-    layers = cli::findLayers(object, foreground);
+    layers = cli::findLayers(object, foreground, names);
   }
   scene.layers = layerText(object, layers);
   scene.layerIndexes = layers;
@@ -118,7 +123,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
   for (std::uint32_t layer : layers) inForeground[layer] = true;
 
   const mesh::VertexMap* map = nullptr;
-  for (mesh::TypeCode type : typesOf(choice.kind)) {
+  for (mesh::TypeCode type : choice.types.empty() ? typesOf(choice.kind) : choice.types) {
     if (map == nullptr) map = object.findMap(type, choice.name);
     for (const mesh::VertexMap& each : object.maps)
       if (each.type() == type) scene.otherMaps.push_back(each.name());
@@ -128,7 +133,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     scene.hasMap = true;
     scene.mapType = mesh::typeText(map->type());
     if (map->dimension() < dimension)
-      throw cli::UsageError(scene.mapType + " \"" + choice.name + "\" has " + std::to_string(map->dimension()) +
+      throw cli::UsageError(scene.mapType + " " + cli::describedName(choice.name, names) + " has " + std::to_string(map->dimension()) +
                             " values a point; a " + kindWord(choice.kind) + " map has " + std::to_string(dimension));
   }
   const bool perPolygon = choice.kind == DrawnKind::weight || choice.kind == DrawnKind::uv;
@@ -165,13 +170,18 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
   }
 
   const bool uv = choice.kind == DrawnKind::uv;
-  auto cornerValue = [&](std::uint32_t p, std::uint32_t polygon, std::size_t& cursor, float* out) {
-    // Per-polygon values of this polygon come first in values.byPolygon from cursor on.
-    for (std::size_t i = cursor; i < values.byPolygon.size() && values.byPolygon[i].polygon == polygon; ++i)
-      if (values.byPolygon[i].point == p) {
-        for (int d = 0; d < values.dimension; ++d) out[d] = values.polygonValues[values.byPolygon[i].offset + std::size_t(d)];
-        return;
-      }
+  // The polygon's own values are values.byPolygon[runStart .. runEnd), by point: a corner's is found by halving.
+  std::size_t runStart = 0, runEnd = 0;
+  auto cornerValue = [&](std::uint32_t p, float* out) {
+    const auto first = values.byPolygon.begin() + std::ptrdiff_t(runStart);
+    const auto last = values.byPolygon.begin() + std::ptrdiff_t(runEnd);
+    const auto found = std::lower_bound(first, last, p, [](const PolygonValue& value, std::uint32_t point) {
+      return value.point < point;
+    });
+    if (found != last && found->point == p) {
+      for (int d = 0; d < values.dimension; ++d) out[d] = values.polygonValues[found->offset + std::size_t(d)];
+      return;
+    }
     if (uv) {
       out[0] = map != nullptr ? values.byPoint[2 * std::size_t(p)] : noValue;
       out[1] = map != nullptr ? values.byPoint[2 * std::size_t(p) + 1] : noValue;
@@ -184,9 +194,11 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
   scene.mesh.triangles.reserve(3 * expectedTriangles);
   scene.mesh.polygonEdges.reserve(expectedTriangles);
   (uv ? scene.cornerUvs : scene.cornerValues).reserve((uv ? 6 : 3) * expectedTriangles);
-  std::size_t cursor = 0;
   for (std::uint32_t polygonIndex = 0; polygonIndex < object.polygons.size(); ++polygonIndex) {
-    while (cursor < values.byPolygon.size() && values.byPolygon[cursor].polygon < polygonIndex) ++cursor;
+    runStart = runEnd;
+    while (runStart < values.byPolygon.size() && values.byPolygon[runStart].polygon < polygonIndex) ++runStart;
+    runEnd = runStart;
+    while (runEnd < values.byPolygon.size() && values.byPolygon[runEnd].polygon == polygonIndex) ++runEnd;
     const mesh::PolygonTable::View polygon = object.polygons[polygonIndex];
     const std::span<const std::uint32_t> corners = polygon.corners;
     if (polygon.type == typeCode("CURV") || corners.size() < 3 || polygon.layer >= inForeground.size() ||
@@ -197,10 +209,10 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     if (!usable) continue;  // a corner outside the foreground layers
     ++scene.polygons;
     float first[2] = {}, previous[2] = {}, next[2] = {};
-    cornerValue(corners[0], polygonIndex, cursor, first);
-    cornerValue(corners[1], polygonIndex, cursor, previous);
+    cornerValue(corners[0], first);
+    cornerValue(corners[1], previous);
     for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-      cornerValue(corners[i + 1], polygonIndex, cursor, next);
+      cornerValue(corners[i + 1], next);
       scene.mesh.triangles.insert(scene.mesh.triangles.end(),
                                   {meshIndex[corners[0]], meshIndex[corners[i]], meshIndex[corners[i + 1]]});
       scene.mesh.polygonEdges.push_back(std::uint8_t((i == 1 ? 1 : 0) | 2 | (i + 2 == corners.size() ? 4 : 0)));

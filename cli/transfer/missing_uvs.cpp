@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/options/json_report.h"
@@ -114,17 +115,51 @@ std::vector<std::uint32_t> partnersAsPlaced(const Pairing& pairing) {
   return partners;
 }
 
-// The module's test: as many corners, and each corner of the background
-// polygon near some corner of the foreground one (in any order). The
-// foreground polygon's corners come read once, as positions.
-bool pairs(const Object& object, std::span<const mesh::Vec3> foreground, std::span<const std::uint32_t> background) {
-  if (foreground.size() != background.size()) return false;
-  return std::all_of(background.begin(), background.end(), [&](std::uint32_t corner) {
-    const mesh::Vec3& at = object.points[corner].position;
-    return std::any_of(foreground.begin(), foreground.end(),
-                       [&](const mesh::Vec3& other) { return coincide(at, other); });
-  });
-}
+// The module's test of two polygons: as many corners, and each corner of the
+// background one near some corner of the foreground one (in any order). Small
+// polygons are compared corner by corner; a pair of large ones is settled once
+// through a grid of the foreground's corners and kept, since each corner of a
+// polygon asks about the same pairs, so that the work grows with the corners
+// rather than with their square or cube.
+class PolygonPairing {
+ public:
+  explicit PolygonPairing(const Object& object) : object_(object) {}
+
+  bool operator()(std::uint32_t foreground, std::uint32_t background) {
+    const std::span<const std::uint32_t> fg = object_.polygons.corners(foreground);
+    const std::span<const std::uint32_t> bg = object_.polygons.corners(background);
+    if (fg.size() != bg.size()) return false;
+    if (fg.size() <= smallPolygon) {
+      cornerTests_ += fg.size() * bg.size();
+      return std::all_of(bg.begin(), bg.end(), [&](std::uint32_t corner) {
+        const mesh::Vec3& at = object_.points[corner].position;
+        return std::any_of(fg.begin(), fg.end(),
+                           [&](std::uint32_t other) { return coincide(at, object_.points[other].position); });
+      });
+    }
+    const auto [known, added] = known_.try_emplace((std::uint64_t(foreground) << 32) | background, false);
+    if (!added) return known->second;
+    cornerTests_ += fg.size() + bg.size();
+    auto positions = [&](std::span<const std::uint32_t> corners, std::vector<Position>& into) {
+      into.clear();
+      for (std::uint32_t corner : corners) into.push_back(object_.points[corner].position);
+    };
+    positions(fg, fgPositions_);
+    positions(bg, bgPositions_);
+    const std::vector<std::uint32_t> near = firstExactPartners(bgPositions_, fgPositions_);
+    known->second = std::none_of(near.begin(), near.end(), [](std::uint32_t at) { return at == noPoint; });
+    return known->second;
+  }
+
+  std::size_t cornerTests() const { return cornerTests_; }
+
+ private:
+  static constexpr std::size_t smallPolygon = 16;
+  const Object& object_;
+  std::unordered_map<std::uint64_t, bool> known_;  // foreground << 32 | background
+  std::vector<Position> fgPositions_, bgPositions_;
+  std::size_t cornerTests_ = 0;
+};
 
 bool holds(const VertexMap& map, std::uint32_t point, const std::array<float, 2>& placeholder) {
   float value[2];
@@ -139,7 +174,7 @@ bool holdsOnPolygon(const VertexMap& map, std::uint32_t point, std::uint32_t pol
 
 }  // namespace
 
-UvPlaceholders addUvPlaceholders(Object& object, const Pairing& pairing) {
+UvPlaceholders addUvPlaceholders(Object& object, const Pairing& pairing, PlacementWork* work) {
   std::vector<UvMap> maps;
   UvPlaceholders placeholders;
   for (VertexMap& map : object.maps) {
@@ -152,7 +187,7 @@ UvPlaceholders addUvPlaceholders(Object& object, const Pairing& pairing) {
   const std::vector<std::uint32_t> partners = partnersAsPlaced(pairing);
   const PolygonsAround foregroundPolygons(object, LayerRole::foreground);
   const PolygonsAround backgroundPolygons(object, LayerRole::background);
-  std::vector<mesh::Vec3> corners;  // of the foreground polygon in hand
+  PolygonPairing pairs(object);
   // Per map: whether the partner's point value is wanted on the point, and
   // whether a polygon carries it there. The module writes a point's own value
   // only through a polygon around it that pairs and on which the point has no
@@ -175,9 +210,7 @@ UvPlaceholders addUvPlaceholders(Object& object, const Pairing& pairing) {
     bool anyPairs = false;
     for (std::uint32_t polygon : foregroundPolygons.of(point)) {
       if (stillWanted == 0 && !seamed) break;
-      corners.clear();
-      for (std::uint32_t corner : object.polygons.corners(polygon)) corners.push_back(object.points[corner].position);
-      auto pairsWith = [&](std::uint32_t other) { return pairs(object, corners, object.polygons.corners(other)); };
+      auto pairsWith = [&](std::uint32_t other) { return pairs(polygon, other); };
       bool paired = false;
       // Which of several coincident polygons the module takes is left open: any with a value of
       // the partner earns a placeholder, which the module replaces whichever it takes.
@@ -212,6 +245,7 @@ UvPlaceholders addUvPlaceholders(Object& object, const Pairing& pairing) {
       }
     }
   }
+  if (work != nullptr) work->cornerTests = pairs.cornerTests();
   return placeholders;
 }
 
@@ -242,12 +276,12 @@ std::vector<AddedUvs> takeBackUvPlaceholders(Object& object, const UvPlaceholder
   return added;
 }
 
-void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
+void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added, const NameReading& names) {
   auto count = [](std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   for (const AddedUvs& map : added) {
-    out << "TXUV \"" << map.name << "\": ";
+    out << "TXUV " << describedName(map.name, names) << ": ";
     if (map.pointValues + map.polygonValues + map.unpaired + map.perPolygonOnly == 0) {
       out << "no value missing on the target\n";
       continue;
@@ -265,14 +299,14 @@ void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
   }
 }
 
-nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added) {
+nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added, const NameReading& names) {
   nlohmann::json list = nlohmann::json::array();
   for (const AddedUvs& map : added) {
     nlohmann::json entry = {{"pointValues", map.pointValues},
                             {"polygonValues", map.polygonValues},
                             {"unpaired", map.unpaired},
                             {"perPolygonOnly", map.perPolygonOnly}};
-    putName(entry, "name", map.name);
+    putName(entry, "name", map.name, names);
     list.push_back(std::move(entry));
   }
   return list;

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options/names.h"
 #include "cli/transfer/pairing.h"
 #include "mesh/object.h"
 
@@ -43,9 +44,16 @@ struct MapPlaceholders {
 };
 using UvPlaceholders = std::vector<MapPlaceholders>;
 
+// What placing the placeholders cost: corner against corner for small
+// polygons, a corner each for a pair of large ones (whose answer is kept).
+struct PlacementWork {
+  std::size_t cornerTests = 0;
+};
+
 // Adds the placeholders to every UV map (the command line cannot know before
-// the run which maps the panel ticks); one entry per UV map, placeholders or none.
-UvPlaceholders addUvPlaceholders(mesh::Object& object, const Pairing& pairing);
+// the run which maps the panel ticks); one entry per UV map, placeholders or
+// none. work, when given, learns what it cost.
+UvPlaceholders addUvPlaceholders(mesh::Object& object, const Pairing& pairing, PlacementWork* work = nullptr);
 
 // What the placeholders of one map became.
 struct AddedUvs {
@@ -61,8 +69,8 @@ std::vector<AddedUvs> takeBackUvPlaceholders(mesh::Object& object, const UvPlace
 
 // `TXUV "UV": 12 point values and 4 per-polygon values added where the target had none`,
 // one line per map the run wrote (`TXUV "UV": no value missing on the target`).
-void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added);
+void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added, const NameReading& names);
 // [{name, pointValues, polygonValues, unpaired, perPolygonOnly}]
-nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added);
+nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added, const NameReading& names);
 
 }  // namespace cli

@@ -125,6 +125,32 @@ TEST_F(HostileInput, TwoLayersOfOneNumberAreRefusedWhereARunNamesThem) {
   EXPECT_NE(defaulted.err.find("the object has 3 layers numbered 2"), std::string::npos) << defaulted.err;
 }
 
+// An object given in place through /dev/stdin is named for what the descriptor's link leads to.
+TEST_F(HostileInput, InPlaceOnStandardInputNamesWhatItIs) {
+  const std::string object = save("line.lwo", sharedNumberObject()).string();
+  struct Case {
+    std::string input;  // the shell's standard input for the run
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"cat " + clitest::quoted(object) + " | ", "a pipe (FIFO); only a regular file is replaced"},
+      {"</dev/null ", "a character device; only a regular file is replaced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string line = c.input + clitest::quoted(BRACKWEN_CLI_FILE) +
+                             " falloff /dev/stdin --fg 1 --weight-map W --in-place >" +
+                             clitest::quoted(path("stdout").string()) + " 2>" + clitest::quoted(path("stderr").string());
+    const int raw = std::system(("sh -c " + clitest::quoted(line)).c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    const std::string err = clitest::readText(path("stderr"));
+    EXPECT_EQ(WEXITSTATUS(raw), fileError) << err;
+    EXPECT_TRUE(err.starts_with("brackwen: /dev/stdin: is a ")) << err;
+    EXPECT_NE(err.find(c.kind), std::string::npos) << err;
+    EXPECT_EQ(clitest::readText(path("stdout")), "");
+  }
+}
+
 // A message that lists what the object has names the first twenty and counts the rest.
 TEST_F(HostileInput, MessagesListTwentyOfThousandsAndCountTheRest) {
   mesh::Object many;
@@ -144,10 +170,13 @@ TEST_F(HostileInput, MessagesListTwentyOfThousandsAndCountTheRest) {
   const Case cases[] = {
       {{"falloff", input, "--fg", "30000", "--weight-map", "W"}, "its layers are " + twenty + " \u2026 and 19981 more\n"},
       {{"falloff", input, "--select", "set:None", "--weight-map", "W"},
-       "its sets are Set 0, Set 1, Set 2, Set 3, Set 4, Set 5, Set 6, Set 7, Set 8, Set 9, Set 10, Set 11, Set 12, "
-       "Set 13, Set 14, Set 15, Set 16, Set 17, Set 18, Set 19 \u2026 and 5 more\n"},
+       "the selection sets are \"Set 0\", \"Set 1\", \"Set 2\", \"Set 3\", \"Set 4\", \"Set 5\", \"Set 6\", \"Set 7\", "
+       "\"Set 8\", \"Set 9\", \"Set 10\", \"Set 11\", \"Set 12\", \"Set 13\", \"Set 14\", \"Set 15\", \"Set 16\", "
+       "\"Set 17\", \"Set 18\", \"Set 19\" \u2026 and 5 more\n"},
       {{"normalize", input, "--choose", "weight:None"}, " \u2026 and 5 more\n"},
-      {{"show", input, "--map", "weight:None", "-o", path("out.png").string()}, " \u2026 and 5 more\n"},
+      // weight: is the weight tab, selection sets too: 50 maps.
+      {{"show", input, "--map", "weight:None", "-o", path("out.png").string()}, " \u2026 and 30 more\n"},
+      {{"show", input, "--map", "WGHT:None", "-o", path("out.png").string()}, " \u2026 and 5 more\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);

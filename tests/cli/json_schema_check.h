@@ -1,6 +1,7 @@
 // Checks a JSON value against a JSON Schema, for the keywords docs/report.schema.json
 // uses: type, const, enum, minimum, pattern, properties, required,
-// additionalProperties, items, oneOf, allOf and $ref to "#/$defs/NAME". Any
+// dependentRequired, additionalProperties, items, oneOf, allOf and $ref to
+// "#/$defs/NAME". Any
 // other keyword is an error of its own, so that the schema cannot come to
 // rely on a rule this check would skip.
 #pragma once
@@ -81,6 +82,14 @@ class SchemaCheck {
         if (!value.is_object()) continue;
         for (const auto& name : rule)
           if (!value.contains(name.get<std::string>())) errors.push_back(where + ": lacks " + name.dump());
+      } else if (keyword == "dependentRequired") {
+        if (!value.is_object()) continue;
+        for (const auto& [name, needed] : rule.items()) {
+          if (!value.contains(name)) continue;
+          for (const auto& other : needed)
+            if (!value.contains(other.get<std::string>()))
+              errors.push_back(where + ": has \"" + name + "\" but lacks " + other.dump());
+        }
       } else if (keyword == "additionalProperties") {
         if (!value.is_object()) continue;
         const nlohmann::json known = schema.value("properties", nlohmann::json::object());

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/cli/cli_runner.h"
 
 namespace {
@@ -255,13 +257,14 @@ TEST_F(OutputFile, TheNextRunRemovesATemporaryAKilledRunLeft) {
 // The transfer's panel holds the run between reading the object and writing it.
 TEST_F(OutputFile, AChangeAnotherProgramMakesDuringTheRunIsKept) {
   fs::copy_file(armObject, path("arm.lwo"));
-  clitest::TerminalRun run({"transfer", path("arm.lwo").string(), "--fg", "2", "--bg", "1", "--in-place"});
+  clitest::TerminalRun run({"transfer", path("arm.lwo").string(), "--fg", "2", "--bg", "1", "--in-place", "--json"});
   ASSERT_TRUE(run.waitFor("Esc cancel")) << run.shown();
   auto other = save("arm.lwo", lineObject());
   const std::string otherBytes = clitest::readText(other);
   run.type("2q\r");  // ticks the morph map and confirms
   EXPECT_EQ(run.finish(), fileError) << run.shown();
   EXPECT_NE(run.shown().find("changed on disk during the run"), std::string::npos) << run.shown();
+  EXPECT_NE(run.shown().find("\"errorCode\": \"output.changed\""), std::string::npos) << run.shown();
   EXPECT_FALSE(wrote(run.shown())) << run.shown();
   EXPECT_EQ(clitest::readText(path("arm.lwo")), otherBytes);
   EXPECT_EQ(names(dir_), std::vector<std::string>{"arm.lwo"});
@@ -323,6 +326,10 @@ TEST_F(OutputFile, OfTwoRunsInPlaceOnOneFileTheSecondIsRefusedWhileTheFirstWorks
     EXPECT_NE(refused.err.find("is being written by another run"), std::string::npos) << refused.err;
     EXPECT_FALSE(ran(refused)) << refused.out;
     EXPECT_FALSE(wrote(refused.out)) << refused.out;
+    std::vector<std::string> inJson = second;
+    inJson.push_back("--json");
+    Outcome refusedJson = run(inJson);
+    EXPECT_EQ(nlohmann::json::parse(refusedJson.out).value("errorCode", ""), "output.busy") << refusedJson.out;
     first.type("2q\r");
     EXPECT_EQ(first.finish(), success) << first.shown();
     EXPECT_TRUE(wrote(first.shown())) << first.shown();
@@ -335,3 +342,68 @@ TEST_F(OutputFile, OfTwoRunsInPlaceOnOneFileTheSecondIsRefusedWhileTheFirstWorks
 }
 
 }  // namespace
+
+// A target with a second name (hard link) is refused by every command that writes, unless
+// --split-links asks to replace it: then the name given has the new object, the other keeps
+// the old one, and the run says so on stderr and in its JSON report.
+TEST_F(OutputFile, ATargetWithOtherNamesIsReplacedOnlyWithSplitLinksAndTheRunSaysTheOthersKeepTheOldOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;  // "IN" the object, "OUT" the target, which both have a second name
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"falloff -o", {"falloff", "IN", "--fg", "2", "--weight-map", "Falloff", "-o", "OUT"}, false},
+      {"falloff in place", {"falloff", "IN", "--fg", "2", "--weight-map", "Falloff", "--in-place"}, true},
+      {"run", {"run", "SetWgtByDist", "IN", "--fg", "2", "--weight-map", "Falloff", "-o", "OUT"}, false},
+      {"transfer", {"transfer", "IN", "--fg", "2", "--bg", "1", "--choose", "all", "-o", "OUT"}, false},
+      {"normalize in place", {"normalize", "IN", "--fg", "2", "--choose", "every", "--in-place"}, true},
+      {"show", {"show", "IN", "--map", "weight:Shoulder", "-o", "OUT"}, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool split : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (split ? " --split-links" : ""));
+      for (const char* name : {"arm.lwo", "other.lwo", "out", "out-other"}) fs::remove(path(name));
+      fs::copy_file(armObject, path("arm.lwo"));
+      std::ofstream(path("out")) << "old";
+      const fs::path target = c.inPlace ? path("arm.lwo") : path("out");
+      fs::create_hard_link(target, path(c.inPlace ? "other.lwo" : "out-other"));
+      const std::string before = clitest::readText(target);
+      std::vector<std::string> arguments;
+      for (const std::string& word : c.arguments)
+        arguments.push_back(word == "IN" ? path("arm.lwo").string() : word == "OUT" ? path("out").string() : word);
+      if (split) arguments.push_back("--split-links");
+      Outcome run = this->run(arguments);
+      const std::string other = clitest::readText(path(c.inPlace ? "other.lwo" : "out-other"));
+      EXPECT_EQ(other, before) << "the other name keeps the old bytes";
+      if (!split) {
+        EXPECT_EQ(run.status, fileError) << run.out << run.err;
+        EXPECT_NE(run.err.find("has 2 names (hard links)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("give --split-links"), std::string::npos) << run.err;
+        EXPECT_EQ(clitest::readText(target), before);
+        continue;
+      }
+      EXPECT_EQ(run.status, success) << run.out << run.err;
+      EXPECT_NE(clitest::readText(target), before);
+      EXPECT_EQ(fs::hard_link_count(target), 1u);
+      EXPECT_NE(run.err.find("brackwen: " + target.string() +
+                             " had 2 names (hard links): only this one has the new object, the other name keeps "
+                             "the old one\n"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+
+  // In the JSON report as well.
+  for (const char* name : {"arm.lwo", "other.lwo"}) fs::remove(path(name));
+  fs::copy_file(armObject, path("arm.lwo"));
+  fs::create_hard_link(path("arm.lwo"), path("other.lwo"));
+  Outcome json = run({"falloff", path("arm.lwo").string(), "--fg", "2", "--weight-map", "Falloff", "--in-place",
+                      "--split-links", "--report", "json"});
+  ASSERT_EQ(json.status, success) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["linksSplit"]["names"], 2);
+  EXPECT_EQ(report["linksSplit"]["notice"], path("arm.lwo").string() +
+                                                " had 2 names (hard links): only this one has the new object, the "
+                                                "other name keeps the old one");
+}

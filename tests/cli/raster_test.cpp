@@ -2,6 +2,8 @@
 // triangles hide farther ones whatever the order they come in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -86,6 +88,81 @@ TEST(Rasterizer, NearerTrianglesHideFartherOnesInEitherOrder) {
     const picture::Rgb expected = ramp.colour(c.seen), seen = image.at(int(centre.x), int(centre.y));
     // Shading may darken a square seen at an angle; the hue tells the two apart.
     EXPECT_EQ(seen.r > seen.b, expected.r > expected.b) << int(c.view) << (c.nearFirst ? " near first" : " far first");
+  }
+}
+
+// A fan of triangles from one corner of a disc, as a polygon of many corners
+// is drawn: long slivers whose bounds each cover much of the disc's.
+Mesh discFan(int corners) {
+  Mesh mesh;
+  for (int c = 0; c < corners; ++c) {
+    const double angle = 2 * 3.14159265358979323846 * c / corners;
+    mesh.positions.push_back({float(std::cos(angle)), float(std::sin(angle)), 0});
+  }
+  for (int c = 1; c + 1 < corners; ++c)
+    mesh.triangles.insert(mesh.triangles.end(), {0u, std::uint32_t(c), std::uint32_t(c + 1)});
+  return mesh;
+}
+
+// A layer of copies squares over each other, each nearer than the last.
+Mesh stackedSquares(int copies) {
+  Mesh mesh;
+  for (int k = 0; k < copies; ++k) {
+    const auto first = std::uint32_t(mesh.positions.size());
+    for (auto [x, y] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}})
+      mesh.positions.push_back({x, y, -0.01f * float(k)});
+    mesh.triangles.insert(mesh.triangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  }
+  return mesh;
+}
+
+// The rasterizer visits the pixel centres inside each triangle alone, row by
+// row: the work of a polygon of 1,023 corners is its area, not the sum of its
+// slivers' bounds; and the work it foretells without drawing bounds what it does.
+TEST(Rasterizer, WorksInTheTrianglesAreaAndForetellsItsWork) {
+  struct Case {
+    const char* what;
+    Mesh mesh;
+    View view;
+    std::uint64_t layers;  // triangles over each pixel drawn
+  };
+  const Case cases[] = {
+      {"a disc of 1,023 corners", discFan(1023), View::front, 1},
+      {"a disc of 1,023 corners in perspective", discFan(1023), View::persp, 1},
+      {"25 squares over each other", stackedSquares(25), View::front, 25},
+  };
+  constexpr int side = 256;
+  const ColourRamp ramp = ColourRamp::perceptual(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Box box;
+    for (const Vec3f& p : c.mesh.positions) box.add(p);
+    const Camera camera = Camera::framing(c.view, box, side, side);
+    Image image(side, side, picture::colours::background);
+    const std::vector<float> values(c.mesh.triangles.size(), 0.5f);
+    const picture::RasterWork work = picture::drawValues(image, {0, 0, side, side}, camera, c.mesh, values, ramp);
+    std::uint64_t drawn = 0, boundsArea = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) drawn += image.at(x, y) != picture::colours::background;
+    const std::size_t triangles = c.mesh.triangleCount();
+    for (std::size_t t = 0; t < triangles; ++t) {
+      float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+      for (int k = 0; k < 3; ++k) {
+        const picture::Projected p = camera.project(c.mesh.positions[c.mesh.triangles[3 * t + std::size_t(k)]]);
+        low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y);
+        high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y);
+      }
+      boundsArea += std::uint64_t((high[0] - low[0] + 1) * (high[1] - low[1] + 1));
+    }
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LE(work.pixels, c.layers * drawn) << "each pixel of each layer once";
+    EXPECT_LE(work.rows, std::uint64_t(side) * triangles);
+    if (c.layers == 1) {
+      EXPECT_LT(20 * work.pixels, boundsArea) << "far less than every sliver's bounds";
+    }
+    const std::uint64_t foretold = picture::drawingWork({0, 0, side, side}, camera, c.mesh);
+    EXPECT_GE(foretold, work.pixels + work.rows);
+    EXPECT_LE(foretold, 3 * (work.pixels + work.rows)) << "and not far more";
   }
 }
 

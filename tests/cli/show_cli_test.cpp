@@ -1,4 +1,5 @@
 // brackwen show run as a user runs it: what it writes and how it refuses.
+#include "bench/hostile_objects.h"
 #include "cli/show/show_command.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_reading.h"
@@ -93,9 +94,11 @@ TEST_F(ShowCommandLine, RefusesWhatItCannotDrawAndWritesNothing) {
   const std::string before = clitest::readText(object);
   const std::string out = path("out.png").string();
   const Refusal refusals[] = {
-      {"unknown map", {"--map", "weight:Leg", "-o", out}, usage, "quads.lwo has no weight map \"Leg\"; its weight maps are \"Arm\""},
-      {"a map of a kind the object lacks", {"--map", "morph:Arm", "-o", out}, usage, "it has no morph maps"},
-      {"unknown kind of map", {"--map", "colour:Arm", "-o", out}, usage, "expected weight:NAME, selection:NAME"},
+      {"unknown map", {"--map", "weight:Leg", "-o", out}, usage, "quads.lwo: no weight map \"Leg\"; the weight maps are WGHT \"Arm\""},
+      {"a slip of the keys", {"--map", "WGHT:Amr", "-o", out}, usage, "quads.lwo: no weight map \"Amr\"; the close ones: \"Arm\""},
+      {"a map of a kind the object lacks", {"--map", "morph:Arm", "-o", out}, usage, "the morph maps: none"},
+      {"every map of a kind", {"--map", "weight:*", "-o", out}, usage, "show draws one map"},
+      {"unknown kind of map", {"--map", "colour:Arm", "-o", out}, usage, "KIND one of weight, selection, subpatch, morph, uv"},
       {"a map without a name", {"--map", "weight:", "-o", out}, usage, "name the map after the colon"},
       {"no map", {"-o", out}, usage, "--map"},
       {"bad view", {"--map", "weight:Arm", "--view", "side", "-o", out}, usage, "--view"},
@@ -126,6 +129,39 @@ TEST_F(ShowCommandLine, RefusesWhatItCannotDrawAndWritesNothing) {
   Outcome broken = run({"show", path("broken.lwo").string(), "--map", "weight:Arm", "-o", out});
   EXPECT_EQ(broken.status, fileError) << broken.err;
   EXPECT_NE(broken.err.find("broken.lwo"), std::string::npos) << broken.err;
+}
+
+// Copies of one quad over each other, each covering the picture: drawn up to the work show does
+// for one picture, and beyond it refused before a pixel is drawn, naming the bound.
+TEST_F(ShowCommandLine, PolygonsDrawnOverEachOtherAreDrawnUpToTheBoundAndRefusedBeyondIt) {
+  const std::string out = path("out.png").string();
+  struct Case {
+    std::size_t copies;
+    const char* size;
+    int status;
+  };
+  const Case cases[] = {
+      {4, "800x600", success},
+      {100, "1024x1024", success},
+      {100, "8192x8192", usage},
+      {100'000, "800x600", usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.copies << " copies at " << c.size);
+    std::filesystem::remove(out);
+    const auto object = save("stack.lwo", bench::stackedQuads(c.copies));
+    Outcome run = this->run({"show", object.string(), "--map", "weight:Weight", "--size", c.size, "-o", out});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == success) {
+      EXPECT_TRUE(std::filesystem::exists(out));
+      continue;
+    }
+    EXPECT_TRUE(run.err.starts_with("brackwen: the picture would take ")) << run.err;
+    EXPECT_NE(run.err.find("more than the 268435456 show draws for one picture; give a smaller --size"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
 }
 
 TEST_F(ShowCommandLine, MapNamesAreBytes) {

@@ -214,6 +214,42 @@ TEST_F(CommandLineUse, SelectsPointsByNumbersAndRanges) {
   }
 }
 
+// An empty word where a number or a list of numbers belongs is a usage error
+// naming the option, never taken as none (no tolerance, the default layers).
+TEST_F(CommandLineUse, AnEmptyNumberIsAUsageErrorNamingTheOption) {
+  const std::string png = path("out.png").string(), out = path("out.lwo").string();
+  struct Case {
+    std::vector<std::string> arguments;  // "" where the empty word goes
+    const char* option;
+  };
+  const Case cases[] = {
+      {{"transfer", armObject, "--fg", "2", "--bg", "1", "--choose", "all", "--tolerance", "", "-o", out}, "--tolerance"},
+      {{"transfer", armObject, "--fg", "2", "--bg", "1", "--choose", "all", "--tolerance", " ", "-o", out}, "--tolerance"},
+      {{"transfer", armObject, "--fg", "2", "--bg", "1", "--choose", "all", "--sample", "surface", "--max-distance", "",
+        "-o", out},
+       "--max-distance"},
+      {{"falloff", armObject, "--weight-map", "W", "--host-build", "", "-o", out}, "--host-build"},
+      {{"falloff", armObject, "--weight-map", "W", "--host-major", "", "-o", out}, "--host-major"},
+      {{"falloff", armObject, "--weight-map", "W", "--fg", "", "-o", out}, "--fg"},
+      {{"transfer", armObject, "--fg", "2", "--bg", "", "--choose", "all", "-o", out}, "--bg"},
+      {{"transfer", armObject, "--fg", "2", "--from", armObject, "--from-layers", "", "--choose", "all", "-o", out},
+       "--from-layers"},
+      {{"info", armObject, "--layer", ""}, "--layer"},
+      {{"show", armObject, "--map", "weight:Shoulder", "--fg", "", "-o", png}, "--fg"},
+      {{"show", armObject, "--map", "weight:Shoulder", "--size", "", "-o", png}, "--size"},
+      {{"show", armObject, "--map", "weight:Shoulder", "--compare", armObject, "--compare-fg", "", "-o", png},
+       "--compare-fg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.option);
+    Outcome run = this->run(c.arguments);
+    EXPECT_EQ(run.status, usage) << run.out << run.err;
+    EXPECT_TRUE(run.err.starts_with(std::string(c.option) + ": is empty; expected ")) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(png));
+  }
+}
+
 TEST_F(CommandLineUse, TheObjectMayFollowAChoice) {
   const std::vector<std::string> tail = {"--fg", "2", "--bg", "1", "-o", path("out.lwo").string()};
   for (const std::vector<std::string>& head :

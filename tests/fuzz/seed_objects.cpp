@@ -1,5 +1,9 @@
 #include "tests/fuzz/seed_objects.h"
 
+#include <cmath>
+
+#include "bench/hostile_objects.h"
+#include "lwo/new_object.h"
 #include "tests/lwo/fixtures.h"
 #include "tests/lwo/object_builder.h"
 
@@ -183,6 +187,31 @@ FileBuilder layerOrder() {
   return f;
 }
 
+// bench::largePolygons in little room: on each layer one polygon of corners
+// corners that go round points points on a circle again and again.
+mesh::Object manyCorners(std::size_t corners, std::uint32_t points) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt});
+  mesh::VertexMap& uv = object.addMap(mesh::typeCode("TXUV"), "UV", 2);
+  for (std::uint32_t layer = 0; layer < 2; ++layer) {
+    const std::uint32_t first = layer * points;
+    for (std::uint32_t p = 0; p < points; ++p) {
+      const double angle = 6.283185307179586 * p / points;
+      object.points.push_back({{std::cos(angle), std::sin(angle), 0}, layer, false});
+    }
+    mesh::Polygon polygon{mesh::typeCode("FACE"), 0, layer, {}};
+    for (std::size_t c = 0; c < corners; ++c) polygon.corners.push_back(first + std::uint32_t(c % points));
+    const std::uint32_t index = object.polygons.add(polygon);
+    for (std::uint32_t p = 0; layer == 0 && p < points; ++p) {
+      const float value[2] = {float(p) / float(points), 0.5f}, seam[2] = {value[0], 0.75f};
+      uv.set(first + p, value);
+      if (p < points / 2) uv.setOnPolygon(first + p, index, seam);
+    }
+  }
+  return object;
+}
+
 std::vector<std::uint8_t> withTail(std::vector<std::uint8_t> bytes, std::initializer_list<std::uint8_t> tail) {
   bytes.insert(bytes.end(), tail.begin(), tail.end());
   return bytes;
@@ -216,6 +245,18 @@ std::vector<SeedObject> seedObjects() {
                    withTail(transferScene().bytes("LWO3"), {0, 0, 1, 0, 0, 0, 0, 1, 1, 1})});
   seeds.push_back({"every-map-kind-choices-lwo3.lwo",
                    withTail(everyMapKind(lwo::Format::lwo3).bytes(), {0xff, 0x80, 7, 3, 0, 1, 2})});
+  // The shapes that once cost time out of all proportion, as large as a command run's input may be
+  // (4 KiB): a panel of many maps, a polygon of many corners with a UV layout on one layer only, and
+  // quads drawn over each other.
+  const std::pair<std::string, mesh::Object> shapes[] = {
+      {"many-maps", bench::manyWeightMaps(38)},
+      {"many-corners", manyCorners(800, 14)},
+      {"stacked-quads", bench::stackedQuads(300)},
+  };
+  for (const auto& [name, object] : shapes)
+    for (const lwo::Format format : {lwo::Format::lwo2, lwo::Format::lwo3})
+      seeds.push_back({name + (format == lwo::Format::lwo3 ? "-lwo3" : "") + ".lwo",
+                       lwo::writeNewObject(object, {}, {format})});
   return seeds;
 }
 

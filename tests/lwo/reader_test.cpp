@@ -137,6 +137,23 @@ TEST_P(ObjectReader, TellsTheFormatAndTheSurfaceNames) {
 }
 
 // Nested forms, of LWO3 only: kept whole; of a surface's only its name read.
+// A read tells how far it has come after each chunk, up to the whole file.
+TEST_P(ObjectReader, TellsHowFarItHasCome) {
+  const std::vector<std::uint8_t> bytes = variedObject(GetParam()).bytes();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+  lwo::readObjectBytes(bytes, "varied.lwo", {}, [&](std::uint64_t parsed, std::uint64_t size) {
+    told.emplace_back(parsed, size);
+  });
+  ASSERT_GE(told.size(), 3u) << "one a chunk";
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].second, bytes.size());
+    if (i > 0) {
+      EXPECT_GT(told[i].first, told[i - 1].first) << i;
+    }
+  }
+  EXPECT_EQ(told.back().first, bytes.size());
+}
+
 TEST(NestedForms, GiveTheirSurfacesNamesAndAreKeptWhole) {
   FileBuilder f("LWO3");
   f.chunk("FORM", surfaceData(lwo::Format::lwo3, "First", "UV"));
@@ -160,7 +177,10 @@ TEST(NestedForms, AreNoneInLwo2WhereAChunkNamedFormIsKeptUnread) {
   f.chunk("FORM", form("SURF").chunk("    ", Data().s0("not read")));
   lwo::LoadedObject loaded = lwo::readObjectBytes(f.bytes(), "lwo2.lwo");
   EXPECT_TRUE(loaded.file.surfaces.empty());
-  EXPECT_EQ(loaded.file.chunks[1].kind, lwo::ChunkKind::other);
+  // Both unknown chunks, kept unread, in one entry of the table.
+  ASSERT_EQ(loaded.file.chunks.size(), 1u);
+  EXPECT_EQ(loaded.file.chunks[0].kind, lwo::ChunkKind::other);
+  EXPECT_EQ(loaded.file.chunks[0].extent(), f.bytes().size() - 12);
   EXPECT_EQ(lwo::writeObject(loaded), f.bytes());
 }
 

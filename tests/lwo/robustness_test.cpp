@@ -81,3 +81,70 @@ TEST_P(ObjectFileRobustness, SurvivesScatteredDamageAndLongIndexes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FORM header and then only zeros: millions of empty chunks of ID 0, which
+// the object reads nothing from.
+Bytes formOfZeros(lwo::Format format, std::size_t size) {
+  Bytes bytes = FileBuilder(lwo::formatName(format)).bytes();
+  bytes.resize(size, 0);
+  const std::uint32_t length = std::uint32_t(size - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + std::size_t(i)] = std::uint8_t(length >> (24 - 8 * i));
+  return bytes;
+}
+
+// The chunk table holds one entry per run of chunks kept unread, so that a file of zeros is read
+// within a budget of its own size: 8 bytes of file once cost a 40-byte entry, twice that as the table grew.
+TEST_P(ObjectFileRobustness, ReadsAFileOfZerosAsOneRunOfChunksWithinItsOwnSize) {
+  const std::size_t size = 12 + 8 * 1'000'000;
+  const Bytes zeros = formOfZeros(GetParam(), size);
+  lwo::ReadLimits withinItsSize;
+  withinItsSize.memoryPerFileByte = 1;
+  withinItsSize.memoryAllowance = 1 << 16;
+  const lwo::LoadedObject loaded = lwo::readObjectBytes(zeros, "zeros.lwo", withinItsSize);
+  ASSERT_EQ(loaded.file.chunks.size(), 1u);
+  EXPECT_EQ(loaded.file.chunks[0].kind, lwo::ChunkKind::other);
+  EXPECT_EQ(loaded.file.chunks[0].extent(), size - 12);
+  EXPECT_EQ(lwo::writeObject(loaded), zeros);
+}
+
+// Chunks the object reads between the runs keep their entries, and new maps their places: a
+// VMAP before the POLS of its points, or without one right after the BBOX that follows the
+// PNTS, whatever unknown chunks come between.
+TEST_P(ObjectFileRobustness, RunsOfUnreadChunksEndAtEveryChunkReadAndAtABoundingBox) {
+  for (const bool polygons : {true, false}) {
+    SCOPED_TRACE(polygons ? "with polygons" : "without");
+    FileBuilder f(lwo::formatName(GetParam()));
+    f.chunk("LAYR", Data().u2(0).u2(0).f4(0).f4(0).f4(0).s0(""));
+    f.chunk("XTRA", Data().u2(1)).chunk("YTRA", Data());
+    f.chunk("PNTS", Data().f4(0).f4(0).f4(0).f4(1).f4(0).f4(0).f4(0).f4(1).f4(0));
+    f.chunk("BBOX", Data().f4(0).f4(0).f4(0).f4(1).f4(1).f4(0));
+    f.chunk("XTRA", Data()).chunk(std::string_view("\0\0\0\0", 4), Data()).chunk("XTRA", Data().u1(7));
+    if (polygons) f.chunk("POLS", Data().id("FACE").u2(3).u2(0).u2(1).u2(2));
+    f.chunk("ZTRA", Data());
+    const lwo::LoadedObject read = lwo::readObjectBytes(f.bytes(), "runs.lwo");
+    auto entries = [](const lwo::FileLayout& file) {
+      std::vector<std::string> ids;
+      for (const lwo::Chunk& chunk : file.chunks) ids.push_back(mesh::typeText(chunk.id));
+      return ids;
+    };
+    using Ids = std::vector<std::string>;
+    const Ids asRead = polygons ? Ids{"LAYR", "XTRA", "PNTS", "BBOX", "XTRA", "POLS", "ZTRA"}
+                                : Ids{"LAYR", "XTRA", "PNTS", "BBOX", "XTRA"};
+    EXPECT_EQ(entries(read.file), asRead);
+    EXPECT_EQ(read.file.chunks.capacity(), read.file.chunks.size()) << "the table reserved at its size";
+    EXPECT_EQ(read.file.chunks[4].offset, f.offsetOf(5));
+    EXPECT_EQ(read.file.chunks[4].extent(), f.offsetOf(polygons ? 8 : 9) - f.offsetOf(5));
+
+    lwo::LoadedObject changed = read;
+    const float value = 0.5f;
+    changed.object.addMap(mesh::typeCode("WGHT"), "New", 1).set(1, &value);
+    const lwo::LoadedObject again = lwo::readObjectBytes(lwo::writeObject(changed), "written.lwo");
+    const Ids asWritten = polygons ? Ids{"LAYR", "XTRA", "PNTS", "BBOX", "XTRA", "VMAP", "POLS", "ZTRA"}
+                                   : Ids{"LAYR", "XTRA", "PNTS", "BBOX", "VMAP", "XTRA"};
+    EXPECT_EQ(entries(again.file), asWritten);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The shapes of object that once cost the command line time out of all
+// proportion to their size, made in code for the benchmarks, the tests and
+// the fuzzers' seeds: thousands of maps on a panel, polygons of a thousand
+// corners, and polygons drawn over each other.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mesh/object.h"
+
+namespace bench {
+
+// Layer 1 "Source" and layer 2 "Target", a quad each at the same place, and
+// maps weight maps "Weight 0", "Weight 1", ... with a value on every point:
+// 0.75 on the source's, 0.25 on the target's.
+inline mesh::Object manyWeightMaps(std::size_t maps) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt});
+  for (std::uint32_t layer = 0; layer < 2; ++layer) {
+    for (int i = 0; i < 4; ++i) object.points.push_back({{double(i % 2), double(i / 2), 0}, layer, false});
+    object.polygons.add({mesh::typeCode("FACE"), 0, layer, {4 * layer, 4 * layer + 1, 4 * layer + 3, 4 * layer + 2}});
+  }
+  for (std::size_t m = 0; m < maps; ++m) {
+    mesh::VertexMap& map = object.addMap(mesh::typeCode("WGHT"), "Weight " + std::to_string(m), 1);
+    for (std::uint32_t p = 0; p < 8; ++p) {
+      const float value = p < 4 ? 0.75f : 0.25f;
+      map.set(p, &value);
+    }
+  }
+  return object;
+}
+
+// Layer 1 "Source" and layer 2 "Target", each polygons discs of corners
+// corners side by side, the target's at the source's places with its points
+// numbered the other way round. UV map "UV" holds a value on every source
+// point and none on the target's; every other source disc has a seam, its
+// first half of corners holding per-polygon values of their own.
+inline mesh::Object largePolygons(std::size_t polygons, std::size_t corners) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt});
+  mesh::VertexMap& uv = object.addMap(mesh::typeCode("TXUV"), "UV", 2);
+  const double step = 2 * 3.14159265358979323846 / double(corners);
+  for (std::uint32_t layer = 0; layer < 2; ++layer)
+    for (std::size_t d = 0; d < polygons; ++d) {
+      const auto first = std::uint32_t(object.points.size());
+      for (std::size_t c = 0; c < corners; ++c) {
+        const std::size_t at = layer == 0 ? c : corners - 1 - c;
+        object.points.push_back(
+            {{3.0 * double(d) + std::cos(step * double(at)), std::sin(step * double(at)), 0}, layer, false});
+      }
+      mesh::Polygon disc{mesh::typeCode("FACE"), 0, layer, {}};
+      for (std::size_t c = 0; c < corners; ++c)
+        disc.corners.push_back(first + std::uint32_t(layer == 0 ? c : corners - 1 - c));
+      const std::uint32_t polygon = object.polygons.add(disc);
+      if (layer != 0) continue;
+      for (std::size_t c = 0; c < corners; ++c) {
+        const float value[2] = {float(std::cos(step * double(c))) / 2 + 0.5f, float(std::sin(step * double(c))) / 2 + 0.5f};
+        uv.set(first + std::uint32_t(c), value);
+        if (d % 2 == 1 && c < corners / 2) {
+          const float seam[2] = {value[0] + 0.25f, value[1]};
+          uv.setOnPolygon(first + std::uint32_t(c), polygon, seam);
+        }
+      }
+    }
+  return object;
+}
+
+// One layer, its four points a unit square and copies quads over them all,
+// each the whole object: every copy covers the picture that frames it.
+// Weight map "Weight" holds 0, 1/3, 2/3 and 1 on the corners.
+inline mesh::Object stackedQuads(std::size_t copies) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Stack", std::nullopt});
+  for (int i = 0; i < 4; ++i) object.points.push_back({{double(i == 1 || i == 2), double(i >= 2), 0}, 0, false});
+  for (std::size_t q = 0; q < copies; ++q) object.polygons.add({mesh::typeCode("FACE"), 0, 0, {0, 1, 2, 3}});
+  mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), "Weight", 1);
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    const float value = float(p) / 3;
+    weight.set(p, &value);
+  }
+  return object;
+}
+
+}  // namespace bench
