@@ -161,7 +161,7 @@ struct Journal {
   std::vector<ValueWrite> writes;  // in call order
   std::vector<Misuse> misuses;  // every misuse, in order; the first is Modeler::misuse()
   std::int32_t result = 0;      // what the activation returned
-  std::optional<CallTimes> callTimes;  // when HostSettings::timeCalls (or timeEveryActivation) asked for them
+  std::optional<CallTimes> callTimes;  // when HostSettings::timeCalls asked for them
 };
 
 // The heap of the counted module build: refuse a request, see what is held.

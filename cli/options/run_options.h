@@ -28,6 +28,7 @@ struct RunOptions {
   std::string names = "auto";  // --names: how names that are not UTF-8 read (options/names.h)
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
   std::size_t refusedHeapRequest = 0;  // the counted module's heap refuses this request (from 1); only tests set it
+  bool timeCalls = false;    // the host's time apart from the module's, in RunPhases::callTimes; benchmarks read it
 };
 
 }  // namespace cli

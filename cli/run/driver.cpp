@@ -1,7 +1,9 @@
 #include "cli/run/driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <new>
 #include <optional>
 #include <string>
@@ -39,6 +41,9 @@ class PhaseClock {
     Clock::time_point now = Clock::now();
     if (phases_ != nullptr) phases_->*phase += now - last_;
     last_ = now;
+  }
+  void keep(const std::optional<modeler::CallTimes>& callTimes) {
+    if (phases_ != nullptr && callTimes) phases_->callTimes = callTimes;
   }
 
  private:
@@ -80,6 +85,27 @@ lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadPro
 PairingChoice pairingChoiceOf(const RunOptions& options) {
   return {options.tolerance, options.sample == "surface", options.maxDistance};
 }
+
+// The share of the source read so far, kept while the target's reading is
+// shown and told from the reading thread once the source's phase is.
+class SourceTelling {
+ public:
+  lwo::ReadProgress telling(Progress& progress) {
+    return [this, &progress](std::uint64_t parsed, std::uint64_t size) {
+      size_.store(size, std::memory_order_relaxed);
+      parsed_.store(parsed, std::memory_order_relaxed);
+      if (shown_.load(std::memory_order_acquire)) progress.tell(parsed, size);
+    };
+  }
+  void show(Progress& progress) {
+    shown_.store(true, std::memory_order_release);
+    progress.tell(parsed_.load(std::memory_order_relaxed), size_.load(std::memory_order_relaxed));
+  }
+
+ private:
+  std::atomic<bool> shown_{false};
+  std::atomic<std::uint64_t> parsed_{0}, size_{0};
+};
 
 // What one run works out, stage by stage.
 struct Run {
@@ -185,6 +211,17 @@ void read(Run& run, const std::string& modulePath) {
   }
   try {
     run.progress.resume();
+    // The source is read on a thread of its own while the target is read:
+    // the two files cost the longer one's time. Its share read is shown once
+    // the target is read and its phase begins. The target's failure is told
+    // first, as when they were read in turn. A batch's source is read once,
+    // before its runs.
+    SourceTelling sourceTold;
+    std::future<lwo::LoadedObject> sourceRead;
+    if (options.from && run.batch.source == nullptr)
+      sourceRead = std::async(std::launch::async, [&options, &run, &sourceTold] {
+        return readObjectArgument(*options.from, sourceTold.telling(run.progress));
+      });
     run.loaded = readObjectArgument(options.object, run.telling());
     std::vector<std::string_view> names;
     addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
@@ -193,7 +230,8 @@ void read(Run& run, const std::string& modulePath) {
       lwo::LoadedObject read;
       if (run.batch.source == nullptr) {
         run.progress.phase("reading " + fileInPhase(shownObject(*options.from)));
-        read = readObjectArgument(*options.from, run.telling());
+        sourceTold.show(run.progress);
+        read = sourceRead.get();
       }
       const lwo::LoadedObject& source = run.batch.source != nullptr ? *run.batch.source : read;
       addNamesOf(source.object, source.file.surfaces, names);
@@ -201,7 +239,8 @@ void read(Run& run, const std::string& modulePath) {
       run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from, run.names);
       if (!options.fg.empty())  // the target's, not the source's
         findLayers(run.loaded.object, parseLayerNumbers(options.fg), run.names);
-      run.extent = appendAsBackground(run.loaded.object, source.object);
+      run.extent = run.batch.source != nullptr ? appendAsBackground(run.loaded.object, run.batch.source->object)
+                                               : appendAsBackground(run.loaded.object, std::move(read.object));
     }
   } catch (const lwo::Error& failure) {
     throw RunFailure::of(failure, false);
@@ -220,6 +259,7 @@ void scene(Run& run) {
   run.progress.phase("running " + run.server);
   run.host.emplace(std::move(run.loaded.object));
   run.host->settings().recordCalls = options.recordCalls;
+  run.host->settings().timeCalls = options.timeCalls;
   run.host->heap().failRequest(options.refusedHeapRequest);
   run.host->panels().setNameReading(run.names.text);
   run.summary.names = run.names;
@@ -310,6 +350,7 @@ void runModule(Run& run) {
     }
   }
   run.clock.lap(&RunPhases::command);
+  if (run.outcome.ran) run.clock.keep(run.host->journal().callTimes);
   run.progress.hold();
   if (run.transfer) afterTransfer(*run.transfer, run.object());
   try {

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "cli/options/exit_status.h"
 #include "cli/options/run_options.h"
+#include "modeler/call_clock.h"
 #include "modeler/terminal_device.h"
 
 namespace lwo {
@@ -25,6 +27,7 @@ namespace cli {
 struct RunPhases {
   using Duration = std::chrono::steady_clock::duration;
   Duration read{}, setup{}, command{}, write{};
+  std::optional<modeler::CallTimes> callTimes;  // with RunOptions::timeCalls, once the module ran
 };
 
 struct RunStreams {

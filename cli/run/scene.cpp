@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "cli/options/exit_status.h"
@@ -107,7 +108,14 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
   current(2, absolute ? typeCode("SPOT") : typeCode("MORF"), choice.morphMap);
 }
 
-TargetExtent appendAsBackground(Object& target, const Object& source) {
+namespace {
+
+// The source's tables appended; a source that is not const has each let go
+// once it is taken, so that the object is held once and a half at most, not
+// twice. A const one (a batch's, which every run appends) stays as it is.
+template <typename Source>
+TargetExtent appendTables(Object& target, Source& source) {
+  constexpr bool letGo = !std::is_const_v<Source>;
   const TargetExtent extent = target.extent();
   const auto layerBase = std::uint32_t(target.layers.size());
   const auto pointBase = std::uint32_t(target.points.size());
@@ -126,6 +134,7 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
     point.selected = false;
     target.points.push_back(point);
   }
+  if constexpr (letGo) std::vector<mesh::Point>().swap(source.points);
   target.polygons.reserve(target.polygons.size() + source.polygons.size(),
                           target.polygons.cornerCount() + source.polygons.cornerCount());
   std::vector<std::uint32_t> corners;
@@ -134,17 +143,21 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
     for (auto& corner : corners) corner += pointBase;
     target.polygons.add(polygon.type, polygon.flags, polygon.layer + layerBase, corners);
   }
-  for (const auto& map : source.maps) {
+  if constexpr (letGo) source.polygons = {};
+  for (auto& map : source.maps) {
     VertexMap* into = target.findMap(map.type(), map.name());
     if (into == nullptr) into = &target.addMap(map.type(), map.name(), map.dimension());
-    if (into->dimension() != map.dimension()) continue;  // not the same map, whatever its name
-    into->reservePoints(into->pointSlotCount() + map.pointValueCount());
-    map.forEachPointValue([&](std::uint32_t p, const float* v) { into->set(p + pointBase, v); });
-    map.forEachPolygonValue(
-        [&](std::uint32_t p, std::uint32_t q, const float* v) { into->setOnPolygon(p + pointBase, q + polygonBase, v); });
+    // Another dimension is not the same map, whatever its name.
+    if (into->dimension() == map.dimension()) into->appendShifted(map, pointBase, polygonBase);
+    if constexpr (letGo) map = VertexMap(map.type(), map.name(), map.dimension());
   }
   return extent;
 }
+
+}  // namespace
+
+TargetExtent appendAsBackground(Object& target, Object&& source) { return appendTables(target, source); }
+TargetExtent appendAsBackground(Object& target, const Object& source) { return appendTables(target, source); }
 
 void cutBackTo(Object& object, const TargetExtent& extent) { object.cutBackTo(extent); }
 

@@ -42,7 +42,8 @@ std::size_t selectedForegroundCount(const mesh::Object& object);
 // The source object's layers, points, polygons and map values appended to
 // target as background layers. Returns what the target had, to cut back to.
 using TargetExtent = mesh::Extent;
-TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source);
+TargetExtent appendAsBackground(mesh::Object& target, mesh::Object&& source);  // lets each table of source go as it goes
+TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source);  // source stays: a batch's, for every run
 // Drops what appendAsBackground added: source layers, points, polygons, their
 // values, and maps that hold no value on the target's own points.
 void cutBackTo(mesh::Object& object, const TargetExtent& extent);

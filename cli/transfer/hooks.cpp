@@ -52,6 +52,7 @@ TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, b
   // The forecast sees the placeholders, so that it tells what the run will do: a point that gains a value is no loss.
   if (addMissingUvs) run.placeholders = addUvPlaceholders(object, run.pairing);
   run.forecasts = forecastMaps(object, run.pairing, addMissingUvs);
+  releasePositions(run.pairing);
   run.unmatchedSet = std::move(unmatchedSet);
   run.sourceMaps = sourceMaps;
   return run;
