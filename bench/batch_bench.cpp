@@ -1,9 +1,11 @@
 // brackwen_batch_bench: a batch of small transfers (100 targets of 10k points
-// by default, each with its own source) run as 100 calls of the brackwen
-// program against 100 runs of cli::runCommand in one process, to show where
-// each call's start-up goes: starting the process, loading the module,
-// reading, the command, writing. The command line takes one target per call,
-// so the batch in one process stands for a call that would take several.
+// by default, each with its own source of the same bytes) run as 100 calls of
+// the brackwen program, as one call with every target (one source read once
+// for all: brackwen transfer T0 ... T99 --from S -o DIR/), in turn (-j 1) and
+// at once (-j 4, and the machine's cores), and as 100 runs of
+// cli::runCommand in one process, to show where each call's start-up goes:
+// starting the process, loading the module, reading, the command, writing.
+// The batch's results must be the separate calls' files, byte for byte.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -74,9 +77,28 @@ std::vector<std::string> transferCall(const std::string& program, const Pair& pa
           pair.output.string(), "-q"};
 }
 
+// One call with every target, their results into folder, the first source for all (they are the same bytes).
+std::vector<std::string> batchCall(const std::string& program, const std::vector<Pair>& pairs, const fs::path& folder,
+                                   unsigned jobs) {
+  std::vector<std::string> call = {program, "transfer"};
+  for (const Pair& pair : pairs) call.push_back(pair.target.string());
+  const std::vector<std::string> options = {"--from", pairs.front().source.string(), "--choose", "all", "-q",
+                                            "-j",     std::to_string(jobs),            "-o",       folder.string() + "/"};
+  call.insert(call.end(), options.begin(), options.end());
+  return call;
+}
+
+// Whether the batch wrote in folder what the separate calls wrote, each result named after its target.
+bool sameResults(const std::vector<Pair>& pairs, const fs::path& folder) {
+  for (const Pair& pair : pairs)
+    if (lwo::readFileBytes((folder / pair.target.filename()).string()) != lwo::readFileBytes(pair.output.string()))
+      return false;
+  return true;
+}
+
 void line(const std::string& what, double total, std::size_t calls) {
   char text[160];
-  std::snprintf(text, sizeof text, "  %-44s %9.3f s  %8.2f ms per call\n", what.c_str(), total, total * 1e3 / double(calls));
+  std::snprintf(text, sizeof text, "  %-56s %9.3f s  %8.2f ms per call\n", what.c_str(), total, total * 1e3 / double(calls));
   std::cout << text;
 }
 
@@ -106,6 +128,18 @@ int main(int argc, char** argv) {
   start = Clock::now();
   for (const Pair& pair : pairs) failures += callProgram(transferCall(program, pair)) != 0;
   const double separate = seconds(Clock::now() - start);
+
+  // One call with every target: in turn, four at once, and as many as the machine has cores.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::pair<unsigned, double>> batches;
+  for (unsigned jobs : {1u, 4u, cores}) {
+    const fs::path results = folder / ("batch-" + std::to_string(jobs));
+    fs::create_directories(results);
+    start = Clock::now();
+    failures += callProgram(batchCall(program, pairs, results, jobs)) != 0;
+    batches.emplace_back(jobs, seconds(Clock::now() - start));
+    failures += !sameResults(pairs, results);
+  }
 
   // The module loaded and started alone, as each run does.
   start = Clock::now();
@@ -140,6 +174,9 @@ int main(int argc, char** argv) {
   line("  the rest (report, freeing)", inProcess - seconds(phases.read + phases.setup + phases.command + phases.write),
        count);
   line("start-up per separate call (separate - in one process)", separate - inProcess, count);
-  if (failures > 0) std::cout << failures << " calls failed\n";
+  for (const auto& [jobs, time] : batches)
+    line("as one call with every target, -j " + std::to_string(jobs) + (jobs == cores ? " (the cores)" : ""), time,
+         count);
+  if (failures > 0) std::cout << failures << " calls failed, or a batch wrote other files than the separate calls\n";
   return failures > 0 ? 1 : 0;
 }

@@ -121,6 +121,7 @@ int runObjects(const CommandLine& line, const std::string& command, const std::v
   setting.jobs = line.jobs > 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
   setting.progress = progress;
   setting.oneTerminal = stdoutIsTerminal() && stderrIsTerminal();
+  keepHeapsFor(setting.jobs);
   return runBatch(
       line.objects, setting,
       [&](std::size_t index, std::ostream& out, std::ostream& err) { return guardedRun(index, {out, err, nullptr, false}); },

@@ -28,6 +28,14 @@ void keepFreedMemory() {
 #endif
 }
 
+void keepHeapsFor(unsigned threads) {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, int(std::min(threads, 1024u)) + 1);
+#else
+  (void)threads;
+#endif
+}
+
 }  // namespace cli
 
 namespace {
