@@ -29,7 +29,6 @@
 #include "cli/system/platform.h"
 #include "cli/system/terminal_check.h"
 #include "lwo/reader.h"
-#include "lwo/writer.h"
 #include "modeler/modeler.h"
 #include "modeler/terminal_device.h"
 
@@ -54,6 +53,21 @@ Failure failureOf(const std::exception& failure) {
   return {std::string("brackwen failed: ") + failure.what(), exitInternal, errorInternal};
 }
 
+// A module file that cannot be loaded: exit 4.
+struct ModuleUnloadable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+modeler::LoadedModule openModule(const std::string& path) {
+  try {
+    return modeler::LoadedModule::open(path);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& failure) {
+    throw ModuleUnloadable(failure.what());
+  }
+}
+
 using Telling = std::function<int(const Failure&)>;
 
 // body's exit status, or that of what it throws, told through fail: the program's one ladder of failures.
@@ -68,6 +82,8 @@ int guarded(const std::function<int()>& body, const Telling& fail) {
     return fail({failure.what(), exitUsage, errorBadValue});
   } catch (const UsageError& failure) {
     return fail({failure.what(), exitUsage, failure.code()});
+  } catch (const ModuleUnloadable& failure) {
+    return fail({failure.what(), exitModule, errorModuleUnloadable});
   } catch (const std::exception& failure) {
     return fail(failureOf(failure));
   }
@@ -134,7 +150,7 @@ lwo::LoadedObject sharedSource(const std::string& path) {
 }
 
 // transfer, normalize, falloff and run on each object.
-int runServer(CommandLine& line, const std::string& server, std::FILE* progress, const Telling& fail) {
+int runServer(CommandLine& line, const std::string& server, std::FILE* progress) {
   RunOptions& options = line.runOptions;
   for (const std::string& object : line.objects) {
     options.object = object;
@@ -151,15 +167,7 @@ int runServer(CommandLine& line, const std::string& server, std::FILE* progress,
   // does: a module that cannot be loaded fails the batch once, and each
   // run's loading finds the file mapped already.
   std::optional<modeler::LoadedModule> module;
-  if (batch) {
-    try {
-      module.emplace(modeler::LoadedModule::open(line.modulePath));
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& failure) {
-      return fail({failure.what(), exitModule, errorModuleUnloadable});
-    }
-  }
+  if (batch) module.emplace(openModule(line.modulePath));
   std::optional<lwo::LoadedObject> source;
   if (batch && options.from) source.emplace(sharedSource(*options.from));
   return runObjects(line, options.command, outputs, progress,
@@ -176,17 +184,10 @@ int runServer(CommandLine& line, const std::string& server, std::FILE* progress,
 }
 
 // `brackwen servers`: the module's servers, class and name, as the Modeler finds them.
-int listServers(const std::string& modulePath, bool json, const std::function<int(const Failure&)>& fail) {
-  std::optional<modeler::LoadedModule> module;
-  try {
-    module.emplace(modeler::LoadedModule::open(modulePath));
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& failure) {
-    return fail({failure.what(), exitModule, errorModuleUnloadable});
-  }
+int listServers(const std::string& modulePath, bool json) {
+  const modeler::LoadedModule module = openModule(modulePath);
   nlohmann::json list = nlohmann::json::array();
-  for (const ServerRecord* record = module->descriptor().serverDefs; record && record->name; ++record) {
+  for (const ServerRecord* record = module.descriptor().serverDefs; record && record->name; ++record) {
     if (!json) std::cout << record->className << "  " << record->name << "\n";
     nlohmann::json server = nlohmann::json::object();
     putText(server, "class", record->className);
@@ -266,7 +267,7 @@ int main(int argc, char** argv) {
                               return ObjectEnd{runInfoCommand(object, json, detail, to.progress, to.out, to.err), nullptr, std::nullopt};
                             });
         }
-        if (*line.servers) return listServers(line.modulePath, json, reportFailure);
+        if (*line.servers) return listServers(line.modulePath, json);
         if (*line.show) {
           const ShowOptions& options = line.showOptions;
           return runObjects(line, "show", resultsOf(line.objects, options.output, false, ".png"), progress,
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
         if (*line.normalize) server = "NormalizeWghtMap";
         for (const CLI::App* chosen : {line.falloff, line.transfer, line.normalize})
           if (*chosen) line.runOptions.command = chosen->get_name();
-        return runServer(line, server, progress, reportFailure);
+        return runServer(line, server, progress);
       },
       reportFailure);
 }
