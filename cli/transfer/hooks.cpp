@@ -53,6 +53,7 @@ TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, b
   if (addMissingUvs) run.placeholders = addUvPlaceholders(object, run.pairing);
   run.forecasts = forecastMaps(object, run.pairing, addMissingUvs);
   releasePositions(run.pairing);
+  setSourceAside(object, run.pairing, run.sampledLayer);
   run.unmatchedSet = std::move(unmatchedSet);
   run.sourceMaps = sourceMaps;
   return run;

@@ -336,7 +336,7 @@ class LayerBuilder {
         }
     object_.points.reserve(object_.points.size() + sampled_.selected.size() + twins);
     for (std::uint32_t i : sampled_.selected)
-      object_.points.push_back({pairing_.foregroundPositions[i], layerIndex_, false});
+      object_.points.push_back({object_.points[pairing_.foreground[i]].position, layerIndex_, false});
     for (std::uint32_t q : copied_)
       for (std::uint32_t corner : object_.polygons.corners(q))
         if (tempOf_[corner] == wantsTwin) {
@@ -435,11 +435,7 @@ class LayerBuilder {
   void extendPairing() {
     const auto base = std::uint32_t(pairing_.background.size());
     pairing_.background.reserve(base + object_.points.size() - tempBase_);
-    pairing_.backgroundPositions.reserve(base + object_.points.size() - tempBase_);
-    for (std::uint32_t p = tempBase_; p < object_.points.size(); ++p) {
-      pairing_.background.push_back(p);
-      pairing_.backgroundPositions.push_back(object_.points[p].position);
-    }
+    for (std::uint32_t p = tempBase_; p < object_.points.size(); ++p) pairing_.background.push_back(p);
     for (std::size_t t = 0; t < sampled_.selected.size(); ++t)
       pairing_.partners[sampled_.selected[t]] = {PartnerKind::sampled, base + std::uint32_t(t), sampled_.distances[t]};
   }
@@ -453,6 +449,28 @@ class LayerBuilder {
   std::vector<std::uint32_t> tempOf_;  // per point before the layer: its temporary point, or a mark
   std::vector<std::uint32_t> copied_;  // the polygons copied, in the copies' order
 };
+
+// Whether every map that holds a value on a point of the layers aside holds
+// one on a selected point or a sampled point (at a finite place, inside the
+// box the module gathers from): the module lists a map for a value on one of
+// the points it gathers, and so lists the same maps without those layers.
+bool surveyedWithout(const Object& object, const Pairing& pairing, const SampledLayer& layer,
+                     const std::vector<std::uint8_t>& aside) {
+  const auto firstSampled = std::uint32_t(layer.before->points);
+  const auto sampledEnd = std::uint32_t(firstSampled + pairing.sampled);
+  for (const VertexMap& map : object.maps) {
+    bool surveyed = false;
+    for (std::uint32_t p = firstSampled; p < sampledEnd && !surveyed; ++p)
+      surveyed = map.has(p) && isFinite(object.points[p].position);
+    for (std::size_t i = 0; i < pairing.foreground.size() && !surveyed; ++i) surveyed = map.has(pairing.foreground[i]);
+    if (surveyed) continue;
+    bool heldAside = false;
+    map.forEachPointValueIn(0, firstSampled,
+                            [&](std::uint32_t p, const float*) { heldAside = heldAside || aside[object.points[p].layer]; });
+    if (heldAside) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -468,18 +486,21 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   Pairing pairing = gatherPoints(object);
   pairing.sampling = true;
   pairing.maxDistance = maxDistance;
-  const std::vector<std::uint32_t> exact = firstExactPartners(pairing.foregroundPositions, pairing.backgroundPositions);
   pairing.partners.resize(pairing.foreground.size());
   std::vector<std::uint32_t> alone;
   std::vector<Position> queries;
-  for (std::size_t i = 0; i < exact.size(); ++i) {
-    if (exact[i] != noPoint) {
-      pairing.partners[i] = {PartnerKind::exact, exact[i],
-                             distanceBetween(pairing.foregroundPositions[i], pairing.backgroundPositions[exact[i]])};
-      continue;
+  {
+    const std::vector<std::uint32_t> exact =
+        firstExactPartners(pairing.foregroundPositions, pairing.backgroundPositions);
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+      if (exact[i] != noPoint) {
+        pairing.partners[i] = {PartnerKind::exact, exact[i],
+                               distanceBetween(pairing.foregroundPositions[i], pairing.backgroundPositions[exact[i]])};
+        continue;
+      }
+      alone.push_back(std::uint32_t(i));
+      queries.push_back(pairing.foregroundPositions[i]);
     }
-    alone.push_back(std::uint32_t(i));
-    queries.push_back(pairing.foregroundPositions[i]);
   }
   if (alone.empty()) {
     countPartners(pairing);
@@ -517,13 +538,33 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
         pairing.partners[left[k]] = {PartnerKind::none, nearest[k].index, nearest[k].distance};
       if (maxDistance && pairing.surfacePolygons > 0) pairing.beyondMaxDistance = left.size();
     }
+    // The layer is built from the object's own positions: the copies and the queries go first.
+    std::vector<std::uint32_t>().swap(alone);
+    std::vector<Position>().swap(queries);
+    std::vector<std::uint8_t>().swap(found);
+    releasePositions(pairing);
     if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer).build();
   }
   countPartners(pairing);
   return pairing;
 }
 
+void setSourceAside(Object& object, const Pairing& pairing, SampledLayer& layer) {
+  if (!layer.before || pairing.exact > 0) return;
+  std::vector<std::uint8_t> aside(object.layers.size(), 0);
+  for (std::size_t l = 0; l < layer.before->layers; ++l)
+    aside[l] = object.layers[l].role == mesh::LayerRole::background;
+  if (!surveyedWithout(object, pairing, layer, aside)) return;
+  for (std::uint32_t l = 0; l < aside.size(); ++l)
+    if (aside[l]) {
+      object.layers[l].role = mesh::LayerRole::none;
+      layer.setAside.push_back(l);
+    }
+}
+
 void dropSampledLayer(Object& object, SampledLayer& layer) {
+  for (std::uint32_t l : layer.setAside) object.layers[l].role = mesh::LayerRole::background;
+  layer.setAside.clear();
   if (!layer.before) return;
   object.cutBackTo(*layer.before);
   layer.before.reset();

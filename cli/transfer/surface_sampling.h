@@ -34,6 +34,7 @@ namespace cli {
 struct SampledLayer {
   std::optional<mesh::Extent> before;  // none: nothing was added (no point was sampled)
   std::size_t points = 0, polygons = 0;
+  std::vector<std::uint32_t> setAside;  // background layers given no role while the module runs
 };
 
 // UsageError unless distance is more than 0.
@@ -44,10 +45,22 @@ void checkMaxDistance(double distance);
 // background's surface lies within maxDistance (any distance without it),
 // the point of the temporary layer added for it; else none, with its
 // nearest background point. The pairing's background ends with the
-// temporary layer's points, in the order the module scans them.
+// temporary layer's points, in the order the module scans them; its
+// positions are let go once paired (releasePositions).
 Pairing pairWithSurface(mesh::Object& object, std::optional<double> maxDistance, SampledLayer& layer);
 
-// Right after the run: the temporary layer and its values gone.
+// Once the run is prepared, after everything that reads the source: when no
+// selected point has an exact partner, the background layers other than the
+// temporary one are given no role while the module runs, so that it gathers
+// and pairs the temporary layer alone (half the points and none of the
+// source's polygons). It writes the same: each point pairs with its
+// temporary point either way, whose polygons are the copies alone; they stay
+// when a map the module would list for a value on one of their points holds
+// none on a selected point or a sampled point, which it surveys either way.
+void setSourceAside(mesh::Object& object, const Pairing& pairing, SampledLayer& layer);
+
+// Right after the run: the layers set aside back in the background, the
+// temporary layer and its values gone.
 void dropSampledLayer(mesh::Object& object, SampledLayer& layer);
 
 // A weight map's values on the FACE and SUBD polygons of some layers of an
