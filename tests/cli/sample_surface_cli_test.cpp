@@ -1,6 +1,8 @@
 // brackwen transfer --sample surface: a selected point without a partner at
 // its place takes values sampled from the source's polygons; the module
 // writes them from a temporary layer that the written file never holds.
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_runner.h"
@@ -170,6 +172,24 @@ TEST_F(SampleSurface, CornersWithoutAValueCountAsNoneOfEachKind) {
   EXPECT_FALSE(mapValue(written, "PICK", "Cuff", 1).has_value());
   // No corner with a value: none, and the target's own is removed as a partner without one removes it.
   EXPECT_FALSE(mapValue(written, "WGHT", "Empty", 0).has_value());
+}
+
+// The module lists a map for a value on a background point near the
+// selected ones, even one that no sample reads: a source's loose point.
+TEST_F(SampleSurface, AMapOnlyTheSourcesLoosePointsHoldIsListedAsWithoutSampling) {
+  mesh::Object body = square({0, 1, 1, 0});
+  body.points.push_back({{1, 1, 0.1}, 0, false});  // among the selected points, off the square
+  const float one = 1;
+  body.addMap(typeCode("WGHT"), "Loose", 1).set(4, &one);
+  const Outcome run = sample(loosePoints({{1.5, 0.5, 0.1}, {0.5, 1.5, 0.1}}), body);
+  ASSERT_EQ(run.status, success) << run.err << run.out;
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["sampled"], 2);
+  const nlohmann::json loose = {{"type", "WGHT"}, {"name", "Loose"}};
+  ASSERT_TRUE(report["leftUnticked"].is_array()) << run.out;
+  EXPECT_NE(std::find(report["leftUnticked"].begin(), report["leftUnticked"].end(), loose),
+            report["leftUnticked"].end())
+      << report["leftUnticked"];
 }
 
 // The two quads of transfer_objects.h, their seam on edge 1-4; the target a
