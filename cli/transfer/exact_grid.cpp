@@ -138,7 +138,7 @@ class ExactGrid {
 std::vector<std::uint32_t> firstExactPartners(std::span<const Position> foreground,
                                               std::span<const Position> background) {
   std::vector<std::uint32_t> partners(foreground.size(), noPoint);
-  if (!background.empty()) ExactGrid(background).firstPartners(foreground, partners);
+  if (!foreground.empty() && !background.empty()) ExactGrid(background).firstPartners(foreground, partners);
   return partners;
 }
 
