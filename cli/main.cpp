@@ -19,6 +19,7 @@
 #include "cli/run/driver.h"
 #include "cli/show/show_command.h"
 #include "cli/system/large_blocks.h"
+#include "cli/system/module_file.h"
 #include "cli/system/platform.h"
 #include "cli/system/terminal_check.h"
 #include "lwo/reader.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     if (*line.servers) {
       std::optional<modeler::LoadedModule> module;
       try {
-        module.emplace(modeler::LoadedModule::open(line.modulePath));
+        module.emplace(modeler::LoadedModule::open(moduleFile(line.modulePath)));
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception& failure) {

@@ -30,7 +30,8 @@ struct RunStreams {
   std::FILE* progress = nullptr;  // where to show the progress of a long run (see system/progress.h); null: nowhere
 };
 
-// The exit status; messages and the report go to the streams.
+// The exit status; messages and the report go to the streams. An empty modulePath is the module
+// where brackwen finds it without --module (system/module_file.h).
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
                const RunStreams& streams, RunPhases* phases = nullptr);
 
