@@ -139,13 +139,21 @@ class ConsolePanel : public ::testing::Test {
     return result;
   }
 
-  // The console shows what the panel drew, row for row, in the window's rows: nothing wrapped, scrolled or
-  // left over.
-  static void expectShownAsDrawn(const Screen& screen, const std::string& when) {
+  // The console shows what the panel drew, row for row, in the window's rows (nothing wrapped, scrolled or
+  // left over): the title, the buttons and the list's headings on top, the key line at the bottom.
+  static void expectFrame(const Screen& screen, std::string_view title, std::string_view heading,
+                          const std::string& when) {
     ASSERT_EQ(screen.shown.size(), std::size_t(screen.size.rows)) << when;
+    ASSERT_GE(screen.shown.size(), 5u) << when;
     std::vector<std::string> drawn = screen.drawn;
     drawn.resize(screen.shown.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(screen.shown[i], drawn[i]) << when << ", row " << i;
+    EXPECT_EQ(screen.shown[0], title) << when;
+    EXPECT_NE(screen.shown[1].find(std::string(selectAll) + " " + std::string(clearAll)), std::string::npos)
+        << "the buttons' labels as the user reads them, " << when << ": " << screen.shown[1];
+    EXPECT_EQ(screen.shown[2].substr(0, 2 + check.size()), "  " + std::string(check)) << when;
+    EXPECT_NE(screen.shown[2].find(heading), std::string::npos) << when << ": " << screen.shown[2];
+    EXPECT_NE(screen.shown.back().find("Esc cancel"), std::string::npos) << when << ": " << screen.shown.back();
   }
 
   std::shared_ptr<ObservedConsole> observed;
@@ -181,16 +189,9 @@ TEST_F(ConsolePanel, TransferPanelShowsItsFrameAndTakesKeyRecords) {
   const std::vector<Screen>& screens = observed->screens;
   ASSERT_EQ(screens.size(), 9u) << "a screen before each key";
   for (std::size_t i = 0; i < screens.size(); ++i) {
-    expectShownAsDrawn(screens[i], "screen " + std::to_string(i));
-    ASSERT_GE(screens[i].shown.size(), 6u);
-    EXPECT_EQ(screens[i].shown[0], "Brackwen(BGtoFG)") << "screen " << i;
-    EXPECT_NE(screens[i].shown[1].find(std::string(selectAll) + " " + std::string(clearAll)), std::string::npos)
-        << "the buttons' labels as the user reads them, screen " << i << ": " << screens[i].shown[1];
-    EXPECT_EQ(screens[i].shown[2].substr(0, 2 + check.size()), "  " + std::string(check)) << screens[i].shown[2];
     const char* heading = i < 5 ? "Weight map" : i < 8 ? "Morph map" : "UV map";  // the tab's own
-    EXPECT_NE(screens[i].shown[2].find(heading), std::string::npos) << screens[i].shown[2];
+    expectFrame(screens[i], "Brackwen(BGtoFG)", heading, "screen " + std::to_string(i));
     EXPECT_EQ(rowWith(screens[i].shown, "written before the panel"), "") << "the panel has a screen of its own";
-    EXPECT_NE(screens[i].shown.back().find("Esc cancel"), std::string::npos) << screens[i].shown.back();
   }
   const std::vector<std::string>& first = screens[0].shown;
   EXPECT_EQ(first[1], "[Weight]  Morph   UV   " + std::string(selectAll) + " " + std::string(clearAll));
@@ -225,12 +226,7 @@ TEST_F(ConsolePanel, NormalizePanelRedrawsOnASizeRecordAndEscCancels) {
   const std::vector<Screen>& screens = observed->screens;
   ASSERT_EQ(screens.size(), 5u) << "a screen before each key, and one after the size change";
   for (std::size_t i = 0; i < screens.size(); ++i) {
-    expectShownAsDrawn(screens[i], "screen " + std::to_string(i));
-    ASSERT_GE(screens[i].shown.size(), 5u);
-    EXPECT_EQ(screens[i].shown[0], "Normalize Weight Maps") << "screen " << i;
-    EXPECT_NE(screens[i].shown[1].find(std::string(selectAll) + " " + std::string(clearAll)), std::string::npos)
-        << screens[i].shown[1];
-    EXPECT_NE(screens[i].shown[2].find("Weight map"), std::string::npos) << screens[i].shown[2];
+    expectFrame(screens[i], "Normalize Weight Maps", "Weight map", "screen " + std::to_string(i));
     EXPECT_EQ(rowWith(screens[i].shown, "Tab"), "") << "a panel without tabs offers none";
   }
   EXPECT_NE(rowWith(screens[3].shown, "> " + std::string(check) + std::string(bar) + "\xE8\x85\x95"), "");
