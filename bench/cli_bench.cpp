@@ -35,6 +35,7 @@
 #include "lwo/file_io.h"
 #include "lwo/new_object.h"
 #include "lwo/reader.h"
+#include "lwo/writer.h"
 #include "modeler/modeler.h"
 #include "modeler/panel_choice.h"
 #include "modeler/panel_toolkit.h"
@@ -194,19 +195,21 @@ struct CommandCase {
   bool addMissingUvs = false;
 };
 
-constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all -o OUT"};
+constexpr CommandCase transferCase{CommandCase::Kind::transfer, "transfer", "Brackwen", "brackwen transfer TARGET --from SOURCE --choose all --no-add-missing-uvs -o OUT"};
 constexpr CommandCase nearTransferCase{CommandCase::Kind::nearTransfer, "transfer-near", "Brackwen",
-                                       "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 -o OUT "
+                                       "brackwen transfer JITTERED --from SOURCE --choose all --tolerance 0.001 "
+                                       "--no-add-missing-uvs -o OUT "
                                        "(JITTERED: TARGET with every point moved by 1e-4)"};
 constexpr CommandCase sampledTransferCase{CommandCase::Kind::sampledTransfer, "transfer-sampled", "Brackwen",
-                                          "brackwen transfer OFFSET --from SOURCE --choose all --sample surface -o OUT "
+                                          "brackwen transfer OFFSET --from SOURCE --choose all --sample surface "
+                                          "--no-add-missing-uvs -o OUT "
                                           "(OFFSET: TARGET moved across its quads and 1 mm up, off every point)"};
 constexpr CommandCase normalizeCase{CommandCase::Kind::normalize, "normalize", "NormalizeWghtMap",
                                     "brackwen normalize SOURCE --choose weight:NAME (x4) -o OUT"};
 constexpr CommandCase falloffCase{CommandCase::Kind::falloff, "falloff", "SetWgtByDist", "brackwen falloff SOURCE --weight-map Falloff -o OUT"};
-// The target's UV map is flat: the seams come across as per-polygon values gained.
+// The target's UV map is flat: the seams come across as per-polygon values gained. Adding is the default.
 constexpr CommandCase addingUvsCase{CommandCase::Kind::transfer, "add-uvs", "Brackwen",
-                                    "brackwen transfer TARGET --from SOURCE --choose all --add-missing-uvs -o OUT", true};
+                                    "brackwen transfer TARGET --from SOURCE --choose all -o OUT", true};
 constexpr CommandCase commandCases[] = {transferCase,  nearTransferCase, addingUvsCase,
                                         sampledTransferCase, normalizeCase, falloffCase};
 constexpr const char* falloffMapName = "Falloff";
@@ -246,6 +249,7 @@ struct RunFigures {
   std::int32_t status = 0;
   std::int64_t total = 0, read = 0, setup = 0, command = 0, write = 0;  // nanoseconds
   std::int64_t peakKilobytes = 0;
+  double load = 0;      // the system's one-minute load average as the run began (medianOf: the highest)
   char said[256] = {};  // the first line of what the run told (or its error)
   modeler::CallTimes callTimes;  // of a timed run
 };
@@ -260,13 +264,25 @@ std::string tellingLine(const std::string& out, const std::string& err, int stat
   return "";
 }
 
+// The one-minute load average, as uptime shows it: the machine is shared.
+double loadAverage() {
+  double load = 0;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+    std::fclose(file);
+  }
+  return load;
+}
+
 RunFigures runOnce(const std::string& modulePath, const CommandCase& command, const cli::RunOptions& options,
                    bool timeHostCalls) {
-  if (timeHostCalls) modeler::timeEveryActivation();
+  const double load = loadAverage();
   std::ostringstream out, err;
   cli::RunPhases phases;
   const Clock::time_point start = Clock::now();
-  const int status = cli::runCommand(modulePath, command.server, options, {out, err}, &phases);
+  cli::RunOptions timed = options;
+  timed.timeCalls = timeHostCalls;
+  const int status = cli::runCommand(modulePath, command.server, timed, {out, err}, &phases);
   RunFigures figures;
   figures.total = nanoseconds(Clock::now() - start);
   figures.status = status;
@@ -275,8 +291,25 @@ RunFigures runOnce(const std::string& modulePath, const CommandCase& command, co
   figures.command = nanoseconds(phases.command);
   figures.write = nanoseconds(phases.write);
   figures.peakKilobytes = peakKilobytes();
+  figures.load = load;
   copyText(figures.said, tellingLine(out.str(), err.str(), status));
-  figures.callTimes = modeler::processCallTimes();
+  figures.callTimes = phases.callTimes.value_or(modeler::CallTimes{});
+  return figures;
+}
+
+// What normalize and falloff are measured against: SOURCE read and written back once, nothing changed.
+struct ReadWriteFigures {
+  std::int64_t nanoseconds = 0;
+  double load = 0;
+};
+
+ReadWriteFigures readAndWriteOnce(const fs::path& object, const fs::path& output) {
+  ReadWriteFigures figures;
+  figures.load = loadAverage();
+  const Clock::time_point start = Clock::now();
+  lwo::LoadedObject loaded = lwo::readObject(object.string());
+  lwo::writeObjectFile(loaded, output.string());
+  figures.nanoseconds = nanoseconds(Clock::now() - start);
   return figures;
 }
 
@@ -374,15 +407,17 @@ RunFigures medianOf(const std::vector<RunFigures>& runs) {
   for (auto field : {&RunFigures::total, &RunFigures::read, &RunFigures::setup, &RunFigures::command, &RunFigures::write})
     phase(field);
   for (const RunFigures& run : runs) result.peakKilobytes = std::max(result.peakKilobytes, run.peakKilobytes);
+  for (const RunFigures& run : runs) result.load = std::max(result.load, run.load);
   return result;
 }
 
 void printCommandTable(const CommandCase& command, const std::vector<SizeResult>& results, int repeat) {
   std::cout << "\n" << command.name << ": " << command.commandLine << "\n";
-  if (repeat > 1) std::cout << "  (median of " << repeat << " runs; peak: the highest)\n";
+  if (repeat > 1) std::cout << "  (median of " << repeat << " runs; peak and load: the highest)\n";
+  std::cout << "  (load: the one-minute load average of the machine as a run began)\n";
   std::cout << cell("points", 11) << cell("total", 11) << cell("read", 11) << cell("setup", 11)
             << cell("command", 11) << cell("write", 11) << cell("peak RSS", 12) << cell("growth: points", 16)
-            << cell("total", 8) << cell("RSS", 8) << "\n";
+            << cell("total", 8) << cell("RSS", 8) << cell("load", 7) << "\n";
   const SizeResult* previous = nullptr;
   for (const SizeResult& result : results) {
     std::cout << cell(std::to_string(result.points), 11);
@@ -400,8 +435,12 @@ void printCommandTable(const CommandCase& command, const std::vector<SizeResult>
       std::cout << cell(factorText(double(result.points), double(previous->points)), 16)
                 << cell(factorText(double(run.total), double(previous->run->total)), 8)
                 << cell(factorText(double(run.peakKilobytes), double(previous->run->peakKilobytes)), 8);
+    } else {
+      std::cout << std::string(32, ' ');
     }
-    std::cout << "\n";
+    char load[16];
+    std::snprintf(load, sizeof load, "%.1f", run.load);
+    std::cout << cell(load, 7) << "\n";
     previous = &result;
   }
   for (const SizeResult& result : results)
@@ -514,6 +553,34 @@ void printSampledCost(const std::vector<SizeResult>& exact, const std::vector<Si
   }
 }
 
+// normalize and falloff, whole process, against reading and writing the object once (goal: at most x2.5).
+void printAgainstReadWrite(const std::vector<std::vector<SizeResult>>& tables,
+                           const std::vector<std::pair<std::uint64_t, ReadWriteFigures>>& readWrites) {
+  if (readWrites.empty()) return;
+  std::cout << "\nnormalize and falloff against reading and writing SOURCE once (goal <= x2.5)\n"
+            << cell("points", 11) << cell("read+write", 12) << cell("load", 7) << cell("normalize", 11) << cell("", 8)
+            << cell("falloff", 11) << cell("", 8) << "\n";
+  for (const auto& [points, once] : readWrites) {
+    char load[16];
+    std::snprintf(load, sizeof load, "%.1f", once.load);
+    std::cout << cell(std::to_string(points), 11) << cell(timeText(once.nanoseconds), 12) << cell(load, 7);
+    for (const CommandCase* command : {&normalizeCase, &falloffCase}) {
+      std::size_t c = 0;
+      while (std::string_view(commandCases[c].name) != command->name) ++c;
+      const SizeResult* found = nullptr;
+      for (const SizeResult& result : tables[c])
+        if (result.points == points && result.run && result.run->status == cli::exitSuccess) found = &result;
+      if (found == nullptr) {
+        std::cout << cell("-", 11) << cell("", 8);
+        continue;
+      }
+      std::cout << cell(timeText(found->run->total), 11)
+                << cell(factorText(double(found->run->total), double(once.nanoseconds)), 8);
+    }
+    std::cout << "\n";
+  }
+}
+
 // ---- a FORM of zeros ------------------------------------------------------
 
 // A sparse file of size bytes: a FORM header that holds them all, then zeros,
@@ -620,6 +687,8 @@ int main(int argc, char** argv) {
   app.add_option("--rounds", rounds, "runs of the command phase alone at the largest size (0: none)")
       ->check(CLI::Range(0, int(maxRounds)))->capture_default_str();
   app.add_option("--module", modulePath, "the module file")->capture_default_str();
+  std::vector<std::string> only;
+  app.add_option("--commands", only, "only these cases, e.g. transfer,normalize (default: all)")->delimiter(',');
   app.add_flag("--keep", keep, "keep the scratch folder with the objects and results");
   app.add_flag("--host-times", hostTimes,
                "one more run of each command and size that times the emulated Modeler's calls apart from the module");
@@ -635,6 +704,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<SizeResult>> tables(std::size(commandCases));
     std::vector<FileSizes> files;
     std::vector<std::pair<const Goal*, ChildOutcome<RoundFigures>>> alone;
+    std::vector<std::pair<std::uint64_t, ReadWriteFigures>> readWrites;  // SOURCE read and written once, per size
 
     std::vector<std::pair<std::uint64_t, ChildOutcome<ZerosFigures>>> zeroReads;
     for (const std::uint64_t megabytes : zeroMegabytes) {
@@ -664,6 +734,10 @@ int main(int argc, char** argv) {
 
       for (std::size_t c = 0; c < std::size(commandCases); ++c) {
         const CommandCase& command = commandCases[c];
+        if (!only.empty() && std::find(only.begin(), only.end(), command.name) == only.end()) {
+          fileSizes.bytes.push_back(0);
+          continue;
+        }
         const fs::path output = scratch.path() / (std::string(command.name) + "-" + tag + ".lwo");
         const cli::RunOptions options = runOptions(command, objects, output);
         SizeResult result{size, generated.figures->points, std::nullopt, std::nullopt, ""};
@@ -692,6 +766,11 @@ int main(int argc, char** argv) {
         tables[c].push_back(result);
       }
       files.push_back(fileSizes);
+      {
+        const fs::path copy = scratch.path() / ("read-write-" + tag + ".lwo");
+        ChildOutcome<ReadWriteFigures> once = inChild([&] { return readAndWriteOnce(objects.source, copy); });
+        if (once.figures) readWrites.emplace_back(generated.figures->points, *once.figures);
+      }
 
       if (size == sizes.back() && rounds > 0)
         for (const Goal& goal : commandGoals) {
@@ -705,12 +784,14 @@ int main(int argc, char** argv) {
 
     if (!sizes.empty()) {
       for (std::size_t c = 0; c < std::size(commandCases); ++c) {
+        if (tables[c].empty()) continue;
         printCommandTable(commandCases[c], tables[c], repeat);
         printHostTimes(commandCases[c], tables[c]);
       }
       printNearCost(tables[0], tables[1]);
       printSampledCost(tables[0], tables[3]);
       printFileTable(files);
+      printAgainstReadWrite(tables, readWrites);
     }
     if (!zeroReads.empty()) printZerosTable(zeroReads);
     if (!alone.empty()) {

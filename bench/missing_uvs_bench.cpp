@@ -81,7 +81,7 @@ BENCHMARK(AddMissingUvs)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchm
 void placeOnLargePolygons(benchmark::State& state, std::size_t polygons, std::size_t corners) {
   mesh::Object prepared = bench::largePolygons(polygons, corners);
   modeler::HostSettings settings;
-  cli::applyScene(prepared, settings, {{2}, {1}, {}, {}, {}, {}});
+  cli::applyScene(prepared, settings, {{2}, {1}, {}, {}, {}, {}, {}});
   const cli::Pairing pairing = cli::pairSelectedPoints(prepared, std::nullopt);
   for (auto _ : state) {
     state.PauseTiming();

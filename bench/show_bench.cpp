@@ -81,7 +81,7 @@ void showMillionPoints(benchmark::State& state, const char* map, bool compared) 
   options.output = gridFile().picture();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (cli::runShowCommand(options, out, err) != 0) state.SkipWithError(err.str().c_str());
+    if (cli::runShowCommand(options, false, out, err) != 0) state.SkipWithError(err.str().c_str());
   }
 }
 BENCHMARK_CAPTURE(showMillionPoints, weight, "weight:Weight", false)->Unit(benchmark::kMillisecond);
@@ -92,7 +92,7 @@ BENCHMARK_CAPTURE(showMillionPoints, weightCompared, "weight:Weight", true)->Uni
 // Two million triangles into 1024 x 1024 pixels, the scene already built.
 void drawMillionPoints(benchmark::State& state) {
   const lwo::LoadedObject loaded = lwo::readObject(gridFile().object());
-  const picture::Scene scene = picture::buildScene(loaded.object, {}, {picture::DrawnKind::weight, "Weight"});
+  const picture::Scene scene = picture::buildScene(loaded.object, {}, {picture::DrawnKind::weight, "Weight", {}, "weight"}, cli::NameReading{});
   const picture::ColourRamp ramp = picture::ColourRamp::perceptual(0, 1);
   const picture::Camera camera = picture::Camera::framing(picture::View::persp, scene.bounds, 1024, 1024);
   for (auto _ : state) {
@@ -107,7 +107,7 @@ BENCHMARK(drawMillionPoints)->Unit(benchmark::kMillisecond);
 void buildMillionPointScene(benchmark::State& state) {
   const lwo::LoadedObject loaded = lwo::readObject(gridFile().object());
   for (auto _ : state) {
-    const picture::Scene scene = picture::buildScene(loaded.object, {}, {picture::DrawnKind::uv, "UV"});
+    const picture::Scene scene = picture::buildScene(loaded.object, {}, {picture::DrawnKind::uv, "UV", {}, "uv"}, cli::NameReading{});
     benchmark::DoNotOptimize(scene.cornerUvs.data());
   }
 }
@@ -153,7 +153,7 @@ void showStackedQuads(benchmark::State& state) {
   options.output = gridFile().picture();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (cli::runShowCommand(options, out, err) != 0) state.SkipWithError(err.str().c_str());
+    if (cli::runShowCommand(options, false, out, err) != 0) state.SkipWithError(err.str().c_str());
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(copies));
   state.SetComplexityN(std::int64_t(copies));

@@ -13,15 +13,16 @@ std::string formatMessage(const std::string& file, const std::string& chunk, std
 }  // namespace
 
 FormatError::FormatError(std::string file, std::string chunk, std::size_t chunkOffset, std::size_t offset,
-                         std::string reason)
-    : Error(formatMessage(file, chunk, chunkOffset, offset, reason)),
+                         std::string reason, Fault fault)
+    : Error(formatMessage(file, chunk, chunkOffset, offset, reason), fault),
       file_(std::move(file)),
       chunk_(std::move(chunk)),
       chunkOffset_(chunkOffset),
       offset_(offset),
       reason_(std::move(reason)) {}
 
-IoError::IoError(std::string path, const std::string& what) : Error(path + ": " + what), path_(std::move(path)) {}
+IoError::IoError(std::string path, const std::string& what, Fault fault)
+    : Error(path + ": " + what, fault), path_(std::move(path)) {}
 
 std::string idText(std::uint32_t id) {
   static constexpr char hex[] = "0123456789ABCDEF";

@@ -8,10 +8,26 @@
 
 namespace lwo {
 
+// What a failure is, for a program to act on; what() tells it to a person.
+enum class Fault {
+  malformed,    // an object's bytes, or an object to be written, that a file cannot be or hold
+  notAnObject,  // bytes that are no LWO2 or LWO3 object at all (their first bytes tell)
+  unreadable,   // a file that cannot be opened or read
+  tooLarge,     // a file past what is read (defaultReadLimit)
+  refused,      // a target that is not to be written: not a regular file, other names, a planted link...
+  busy,         // another replacement holds the target
+  changed,      // the target changed, or appeared, while the new bytes were made
+  unwritable,   // the new bytes could not be written, flushed or put in place
+};
+
 // Every failure of the object file library.
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& what, Fault fault = Fault::malformed) : std::runtime_error(what), fault_(fault) {}
+  Fault fault() const { return fault_; }
+
+ private:
+  Fault fault_;
 };
 
 // The bytes are not a well-formed LWO2 or LWO3 object. what() reads
@@ -19,7 +35,8 @@ class Error : public std::runtime_error {
 // when the fault lies outside any chunk.
 class FormatError : public Error {
  public:
-  FormatError(std::string file, std::string chunk, std::size_t chunkOffset, std::size_t offset, std::string reason);
+  FormatError(std::string file, std::string chunk, std::size_t chunkOffset, std::size_t offset, std::string reason,
+              Fault fault = Fault::malformed);
 
   const std::string& file() const { return file_; }
   const std::string& chunk() const { return chunk_; }  // "" outside any chunk
@@ -36,7 +53,7 @@ class FormatError : public Error {
 // A file could not be read, written or replaced.
 class IoError : public Error {
  public:
-  IoError(std::string path, const std::string& what);
+  IoError(std::string path, const std::string& what, Fault fault = Fault::unreadable);
   const std::string& path() const { return path_; }
 
  private:

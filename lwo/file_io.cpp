@@ -52,7 +52,7 @@ std::string sizeText(std::uint64_t bytes) {
 std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::uint64_t> regularSize,
                                   std::uint64_t limit, const std::function<std::size_t(std::uint8_t*, std::size_t)>& readSome,
                                   const HeadCheck& head) {
-  if (regularSize && *regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit));
+  if (regularSize && *regularSize > limit) throw IoError(path, overLimitText(*regularSize, limit), Fault::tooLarge);
   std::vector<std::uint8_t> first(head.check ? head.size : 0);
   std::size_t inFirst = 0;
   while (inFirst < first.size()) {
@@ -62,7 +62,7 @@ std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::ui
   }
   first.resize(inFirst);
   if (head.check) head.check(first, regularSize.has_value());
-  if (first.size() > limit) throw IoError(path, regularSize ? overLimitText(first.size(), limit) : streamOverLimitText(limit));
+  if (first.size() > limit) throw IoError(path, regularSize ? overLimitText(first.size(), limit) : streamOverLimitText(limit), Fault::tooLarge);
 
   if (regularSize) {
     // Through a small buffer into room for the size, which nothing has to fill with zeros first; a
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::ui
     bytes.insert(bytes.end(), first.begin(), first.end());
     std::vector<std::uint8_t> buffer(std::size_t(1) << 16);
     while (std::size_t got = readSome(buffer.data(), buffer.size())) {
-      if (bytes.size() + got > limit) throw IoError(path, overLimitText(bytes.size() + got, limit));
+      if (bytes.size() + got > limit) throw IoError(path, overLimitText(bytes.size() + got, limit), Fault::tooLarge);
       bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(got));
     }
     return bytes;
@@ -93,7 +93,7 @@ std::vector<std::uint8_t> readAll(const std::string& path, std::optional<std::ui
     if (got == 0) break;
     inLast += got;
     total += got;
-    if (total > limit) throw IoError(path, streamOverLimitText(limit));
+    if (total > limit) throw IoError(path, streamOverLimitText(limit), Fault::tooLarge);
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(std::size_t(total));

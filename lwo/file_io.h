@@ -33,6 +33,16 @@ struct HeadCheck {
 };
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit, const HeadCheck& head);
 
+// The process's standard input, to its end, as bytes (on Windows too: no
+// text mode): read as a stream always, whatever it is, so that a redirected
+// file and a pipe are held to the same bounds. name is what errors call it.
+std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head);
+
+// bytes on the process's standard output as they are (no text mode on
+// Windows), past any buffer of the C or C++ library. Throws IoError naming
+// name, Fault::unwritable, when the stream takes them not.
+void writeStandardOutput(std::span<const std::uint8_t> bytes, const std::string& name);
+
 // The replacement of one file by new bytes, prepared before the work that
 // makes them and committed after it: a target that cannot be written costs
 // nothing, and the file is either as it was or wholly the new bytes.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -112,10 +113,21 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
     ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      throw IoError(path, "cannot write: " + errorText(errno));
+      throw IoError(path, "cannot write: " + errorText(errno), Fault::unwritable);
     }
     done += std::size_t(wrote);
   }
+}
+
+// Reads of up to count bytes from fd, 0 at its end.
+std::function<std::size_t(std::uint8_t*, std::size_t)> readerOf(int fd, const std::string& path) {
+  return [fd, &path](std::uint8_t* into, std::size_t count) {
+    for (;;) {
+      ssize_t got = ::read(fd, into, count);
+      if (got >= 0) return std::size_t(got);
+      if (errno != EINTR) throw IoError(path, "cannot read: " + errorText(errno));
+    }
+  };
 }
 
 bool processAlive(std::uint64_t id) {
@@ -131,15 +143,16 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
   struct stat s {};
   if (::fstat(fd.get(), &s) != 0) throw IoError(path, "cannot read: " + errorText(errno));
   if (S_ISDIR(s.st_mode)) throw IoError(path, "cannot read: is a folder");
-  auto readSome = [&](std::uint8_t* into, std::size_t count) {
-    for (;;) {
-      ssize_t got = ::read(fd.get(), into, count);
-      if (got >= 0) return std::size_t(got);
-      if (errno != EINTR) throw IoError(path, "cannot read: " + errorText(errno));
-    }
-  };
   return fileio::readAll(path, S_ISREG(s.st_mode) ? std::optional<std::uint64_t>(s.st_size) : std::nullopt, limit,
-                         readSome, head);
+                         readerOf(fd.get(), path), head);
+}
+
+std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {
+  return fileio::readAll(name, std::nullopt, limit, readerOf(STDIN_FILENO, name), head);
+}
+
+void writeStandardOutput(std::span<const std::uint8_t> bytes, const std::string& name) {
+  writeAll(STDOUT_FILENO, bytes, name);
 }
 
 struct FileReplacement::State {
@@ -162,7 +175,10 @@ struct FileReplacement::State {
     temporaryName.clear();
   }
 
-  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what); }
+  // Preparing refuses a target; once the commit begins, writing it fails.
+  Fault failing = Fault::refused;
+  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what, failing); }
+  [[noreturn]] void fail(const std::string& what, Fault fault) const { throw IoError(path, what, fault); }
 
   // Follows the name at the end of the path through its symlinks, each held to mayFollow, and opens the
   // folder the file is or would be in. Each folder is opened from the one before, so that the folder
@@ -241,7 +257,7 @@ struct FileReplacement::State {
       struct stat opened {};
       if (locked) {
         if (::flock(locked.get(), LOCK_EX | LOCK_NB) != 0) {
-          if (errno == EWOULDBLOCK) fail(fileio::lockedText());
+          if (errno == EWOULDBLOCK) fail(fileio::lockedText(), Fault::busy);
           locked.reset();  // a filesystem without locks: the identity check alone
         }
       } else if (errno != EACCES) {
@@ -262,7 +278,7 @@ struct FileReplacement::State {
       group = opened.st_gid;
       return;
     }
-    fail(fileio::changedText());
+    fail(fileio::changedText(), Fault::changed);
   }
 
   void removeStaleTemporaries() {
@@ -329,11 +345,11 @@ struct FileReplacement::State {
     struct stat now {};
     if (::fstatat(folder.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) fail("cannot look at the target: " + errorText(errno));
-      if (identity) fail(fileio::changedText());
+      if (identity) fail(fileio::changedText(), Fault::changed);
     } else if (!identity) {
-      fail(fileio::appearedText());
+      fail(fileio::appearedText(), Fault::changed);
     } else if (Identity(now) != *identity) {
-      fail(fileio::changedText());
+      fail(fileio::changedText(), Fault::changed);
     }
   }
 
@@ -348,7 +364,7 @@ struct FileReplacement::State {
   // A new file, never over one created meanwhile.
   void placeNew() {
     if (temporaryName.empty()) {
-      if (!linkUnnamed(name)) fail(fileio::appearedText());
+      if (!linkUnnamed(name)) fail(fileio::appearedText(), Fault::changed);
       return;
     }
 #ifdef RENAME_NOREPLACE
@@ -356,7 +372,7 @@ struct FileReplacement::State {
       temporaryName.clear();
       return;
     }
-    if (errno == EEXIST) fail(fileio::appearedText());
+    if (errno == EEXIST) fail(fileio::appearedText(), Fault::changed);
     if (errno != EINVAL && errno != ENOSYS) fail("cannot put the new file in place: " + errorText(errno));
 #endif
     // Without the kernel's check, as close to it as can be: the target was missing a moment ago.
@@ -411,6 +427,7 @@ void FileReplacement::commit() {
   State& state = *state_;
   if (state.spent) throw std::logic_error("FileReplacement::commit twice");
   state.spent = true;
+  state.failing = Fault::unwritable;
   try {
     state.takeOwnerAndMode();
     if (::fsync(state.temporary.get()) != 0) state.fail("cannot flush to disk: " + errorText(errno));

@@ -2,7 +2,9 @@
 // the system, in the extended form that passes the 260-character limit.
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -127,6 +129,17 @@ bool processAlive(std::uint64_t id) {
   return running;
 }
 
+// Reads of up to count bytes from file, 0 at its end.
+std::function<std::size_t(std::uint8_t*, std::size_t)> readerOf(HANDLE file, const std::string& path) {
+  return [file, &path](std::uint8_t* into, std::size_t count) -> std::size_t {
+    DWORD got = 0;
+    if (::ReadFile(file, into, DWORD(std::min<std::size_t>(count, 1u << 30)), &got, nullptr)) return got;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // a pipe's writer has finished
+    throw IoError(path, "cannot read: " + errorText(error));
+  };
+}
+
 std::uint64_t ticks(const FILETIME& time) { return (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
 
 }  // namespace
@@ -142,14 +155,26 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError(path, "cannot read: is a folder");
     size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   }
-  auto readSome = [&](std::uint8_t* into, std::size_t count) -> std::size_t {
-    DWORD got = 0;
-    if (::ReadFile(file.get(), into, DWORD(std::min<std::size_t>(count, 1u << 30)), &got, nullptr)) return got;
-    DWORD error = ::GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // a pipe's writer has finished
-    throw IoError(path, "cannot read: " + errorText(error));
-  };
-  return fileio::readAll(path, size, limit, readSome, head);
+  return fileio::readAll(path, size, limit, readerOf(file.get(), path), head);
+}
+
+std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {
+  // The handle itself, never the C library's stream, which a text mode would change.
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) throw IoError(name, "cannot read: there is none");
+  return fileio::readAll(name, std::nullopt, limit, readerOf(input, name), head);
+}
+
+void writeStandardOutput(std::span<const std::uint8_t> bytes, const std::string& name) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) throw IoError(name, "cannot write: there is none", Fault::unwritable);
+  for (std::size_t done = 0; done < bytes.size();) {
+    DWORD wrote = 0;
+    const DWORD count = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    if (!::WriteFile(output, bytes.data() + done, count, &wrote, nullptr) || wrote == 0)
+      throw IoError(name, "cannot write: " + lastError(), Fault::unwritable);
+    done += wrote;
+  }
 }
 
 struct FileReplacement::State {
@@ -169,7 +194,10 @@ struct FileReplacement::State {
     temporaryPath.clear();
   }
 
-  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what); }
+  // Preparing refuses a target; once the commit begins, writing it fails.
+  Fault failing = Fault::refused;
+  [[noreturn]] void fail(const std::string& what) const { throw IoError(path, what, failing); }
+  [[noreturn]] void fail(const std::string& what, Fault fault) const { throw IoError(path, what, fault); }
 
   void split() {
     const std::size_t slash = systemTarget.find_last_of(L"\\/");
@@ -224,7 +252,7 @@ struct FileReplacement::State {
     }
     OVERLAPPED at = lockedByte();
     if (lockable && !::LockFileEx(locked.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) fail(fileio::lockedText());
+      if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) fail(fileio::lockedText(), Fault::busy);
     }
     identity = Identity(info);
     links = info.nNumberOfLinks;
@@ -278,13 +306,13 @@ struct FileReplacement::State {
     if (!now) {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND) fail("cannot look at the target: " + errorText(error));
-      if (identity) fail(fileio::changedText());
+      if (identity) fail(fileio::changedText(), Fault::changed);
       return;
     }
-    if (!identity) fail(fileio::appearedText());
+    if (!identity) fail(fileio::appearedText(), Fault::changed);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(now.get(), &info)) fail("cannot look at the target: " + lastError());
-    if (Identity(info) != *identity) fail(fileio::changedText());
+    if (Identity(info) != *identity) fail(fileio::changedText(), Fault::changed);
   }
 
   // The old file goes to a backup name and is removed after: on a failure halfway it is moved back.
@@ -303,7 +331,7 @@ struct FileReplacement::State {
   void placeNew() {
     if (!::MoveFileExW(temporaryPath.c_str(), systemTarget.c_str(), MOVEFILE_WRITE_THROUGH)) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) fail(fileio::appearedText());
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) fail(fileio::appearedText(), Fault::changed);
       fail("cannot put the new file in place: " + errorText(error));
     }
     temporaryPath.clear();
@@ -344,7 +372,7 @@ void FileReplacement::append(std::span<const std::uint8_t> bytes) {
     DWORD wrote = 0;
     if (!::WriteFile(state.temporary.get(), bytes.data() + done, DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30)),
                      &wrote, nullptr))
-      state.fail("cannot write: " + lastError());
+      state.fail("cannot write: " + lastError(), Fault::unwritable);
     done += wrote;
   }
 }
@@ -353,6 +381,7 @@ void FileReplacement::commit() {
   State& state = *state_;
   if (state.spent) throw std::logic_error("FileReplacement::commit twice");
   state.spent = true;
+  state.failing = Fault::unwritable;
   try {
     if (!::FlushFileBuffers(state.temporary.get())) state.fail("cannot flush to disk: " + lastError());
     state.temporary.reset();  // the replacement opens it itself

@@ -81,16 +81,18 @@ struct FormHeader {
 
 // The FORM header alone.
 FormHeader checkFormHeader(std::span<const std::uint8_t> head, const std::string& name) {
-  auto fail = [&](const char* chunk, std::size_t offset, std::string reason) {
-    throw FormatError(name, chunk, 0, offset, std::move(reason));
+  auto fail = [&](const char* chunk, std::size_t offset, std::string reason, Fault fault = Fault::malformed) {
+    throw FormatError(name, chunk, 0, offset, std::move(reason), fault);
   };
-  if (head.empty()) fail("", 0, "empty file, not an LWO2 or LWO3 object");
-  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0) fail("", 0, "not an LWO2 or LWO3 object: not an IFF FORM");
+  constexpr Fault none = Fault::notAnObject;
+  if (head.empty()) fail("", 0, "empty file, not an LWO2 or LWO3 object", none);
+  if (head.size() < 4 || std::memcmp(head.data(), "FORM", 4) != 0)
+    fail("", 0, "not an LWO2 or LWO3 object: not an IFF FORM", none);
   if (head.size() < 12) fail("FORM", head.size(), "file ends inside the FORM header");
   const std::uint32_t formType = loadU4(head.data() + 8);
-  if (formType == idLwob) fail("FORM", 8, "not an LWO2 or LWO3 object: form type LWOB, the format before layers");
+  if (formType == idLwob) fail("FORM", 8, "not an LWO2 or LWO3 object: form type LWOB, the format before layers", none);
   if (formType != idLwo2 && formType != idLwo3)
-    fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType));
+    fail("FORM", 8, "not an LWO2 or LWO3 object: form type " + idText(formType), none);
   const std::uint32_t formLength = loadU4(head.data() + 4);
   if (formLength < 4) fail("FORM", 4, "FORM length " + std::to_string(formLength) + " leaves no room for its form type");
   return {formLength, formType == idLwo3 ? Format::lwo3 : Format::lwo2};
@@ -150,7 +152,8 @@ class Cursor {
 
 class Reader {
  public:
-  Reader(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) : limits_(limits) {
+  Reader(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits, const ReadProgress& progress)
+      : limits_(limits), progress_(progress) {
     loaded_.file.bytes = std::move(bytes);
     loaded_.file.name = std::move(name);
   }
@@ -194,6 +197,7 @@ class Reader {
   };
   std::vector<OpenForm> openForms_;
   ReadLimits limits_;
+  const ReadProgress& progress_;
   std::size_t mapBytes_ = 0;  // of every map read so far, kept up to date chunk by chunk
   std::size_t surfaceNameBytes_ = 0;  // of every surface name read so far
   void checkMemory(std::size_t offset);
@@ -264,6 +268,7 @@ LoadedObject Reader::run() {
     }
     lastUnread = unread;
     pos += chunk.extent();
+    if (progress_) progress_(pos, size);
   }
   if (truncated) {
     chunkId_ = "FORM";
@@ -551,21 +556,33 @@ void Reader::readMap(Cursor& in, Chunk& chunk, bool perPolygon) {
 
 }  // namespace
 
-LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits) {
-  return Reader(std::move(bytes), std::move(name), limits).run();
+LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits,
+                             const ReadProgress& progress) {
+  return Reader(std::move(bytes), std::move(name), limits, progress).run();
 }
 
-LoadedObject readObject(const std::string& path, ReadLimits limits) {
-  // Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
-  // and a stream whose FORM is longer than a file may be.
-  auto checkHead = [&](std::span<const std::uint8_t> head, bool regularFile) {
-    const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
-    if (!regularFile && formEnd > defaultReadLimit)
-      throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit));
-  };
-  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, {12, checkHead}), path, limits);
+namespace {
+
+// Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
+// and a stream whose FORM is longer than a file may be.
+HeadCheck objectHead(const std::string& path) {
+  return {12, [&path](std::span<const std::uint8_t> head, bool regularFile) {
+            const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
+            if (!regularFile && formEnd > defaultReadLimit)
+              throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit), Fault::tooLarge);
+          }};
+}
+
+}  // namespace
+
+LoadedObject readObject(const std::string& path, ReadLimits limits, const ReadProgress& progress) {
+  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, objectHead(path)), path, limits, progress);
   loaded.file.path = path;
   return loaded;
+}
+
+LoadedObject readObjectFromStandardInput(const std::string& name, ReadLimits limits, const ReadProgress& progress) {
+  return readObjectBytes(readStandardInput(name, defaultReadLimit, objectHead(name)), name, limits, progress);
 }
 
 }  // namespace lwo

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,21 @@ struct ReadLimits {
   std::size_t memoryAllowance = std::size_t(256) << 20;
 };
 
+// How far a read has come, for a progress line: the bytes of the file parsed
+// so far, of its size; told after each chunk, on the reading thread.
+using ReadProgress = std::function<void(std::uint64_t parsed, std::uint64_t size)>;
+
 // Throws FormatError for malformed bytes and IoError when the file cannot be
 // read. The FORM header is judged on the file's first 12 bytes, before the
 // rest is read: bytes that are no LWO2 or LWO3 FORM, and a stream (not a
 // regular file) whose FORM is longer than defaultReadLimit, are refused on them.
-LoadedObject readObject(const std::string& path, ReadLimits limits = {});
+LoadedObject readObject(const std::string& path, ReadLimits limits = {}, const ReadProgress& progress = {});
+// The object on the process's standard input, held to the bounds of a pipe
+// whatever the input is; name is what messages call it ("standard input").
+LoadedObject readObjectFromStandardInput(const std::string& name, ReadLimits limits = {},
+                                         const ReadProgress& progress = {});
 // name is what messages call the bytes (a path, say).
-LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {});
+LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {},
+                             const ReadProgress& progress = {});
 
 }  // namespace lwo

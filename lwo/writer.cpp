@@ -418,7 +418,8 @@ std::vector<std::uint8_t> writeObject(const LoadedObject& loaded) { return Write
 
 FileReplacement prepareObjectFile(const std::string& path, const std::string& source, WriteOptions options) {
   if (!options.inPlace && !source.empty() && sameFile(source, path))
-    throw IoError(path, "is the file the object was read from; writing over it must be asked for (in place)");
+    throw IoError(path, "is the file the object was read from; writing over it must be asked for (in place)",
+                  Fault::refused);
   FileReplacement::Options replacing;
   replacing.splitLinks = options.splitLinks;
   return FileReplacement(path, replacing);

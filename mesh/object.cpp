@@ -266,6 +266,44 @@ void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
   for (std::size_t slot = 0; slot < kept; ++slot) polygonSlots_.insert(polygonKeys_[slot], std::uint32_t(slot));
 }
 
+void VertexMap::appendShifted(const VertexMap& from, std::uint32_t pointBase, std::uint32_t polygonBase) {
+  if (from.dimension_ != dimension_) throw std::invalid_argument("appended values of another dimension");
+  if (!pointOfSlot_.empty() && pointBase < pointSpan_)
+    throw std::invalid_argument("appended points that do not lie past the map's own");
+  if (pointOfSlot_.size() + from.pointOfSlot_.size() >= noSlot - 1 ||
+      polygonKeys_.size() + from.polygonKeys_.size() >= noSlot - 1)
+    throw std::length_error("more values than a map can number");
+  if (!from.pointOfSlot_.empty() && std::uint64_t(from.pointSpan_) + pointBase > UINT32_MAX)
+    throw std::length_error("more points than an object can number");
+  // Still without an index when this map holds points 0 .. pointBase - 1 in
+  // their slots and the other holds its own points from 0 in theirs.
+  const bool staysInOrder = inOrder() && pointOfSlot_.size() == pointBase && from.inOrder();
+  pointOfSlot_.reserve(pointOfSlot_.size() + from.pointOfSlot_.size());
+  for (std::uint32_t point : from.pointOfSlot_) pointOfSlot_.push_back(point + pointBase);
+  pointValues_.insert(pointValues_.end(), from.pointValues_.begin(), from.pointValues_.end());
+  pointPresent_.insert(pointPresent_.end(), from.pointPresent_.begin(), from.pointPresent_.end());
+  pointValueCount_ += from.pointValueCount_;
+  if (!from.pointOfSlot_.empty()) {
+    pointSpan_ = std::max(pointSpan_, from.pointSpan_ + pointBase);
+    if (staysInOrder) {
+      inOrder_ = std::uint32_t(pointOfSlot_.size());
+    } else {
+      sparse_ = !denseEnough(pointSpan_, pointOfSlot_.size());
+      rebuildPointIndex(pointOfSlot_.size());
+    }
+  }
+  if (!from.polygonKeys_.empty()) polygonSlots_.reserve(polygonKeys_.size() + from.polygonKeys_.size());
+  for (std::size_t slot = 0; slot < from.polygonKeys_.size(); ++slot) {
+    const std::uint64_t moved = key(std::uint32_t(from.polygonKeys_[slot] >> 32) + pointBase,
+                                    std::uint32_t(from.polygonKeys_[slot]) + polygonBase);
+    polygonSlots_.insert(moved, std::uint32_t(polygonKeys_.size()));
+    polygonKeys_.push_back(moved);
+  }
+  polygonPresent_.insert(polygonPresent_.end(), from.polygonPresent_.begin(), from.polygonPresent_.end());
+  polygonValues_.insert(polygonValues_.end(), from.polygonValues_.begin(), from.polygonValues_.end());
+  polygonValueCount_ += from.polygonValueCount_;
+}
+
 void VertexMap::reservePoints(std::size_t count) {
   pointOfSlot_.reserve(count);
   pointValues_.reserve(count * std::size_t(dimension_));

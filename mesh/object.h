@@ -266,6 +266,12 @@ class VertexMap {
 
   // Drops the values of points from pointEnd on and of polygons from polygonEnd on.
   void truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd);
+  // Takes every value of from, of the same dimension, with its point moved by
+  // pointBase and its polygon by polygonBase, as another object's points
+  // appended past this one's: slots copied whole, the point index made once.
+  // std::invalid_argument when a moved point would not lie past every point
+  // that has a slot here, or the dimensions differ.
+  void appendShifted(const VertexMap& from, std::uint32_t pointBase, std::uint32_t polygonBase);
   void reservePoints(std::size_t count);
   std::size_t bytes() const;
 

@@ -1,8 +1,5 @@
 #include "modeler/call_clock.h"
 
-#include <atomic>
-#include <mutex>
-
 namespace modeler {
 
 namespace {
@@ -15,18 +12,6 @@ constexpr std::string_view callNames[hostCallKinds] = {
 std::int64_t steadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// The process's total, for programs that do not hold the Modeler they time.
-struct ProcessTimes {
-  std::atomic<bool> on{false};
-  std::mutex guard;
-  CallTimes total;
-};
-
-ProcessTimes& processTimes() {
-  static ProcessTimes times;
-  return times;
 }
 
 }  // namespace
@@ -48,22 +33,6 @@ CallTimes& CallTimes::operator+=(const CallTimes& more) {
     byCall[k].nanoseconds += more.byCall[k].nanoseconds;
   }
   return *this;
-}
-
-void timeEveryActivation() { processTimes().on = true; }
-
-bool timingEveryActivation() { return processTimes().on.load(std::memory_order_relaxed); }
-
-CallTimes processCallTimes() {
-  ProcessTimes& times = processTimes();
-  std::lock_guard lock(times.guard);
-  return times.total;
-}
-
-void addToProcessCallTimes(const CallTimes& more) {
-  ProcessTimes& times = processTimes();
-  std::lock_guard lock(times.guard);
-  times.total += more;
 }
 
 void CallClock::start() {

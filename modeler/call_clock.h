@@ -55,14 +55,6 @@ struct CallTimes {
   CallTimes& operator+=(const CallTimes& more);
 };
 
-// For programs that run activations through a Modeler they do not hold (the
-// command line's run, measured by a benchmark): from now on every activation
-// in the process is timed, and its figures added to a total for the process.
-void timeEveryActivation();
-bool timingEveryActivation();
-CallTimes processCallTimes();
-void addToProcessCallTimes(const CallTimes& times);
-
 // The clock of one activation. It switches sides where the module calls the
 // host and where it returns, and where the host calls back into the module.
 class CallClock {

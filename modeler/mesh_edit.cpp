@@ -430,11 +430,13 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   }
   WriteTarget& target = targetOf(e, type, name);
   const std::size_t sequence = e.writeCount++;
+  // One thread writes it: a plain store, no locked add, another thread reads it.
+  modeler.valuesWritten_.store(modeler.valuesWritten_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   const bool removal = values == nullptr;
   if (!removal && target.dimension < 0) target.dimension = dimension;
   if (!removal && target.firstSet == SIZE_MAX) target.firstSet = sequence;
   // A write of another dimension than the map's fills the map's components, zero beyond the given ones.
-  std::vector<float>& queued = q == noPolygon ? target.pointValues : target.polygonValues;
+  ChunkedArray<float>& queued = q == noPolygon ? target.pointValues : target.polygonValues;
   if (!removal) {
     const std::int32_t given = std::min(dimension, target.dimension);
     for (std::int32_t d = 0; d < target.dimension; ++d) queued.push_back(d < given ? values[d] : 0.0f);
@@ -560,7 +562,11 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
   // values at once rather than by doubling; one that has slots may need none.
   if (map.pointSlotCount() == 0) map.reservePoints(std::min(points, target.points.size()));
   outcomes.begin(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
-  const float* values = target.pointValues.data();
+  // Each write's values, out of the queue's blocks into one place.
+  float written[largestDimension];
+  const float* values = written;
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  std::size_t next = 0;  // the next write's values in the queue
   for (std::size_t w = 0; w < target.points.size(); ++w) {
     const std::uint32_t point = target.points[w];
     std::uint32_t slot = map.slotOf(point);
@@ -568,18 +574,19 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
     if (target.pointRemovals[w]) {
       if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
     } else {
+      target.pointValues.copyOut(next, dimension, written);
+      next += dimension;
       if (slot == mesh::VertexMap::noSlot)
         slot = map.addSlot(point, values);
       else
         map.setAt(slot, values);
       outcomes.after(slot, SlotOutcomes::wasSet);
-      values += target.dimension;
     }
   }
   outcomes.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet,
                  change.pointsRemoved, change.pointsChanged, change.pointsCleared);
   outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
-  values = target.polygonValues.data();
+  next = 0;
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
     std::uint32_t slot = map.slotOf(point, polygon);
@@ -587,12 +594,13 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
     if (target.polygonRemovals[w]) {
       if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
     } else {
+      target.polygonValues.copyOut(next, dimension, written);
+      next += dimension;
       if (slot == mesh::VertexMap::noSlot)
         slot = map.setPolygonSlot(point, polygon, values);
       else
         map.setPolygonAt(slot, values);
       outcomes.after(slot, SlotOutcomes::wasSet);
-      values += target.dimension;
     }
   }
   outcomes.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,

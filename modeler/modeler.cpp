@@ -395,9 +395,10 @@ constexpr HostRecord sessionRecords[] = {HostRecord::meshEditOp, HostRecord::mod
 std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   if (ModelerAccess::running != nullptr) throw std::logic_error("an activation is already running on this thread");
   std::optional<CallClock> clock;
-  if (settings_.timeCalls || timingEveryActivation()) clock.emplace().start();
+  if (settings_.timeCalls) clock.emplace().start();
   validate(object_);
   journal_ = {};
+  valuesWritten_ = 0;
   misuse_.reset();
   heap_.reset();
   session_ = std::make_unique<Session>(*this, argument);
@@ -431,10 +432,7 @@ std::int32_t Modeler::run(ActivateFunc* activate, const char* argument) {
   }
   session_->checkRecordsUntouched();
   session_.reset();
-  if (clock) {
-    journal_.callTimes = clock->finish();
-    if (timingEveryActivation()) addToProcessCallTimes(*journal_.callTimes);
-  }
+  if (clock) journal_.callTimes = clock->finish();
   return journal_.result;
 }
 

@@ -18,6 +18,8 @@
 //    answers 1 when it wrote the position.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -159,7 +161,7 @@ struct Journal {
   std::vector<ValueWrite> writes;  // in call order
   std::vector<Misuse> misuses;  // every misuse, in order; the first is Modeler::misuse()
   std::int32_t result = 0;      // what the activation returned
-  std::optional<CallTimes> callTimes;  // when HostSettings::timeCalls (or timeEveryActivation) asked for them
+  std::optional<CallTimes> callTimes;  // when HostSettings::timeCalls asked for them
 };
 
 // The heap of the counted module build: refuse a request, see what is held.
@@ -209,6 +211,9 @@ class Modeler {
   void reportMisuse(std::string operation, std::string what);
 
   const Journal& journal() const { return journal_; }
+  // The values the running activation has written (pntVMap, pntVPMap), so
+  // far: safe to ask from another thread while it runs, for a progress line.
+  std::uint64_t valuesWritten() const { return valuesWritten_.load(std::memory_order_relaxed); }
   const std::optional<Misuse>& misuse() const { return misuse_; }
   HeapMonitor& heap() { return heap_; }
   PanelToolkit& panels();
@@ -218,6 +223,7 @@ class Modeler {
   mesh::Object object_;
   HostSettings settings_;
   Journal journal_;
+  std::atomic<std::uint64_t> valuesWritten_{0};
   std::optional<Misuse> misuse_;
   HeapMonitor heap_;
   std::unique_ptr<PanelToolkit> panels_;

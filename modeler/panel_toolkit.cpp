@@ -604,7 +604,8 @@ ShownText OpenPanel::cellText(const ControlRecord& control, std::int32_t row, st
                                  "answered null for row " + std::to_string(row) + ", column " + std::to_string(column));
     return showText("");
   }
-  return showText(text);
+  // The rows hold the object's map names, in the file's encoding; the headings are the module's text.
+  return row < 0 ? showText(text) : showText(text, panel_.toolkit->nameReading());
 }
 
 std::optional<bool> OpenPanel::rowChosen(int row) const {

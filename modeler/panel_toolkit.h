@@ -174,6 +174,12 @@ class PanelToolkit {
   void beginActivation();
   void endActivation();
 
+  // How the list rows read, which hold the object's map names in the file's
+  // encoding (shown_text.h); the Modeler's own way unless set. Titles, tabs,
+  // buttons and headings are the module's texts, read the Modeler's way.
+  void setNameReading(TextReading reading) { nameReading_ = reading; }
+  TextReading nameReading() const { return nameReading_; }
+
   // Every panel made since the activation began, destroyed ones included.
   std::vector<const PanelRecord*> panels() const;
   const PanelRecord* lastPanel() const;
@@ -203,6 +209,7 @@ class PanelToolkit {
   std::optional<Misuse> misuse_;
   std::exception_ptr driverFailure_;
   std::size_t cellsRead_ = 0;
+  TextReading nameReading_;
 };
 
 }  // namespace modeler

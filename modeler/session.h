@@ -13,6 +13,7 @@
 
 #include "host/modeling.h"
 #include "modeler/call_clock.h"
+#include "modeler/chunked_array.h"
 #include "modeler/handles.h"
 #include "modeler/modeler.h"
 
@@ -31,13 +32,13 @@ struct WriteTarget {
   std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
   std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
   // Point values: per write the point and whether it removes; values for each set, in order.
-  std::vector<std::uint32_t> points;
-  std::vector<std::uint8_t> pointRemovals;
-  std::vector<float> pointValues;
+  ChunkedArray<std::uint32_t> points;
+  ChunkedArray<std::uint8_t> pointRemovals;
+  ChunkedArray<float> pointValues;
   // Per-polygon values, likewise.
-  std::vector<std::uint32_t> polygonPoints, polygons;
-  std::vector<std::uint8_t> polygonRemovals;
-  std::vector<float> polygonValues;
+  ChunkedArray<std::uint32_t> polygonPoints, polygons;
+  ChunkedArray<std::uint8_t> polygonRemovals;
+  ChunkedArray<float> polygonValues;
 };
 
 struct OpenEdit {

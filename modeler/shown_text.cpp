@@ -147,11 +147,64 @@ std::string withoutControls(std::string_view utf8) {
   return out;
 }
 
+// Each byte as the Latin-1 character of that number; the control ranges become U+FFFD.
+std::string fromLatin1(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
+      out += replacement;
+    } else if (byte < 0x80) {
+      out += c;
+    } else {
+      out += char(0xC0 | (byte >> 6));
+      out += char(0x80 | (byte & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool isLatin1(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte >= 0x80 && byte < 0xA0;
+  });
+}
+
+TextEncoding encodingOf(CodePage codePage) {
+  switch (codePage) {
+    case CodePage::utf8: return TextEncoding::utf8;
+    case CodePage::shiftJis: return TextEncoding::shiftJis;
+    case CodePage::latin1: return TextEncoding::latin1;
+  }
+  return TextEncoding::undecodable;
+}
+
 bool allBlanks(const Piece& piece) {
   return !piece.icon && std::all_of(piece.bytes.begin(), piece.bytes.end(), [](char c) { return c == ' '; });
 }
 
 }  // namespace
+
+bool readsIn(std::string_view bytes, CodePage codePage) {
+  switch (codePage) {
+    case CodePage::utf8: return isUtf8(bytes);
+    case CodePage::shiftJis: return fromShiftJis(bytes).has_value();
+    case CodePage::latin1: return isLatin1(bytes);
+  }
+  return false;
+}
+
+std::string decodedIn(std::string_view bytes, CodePage codePage) {
+  switch (codePage) {
+    case CodePage::utf8: return withoutControls(replacingInvalid(bytes));
+    case CodePage::shiftJis:
+      if (std::optional<std::string> decoded = fromShiftJis(bytes)) return withoutControls(*decoded);
+      return withoutControls(replacingInvalid(bytes));
+    case CodePage::latin1: return fromLatin1(bytes);
+  }
+  return std::string();
+}
 
 bool ShownText::hasIcon(int icon) const { return std::find(icons.begin(), icons.end(), icon) != icons.end(); }
 
@@ -163,7 +216,7 @@ std::string_view iconGlyph(int icon) {
   }
 }
 
-ShownText showText(std::string_view bytes) {
+ShownText showText(std::string_view bytes, TextReading reading) {
   ShownText text;
   text.bytes = std::string(bytes);
   std::vector<Piece> pieces = split(bytes);
@@ -173,10 +226,10 @@ ShownText showText(std::string_view bytes) {
   bool ascii = std::all_of(plain.begin(), plain.end(), [](char c) { return std::uint8_t(c) < 0x80; });
   if (ascii)
     text.encoding = TextEncoding::ascii;
-  else if (isUtf8(plain))
+  else if (reading.utf8First && isUtf8(plain))
     text.encoding = TextEncoding::utf8;
-  else if (fromShiftJis(plain))
-    text.encoding = TextEncoding::shiftJis;
+  else if (readsIn(plain, reading.codePage))
+    text.encoding = encodingOf(reading.codePage);
   else
     text.encoding = TextEncoding::undecodable;
 
@@ -187,6 +240,7 @@ ShownText showText(std::string_view bytes) {
       case TextEncoding::shiftJis:
         if (auto decoded = fromShiftJis(piece)) return *decoded;
         return replacingInvalid(piece);
+      case TextEncoding::latin1: return fromLatin1(piece);
       case TextEncoding::undecodable: return replacingInvalid(piece);
     }
     return piece;

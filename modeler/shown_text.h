@@ -1,6 +1,8 @@
 // Texts as the Modeler draws them. The toolkit's icon markup, byte 3 and
 // then "(i:N)" or "(i:N,M)", is drawn as an icon; the other bytes are read as
-// UTF-8 where they are valid UTF-8 and as Shift-JIS (code page 932) otherwise.
+// UTF-8 where they are valid UTF-8 and as Shift-JIS (code page 932) otherwise,
+// or as a TextReading says: a file saved by a Modeler of another code page
+// reads right in that one.
 #pragma once
 
 #include <string>
@@ -9,7 +11,27 @@
 
 namespace modeler {
 
-enum class TextEncoding { ascii, utf8, shiftJis, undecodable };
+enum class TextEncoding { ascii, utf8, shiftJis, latin1, undecodable };
+
+// The encodings a text is read in. Latin-1 is ISO 8859-1: its C1 range
+// (bytes 0x80 to 0x9F) holds control characters, not letters, so a text with
+// such a byte is not Latin-1.
+enum class CodePage { utf8, shiftJis, latin1 };
+
+// How the bytes of a text are read: each text as UTF-8 where it is valid
+// UTF-8 and in codePage otherwise (the Modeler's way, with Shift-JIS), or
+// every text in codePage alone.
+struct TextReading {
+  bool utf8First = true;
+  CodePage codePage = CodePage::shiftJis;
+  friend bool operator==(const TextReading&, const TextReading&) = default;
+};
+
+// Whether the bytes read in the code page with no byte left undecoded.
+bool readsIn(std::string_view bytes, CodePage codePage);
+// The bytes as UTF-8, read in the code page; what does not decode and every
+// control character become U+FFFD.
+std::string decodedIn(std::string_view bytes, CodePage codePage);
 
 struct ShownText {
   std::string bytes;       // as the module handed them over
@@ -26,7 +48,7 @@ struct ShownText {
   friend bool operator==(const ShownText&, const ShownText&) = default;
 };
 
-ShownText showText(std::string_view bytes);
+ShownText showText(std::string_view bytes, TextReading reading = {});
 
 // How many of the bytes at the start are blanks and icon markup, all of them,
 // read as showText reads markup.

@@ -13,7 +13,6 @@ constexpr int topLines = 3;  // title, tabs, headings
 constexpr int narrowestName = 8;
 constexpr std::string_view separator = "\xE2\x94\x82";  // │
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";   // …
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 struct Glyph {
   std::string_view bytes;
@@ -89,24 +88,6 @@ void trimEnd(std::string& line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
 }
 
-// Each byte as the Latin-1 character of that number; the control ranges
-// never reach the terminal.
-std::string fromLatin1(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
-      out += replacement;
-    } else if (byte < 0x80) {
-      out += c;
-    } else {
-      out += char(0xC0 | (byte >> 6));
-      out += char(0x80 | (byte & 0x3F));
-    }
-  }
-  return out;
-}
-
 // A name cell as drawn: its icons, the name in the code page it reads in,
 // and the mark of that code page when it is not UTF-8.
 struct NameCell {
@@ -118,8 +99,10 @@ NameCell nameCellOf(const ShownText& cell) {
   NameCell drawn{std::string(std::string_view(cell.shown).substr(0, cell.textStart)), std::string(cell.afterIcons()), {}};
   if (cell.encoding == TextEncoding::shiftJis) {
     drawn.mark = shiftJisMark;
+  } else if (cell.encoding == TextEncoding::latin1) {
+    drawn.mark = latin1Mark;
   } else if (cell.encoding == TextEncoding::undecodable) {
-    drawn.name = fromLatin1(listedName(cell.bytes));
+    drawn.name = decodedIn(listedName(cell.bytes), CodePage::latin1);
     drawn.mark = latin1Mark;
   }
   return drawn;

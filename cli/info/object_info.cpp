@@ -5,10 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include <set>
+#include <sstream>
+
+#include "cli/options/error_codes.h"
 #include "cli/options/json_report.h"
+#include "cli/options/map_words.h"
 #include "cli/options/names.h"
 #include "cli/options/number_lists.h"
 #include "cli/options/exit_status.h"
+#include "cli/options/streams.h"
 #include "lwo/reader.h"
 #include "cli/info/layer_contents.h"
 #include "cli/system/progress.h"
@@ -53,13 +59,29 @@ std::string valuesText(const std::vector<float>& values) {
   return text;
 }
 
-nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps, bool withValues) {
+// The maps that --map names, or all of them.
+class ShownMaps {
+ public:
+  ShownMaps(const mesh::Object& object, const InfoDetail& detail, const NameReading& names) {
+    if (!detail.map) return;
+    for (const MapRef& map : findMaps(object, parseMapPattern(*detail.map, "--map"), names))
+      only_.insert(object.findMap(map.type, map.name));
+  }
+  bool shows(const mesh::VertexMap& map) const { return only_.empty() || only_.count(&map) > 0; }
+
+ private:
+  std::set<const mesh::VertexMap*> only_;  // empty: every map
+};
+
+nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps, bool withValues, const ShownMaps& shown,
+                               const NameReading& names) {
   nlohmann::json list = nlohmann::json::array();
   for (const MapOnLayer& on : maps) {
+    if (!shown.shows(*on.map)) continue;
     nlohmann::json entry = {{"type", mesh::typeText(on.map->type())},
                             {"points", on.points},
                             {"polygonValues", on.polygonValues}};
-    putName(entry, "name", on.map->name());
+    putName(entry, "name", on.map->name(), names);
     if (withValues) {
       nlohmann::json values = nlohmann::json::array(), onPolygons = nlohmann::json::array();
       for (std::uint32_t p : on.valuePoints) values.push_back({{"point", p}, {"value", valuesAt(*on.map, p, {})}});
@@ -74,14 +96,14 @@ nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps, bool withVal
 }
 
 // Object::layers indexes of the layers asked for, in the object's order.
-std::vector<std::size_t> shownLayers(const mesh::Object& object, const InfoDetail& detail) {
+std::vector<std::size_t> shownLayers(const mesh::Object& object, const InfoDetail& detail, const NameReading& names) {
   std::vector<std::size_t> shown;
   if (detail.layers.empty()) {
     for (std::size_t i = 0; i < object.layers.size(); ++i) shown.push_back(i);
     return shown;
   }
   std::vector<bool> asked(object.layers.size(), false);
-  for (std::uint32_t index : findLayers(object, detail.layers)) asked[index] = true;
+  for (std::uint32_t index : findLayers(object, detail.layers, names)) asked[index] = true;
   for (std::size_t i = 0; i < object.layers.size(); ++i)
     if (asked[i]) shown.push_back(i);
   return shown;
@@ -105,11 +127,12 @@ void printValues(std::ostream& out, const MapOnLayer& on) {
 
 }  // namespace
 
-nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& detail) {
+nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& detail, const NameReading& names) {
+  const ShownMaps shownMaps(object, detail, names);
   auto counts = countByLayer(object);
   auto contents = layerContents(object, detail.values);
   nlohmann::json layers = nlohmann::json::array();
-  for (std::size_t i : shownLayers(object, detail)) {
+  for (std::size_t i : shownLayers(object, detail, names)) {
     const auto& layer = object.layers[i];
     nlohmann::json entry = {{"number", layer.number + 1},
                            {"parent", layer.parent ? nlohmann::json(*layer.parent + 1) : nlohmann::json(nullptr)},
@@ -118,30 +141,33 @@ nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& deta
                            {"points", counts[i].points},
                            {"polygons", counts[i].polygonsByType},
                            {"pointNumbers", pointNumbersJson(contents[i].pointNumbers)},
-                           {"maps", mapsOnLayerJson(contents[i].maps, detail.values)}};
-    putName(entry, "name", layer.name);
+                           {"maps", mapsOnLayerJson(contents[i].maps, detail.values, shownMaps, names)}};
+    putName(entry, "name", layer.name, names);
     layers.push_back(std::move(entry));
   }
   nlohmann::json maps = nlohmann::json::array();
   for (const auto& map : object.maps) {
+    if (!shownMaps.shows(map)) continue;
     nlohmann::json entry = {{"type", mesh::typeText(map.type())},
                            {"dimension", map.dimension()},
                            {"points", map.pointValueCount()},
                            {"polygonValues", map.polygonValueCount()}};
-    putName(entry, "name", map.name());
+    putName(entry, "name", map.name(), names);
     maps.push_back(std::move(entry));
   }
   return {{"layers", layers}, {"maps", maps}};
 }
 
-void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDetail& detail) {
+void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDetail& detail,
+                     const NameReading& names) {
+  const ShownMaps shownMaps(object, detail, names);
   auto counts = countByLayer(object);
   auto contents = layerContents(object, detail.values);
-  const std::vector<std::size_t> shown = shownLayers(object, detail);
+  const std::vector<std::size_t> shown = shownLayers(object, detail, names);
   out << "layers:\n";
   for (std::size_t i : shown) {
     const auto& layer = object.layers[i];
-    out << "  " << layer.number + 1 << "  " << quotedName(layer.name);
+    out << "  " << layer.number + 1 << "  " << quotedName(layer.name, names);
     if (layer.parent) out << "  parent " << *layer.parent + 1;
     if (layer.flags & 1) out << "  hidden";
     out << "  " << counts[i].points << " points";
@@ -149,7 +175,9 @@ void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDe
     out << "\n";
     if (!contents[i].pointNumbers.empty()) out << "      point numbers " << pointRangesText(contents[i].pointNumbers, 20) << "\n";
     for (const MapOnLayer& on : contents[i].maps) {
-      out << "      " << mesh::typeText(on.map->type()) << " " << describedName(on.map->name()) << "  on " << on.points << " points";
+      if (!shownMaps.shows(*on.map)) continue;
+      out << "      " << mesh::typeText(on.map->type()) << " " << describedName(on.map->name(), names) << "  on "
+          << on.points << " points";
       if (on.polygonValues > 0) out << ", " << on.polygonValues << " per-polygon values";
       out << "\n";
       if (detail.values) printValues(out, on);
@@ -157,7 +185,9 @@ void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDe
   }
   out << "vertex maps:" << (object.maps.empty() ? " none" : "") << "\n";
   for (const auto& map : object.maps) {
-    out << "  " << mesh::typeText(map.type()) << " " << map.dimension() << "  " << describedName(map.name()) << "  "
+    if (!shownMaps.shows(map)) continue;
+    out << "  " << mesh::typeText(map.type()) << " " << map.dimension() << "  " << describedName(map.name(), names)
+        << "  "
         << map.pointValueCount() << " points";
     if (map.polygonValueCount() > 0) out << ", " << map.polygonValueCount() << " per-polygon values";
     out << "\n";
@@ -166,42 +196,67 @@ void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDe
 
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
                    std::ostream& out, std::ostream& err) {
-  lwo::LoadedObject loaded;
-  try {
-    Progress reading(progress);
-    reading.phase("reading " + fileInPhase(path));
-    loaded = lwo::readObject(path);
-    reading.finish();
-  } catch (const lwo::Error& failure) {
-    err << "brackwen: " << failure.what() << "\n";
+  auto fail = [&](const std::string& what, int status, const char* code) {
+    err << "brackwen: " << what << "\n";
     if (json) {
-      nlohmann::json report = failureReport("info", exitFile, failure.what());
+      nlohmann::json report = failureReport("info", status, what, code);
       putText(report, "object", path);
       out << reportText(report);
     }
-    return exitFile;
+    return status;
+  };
+  try {
+    checkStreamsAreNoTerminal(isStream(path), false);
+  } catch (const UsageError& failure) {
+    return fail(failure.what(), exitUsage, failure.code());
+  }
+  lwo::LoadedObject loaded;
+  try {
+    Progress reading(progress);
+    reading.phase("reading " + fileInPhase(shownObject(path)));
+    auto telling = [&reading](std::uint64_t parsed, std::uint64_t size) { reading.tell(parsed, size); };
+    loaded = isStream(path) ? lwo::readObjectFromStandardInput(standardInputName, {}, telling)
+                            : lwo::readObject(path, {}, telling);
+    reading.finish();
+  } catch (const lwo::Error& failure) {
+    return fail(failure.what(), exitFile, fileErrorCode(failure, false));
   }
   const std::vector<std::string>& surfaces = loaded.file.surfaces;
   const char* format = lwo::formatName(loaded.file.format);
-  if (json) {
-    nlohmann::json report = reportHeader("info", exitSuccess);
-    putText(report, "object", path);
-    report["format"] = format;
-    report.update(objectInfoJson(loaded.object, detail));
-    nlohmann::json named = nlohmann::json::array();
-    for (const std::string& name : surfaces) {
-      nlohmann::json surface = nlohmann::json::object();
-      putName(surface, "name", name);
-      named.push_back(std::move(surface));
+  std::ostringstream told;  // whole, so that a usage error found on the way leaves no half a listing
+  try {
+    std::vector<std::string_view> allNames;
+    addNamesOf(loaded.object, surfaces, allNames);
+    const NameReading names = nameReading(parseNamesAsked(detail.names), allNames);
+    if (json) {
+      nlohmann::json report = reportHeader("info", exitSuccess);
+      putText(report, "object", path);
+      report["format"] = format;
+      report.update(objectInfoJson(loaded.object, detail, names));
+      nlohmann::json named = nlohmann::json::array();
+      for (const std::string& name : surfaces) {
+        nlohmann::json surface = nlohmann::json::object();
+        putName(surface, "name", name, names);
+        named.push_back(std::move(surface));
+      }
+      report["surfaces"] = std::move(named);
+      report["names"] = encodingWord(names);
+      told << reportText(report);
+    } else {
+      told << "format: " << format << "\n";
+      printObjectInfo(told, loaded.object, detail, names);
+      if (!detail.map) {
+        told << "surfaces:" << (surfaces.empty() ? " none" : "") << "\n";
+        for (const std::string& name : surfaces) told << "  " << quotedName(name, names) << "\n";
+      }
+      if (const std::string note = readingNote(names); !note.empty()) told << note << "\n";
     }
-    report["surfaces"] = std::move(named);
-    out << reportText(report);
-    return exitSuccess;
+  } catch (const UsageError& failure) {
+    return fail(failure.what(), exitUsage, failure.code());
+  } catch (const LayerNumberClash& failure) {
+    return fail(shownObject(path) + ": " + failure.what(), exitFile, errorLayerClash);
   }
-  out << "format: " << format << "\n";
-  printObjectInfo(out, loaded.object, detail);
-  out << "surfaces:" << (surfaces.empty() ? " none" : "") << "\n";
-  for (const std::string& name : surfaces) out << "  " << quotedName(name) << "\n";
+  out << told.str();
   return exitSuccess;
 }
 

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
+#include <system_error>
+
+#include "cli/options/error_codes.h"
+#include "cli/options/map_words.h"
+#include "cli/options/streams.h"
 
 namespace cli {
 namespace {
@@ -13,27 +19,43 @@ const std::map<std::string, std::string>& examples() {
   static const std::map<std::string, std::string> texts = {
       {"info",
        "  $ brackwen info arm.lwo --layer 2 --values\n"
-       "lists layer 2 with its point numbers, the maps that hold values there and, point by point, the values."},
+       "lists layer 2 with its point numbers, the maps that hold values there and, point by point, the values.\n"
+       "  $ brackwen info arm.lwo --map \"PICK:Top Ring\" --json\n"
+       "tells of the selection set Top Ring alone, as JSON: every map listed as TYPE \"NAME\" is TYPE:NAME.\n"
+       "  $ brackwen info arm.lwo body.lwo --map \"WGHT:*\" --json\n"
+       "tells of the weight maps of two objects, read at once: a JSON line each, then a summary line.\n"
+       "  $ brackwen info - --layer 1 < arm.lwo\n"
+       "reads the object from standard input (\"-\"), as from a pipe."},
       {"servers",
-       "  $ brackwen servers\n"
+       "  $ brackwen servers --json\n"
        "lists the servers the module file offers, class and name, as the Modeler finds them when it loads the file."},
       {"run",
        "  $ brackwen run SetWgtByDist arm.lwo --fg 1 --select points:0-3 --weight-map Falloff --arg SQRT -o squared.lwo\n"
        "runs any command of the module by its server name, here the falloff by squared distance."},
       {"falloff",
        "  $ brackwen falloff arm.lwo --fg 2 --select points:12-15 --weight-map Falloff -o falloff.lwo\n"
-       "writes weights from 1 at point 12, the first selected, down to 0 at the farthest of points 13 to 15."},
+       "writes weights from 1 at point 12, the first selected, down to 0 at the farthest of points 13 to 15.\n"
+       "  $ brackwen falloff - --fg 2 --select points:12-15 --weight-map Falloff -o - < arm.lwo > falloff.lwo\n"
+       "the same from standard input to standard output, which then holds the object alone: the report goes to\n"
+       "standard error."},
       {"transfer",
-       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose weight:Shoulder --choose uv:UV -o arm-new.lwo\n"
+       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose WGHT:Shoulder --choose uv:UV -o arm-new.lwo\n"
        "copies the weight map Shoulder and the UV map UV from layer 1 onto the points of layer 2 at the same\n"
-       "places; --choose all would copy every map the source holds values in on those points.\n"
+       "places; --choose all would copy every map the source holds values in on those points, \"PICK:Top Ring\"\n"
+       "the selection set, MNVW:base the subpatch weights. UV values the target lacks are added, seams too\n"
+       "(--no-add-missing-uvs: only replaced); a run whose chosen maps take no value ends with exit 1 and says why.\n"
+       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose all --json\n"
+       "tells the same run as JSON: its outcome (done, unchanged, nothing-done, cancelled...), partners and changes.\n"
        "  $ brackwen transfer garment.lwo --from body.lwo --sample surface --choose all -o sleeve.lwo\n"
        "copies every map of body.lwo (a copy of examples/body.lwo, an arm) onto garment.lwo (of\n"
        "examples/garment.lwo, a sleeve modelled apart over it), each point taking the values of the arm's\n"
        "surface under it."},
       {"normalize",
        "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
-       "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1."},
+       "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1.\n"
+       "  $ brackwen normalize arm.lwo body.lwo --choose \"weight:*\" -j 2 --in-place\n"
+       "rescales every weight map of two objects, both at once, each replaced; a report each, then a table of how\n"
+       "each ended, and the worst exit status. -o DIR/ would write each into DIR, named after its object."},
       {"show",
        "  $ brackwen show arm.lwo --fg 1 --map weight:Shoulder --view front -o shoulder.png\n"
        "draws layer 1 from the front, coloured by the weight map Shoulder."},
@@ -88,6 +110,8 @@ std::string joined(const std::vector<std::string>& names) {
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
 }
+
+constexpr const char* oneMapEachText = "each --choose names one map: --choose weight:A --choose uv:B";
 
 std::string notACommandText(CLI::App& app, const std::string& word) {
   std::vector<std::string> names = commandNames(app);
@@ -152,13 +176,43 @@ std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError
     }
     // A second map after one --choose takes the object's place, and the object is left over.
     const CLI::Option* choose = command->get_option_no_throw("--choose");
-    if (choose != nullptr && choose->count() > 0)
-      return std::string(error.what()) + "\neach --choose names one map: --choose weight:A --choose uv:B";
+    if (choose != nullptr && choose->count() > 0) return std::string(error.what()) + "\n" + oneMapEachText;
     return std::nullopt;
   }
   for (const std::string& word : app.remaining())
     if (!word.empty() && word[0] != '-') return notACommandText(app, word);
   return "name a command: " + joined(commandNames(app)) + "; brackwen help COMMAND tells more";
+}
+
+std::optional<std::string> strayMapWordsText(const std::vector<std::string>& objects, bool choosing) {
+  if (!choosing) return std::nullopt;
+  std::vector<std::string> stray;
+  for (const std::string& object : objects) {
+    std::error_code error;
+    const std::filesystem::path path(std::u8string(object.begin(), object.end()));
+    if (isStream(object) || std::filesystem::exists(path, error)) continue;
+    if (hasMapKind(object) || object == "all" || object == "every") stray.push_back(object);
+  }
+  if (stray.empty()) return std::nullopt;
+  return joined(stray) + (stray.size() == 1 ? " is" : " are") + " no object file but read as map words after --choose\n" +
+         oneMapEachText;
+}
+
+const char* parseFailureCode(CLI::App& app, const CLI::ParseError& error) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    for (const std::string& word : app.remaining(true))
+      if (word.size() > 1 && word[0] == '-') return errorUnknownOption;
+    return app.get_subcommands().empty() ? errorUnknownCommand : errorBadValue;
+  }
+  if (app.get_subcommands().empty()) return errorUnknownCommand;
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) return errorMissing;
+  // An option without its value, or with more values than it takes.
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
+    return std::string_view(error.what()).find(" missing") != std::string_view::npos ? errorMissing : errorBadValue;
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr ||
+      dynamic_cast<const CLI::RequiresError*>(&error) != nullptr)
+    return errorConflict;
+  return errorBadValue;
 }
 
 std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names) {
@@ -174,6 +228,26 @@ std::optional<std::string> nearestName(const std::string& typed, const std::vect
     }
   }
   return nearest;
+}
+
+std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
+                                      std::size_t most) {
+  const std::string word = lowered(typed);
+  const std::size_t slips = std::max<std::size_t>(1, std::min<std::size_t>(3, word.size() / 3));
+  std::vector<std::pair<std::size_t, std::string>> near;  // distance, name
+  for (const std::string& name : names) {
+    const std::string other = lowered(name);
+    const std::size_t apart = other.size() > word.size() ? other.size() - word.size() : word.size() - other.size();
+    std::size_t distance = slips + 1;  // the edit distance is at least the lengths' difference: most names need no more
+    if (!word.empty() && other.find(word) != std::string::npos) distance = slips;
+    if (apart <= slips) distance = std::min(distance, editDistance(word, other));
+    if (distance <= slips && std::none_of(near.begin(), near.end(), [&](const auto& n) { return n.second == name; }))
+      near.emplace_back(distance, name);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> closest;
+  for (std::size_t i = 0; i < near.size() && i < most; ++i) closest.push_back(near[i].second);
+  return closest;
 }
 
 }  // namespace cli

@@ -27,7 +27,19 @@ int printHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::o
 // word where the command belongs (the nearest command, the commands there
 // are), or maps after one --choose. Nothing for the other failures.
 std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError& error);
+// The maps after one --choose that took the places of objects: each object
+// argument that is no file but reads as a map word, or all or every, with a
+// --choose given. Then the text of the usage error that says so; else nothing.
+std::optional<std::string> strayMapWordsText(const std::vector<std::string>& objects, bool choosing);
+// The failed parse's error code (options/error_codes.h): a word where the
+// command belongs, an unknown option, a missing value, options that exclude
+// each other, or a value that is wrong.
+const char* parseFailureCode(CLI::App& app, const CLI::ParseError& error);
 // The name nearest to typed, when near enough to be a slip of the keys.
 std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names);
+// The names near enough to typed to be meant, nearest first, at most most of
+// them: slips of the keys, and names that begin with typed or hold it (case aside).
+std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
+                                      std::size_t most = 5);
 
 }  // namespace cli

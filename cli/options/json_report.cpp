@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/options/names.h"
 #include "cli/options/exit_status.h"
 
 namespace cli {
@@ -18,16 +17,17 @@ const char* outcomeWord(int status) {
   }
 }
 
-nlohmann::json reportHeader(std::string_view command, int status) {
+nlohmann::json reportHeader(std::string_view command, int status, const char* outcome) {
   return {{"version", reportVersion},
           {"command", command.empty() ? nlohmann::json(nullptr) : nlohmann::json(command)},
           {"status", status},
-          {"outcome", outcomeWord(status)}};
+          {"outcome", outcome != nullptr ? outcome : outcomeWord(status)}};
 }
 
-nlohmann::json failureReport(std::string_view command, int status, std::string_view error) {
+nlohmann::json failureReport(std::string_view command, int status, std::string_view error, const char* code) {
   nlohmann::json report = reportHeader(command, status);
   putText(report, "error", error);
+  report["errorCode"] = code;
   return report;
 }
 
@@ -40,13 +40,32 @@ void putText(nlohmann::json& object, const std::string& key, std::string_view by
   object[key + "Bytes"] = hexBytes(bytes);
 }
 
-void putName(nlohmann::json& object, const std::string& key, std::string_view name) {
-  object[key] = readableName(name);
-  if (needsByteForm(name)) object[key + "Bytes"] = hexBytes(name);
+void putName(nlohmann::json& object, const std::string& key, std::string_view name, const NameReading& reading) {
+  object[key] = readableName(name, reading);
+  if (needsByteForm(name, reading)) object[key + "Bytes"] = hexBytes(name);
 }
 
 std::string reportText(const nlohmann::json& report) {
   return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string reportLine(const nlohmann::json& report) {
+  return report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string asReportLines(const std::string& reports) {
+  std::string lines;
+  std::size_t at = reports.find_first_not_of(" \n");
+  while (at != std::string::npos) {
+    // A report's document ends where a line closes the object it opened.
+    const std::size_t end = reports.find("\n}\n", at);
+    const std::size_t after = end == std::string::npos ? reports.size() : end + 3;
+    const std::string document = reports.substr(at, after - at);
+    const nlohmann::json parsed = nlohmann::json::parse(document, nullptr, false);
+    lines += parsed.is_discarded() ? document : reportLine(parsed);
+    at = reports.find_first_not_of(" \n", after);
+  }
+  return lines;
 }
 
 RequestedReport requestedReport(const std::vector<std::string>& words, const std::vector<std::string>& commands) {
@@ -57,6 +76,8 @@ RequestedReport requestedReport(const std::vector<std::string>& words, const std
     bool next = i + 1 < words.size();
     if (word == "--json" || word == "--report=json" || (word == "--report" && next && words[i + 1] == "json"))
       requested.json = true;
+    if (word == "-o-" || word == "--output=-" || ((word == "-o" || word == "--output") && next && words[i + 1] == "-"))
+      requested.toStream = true;
     if (word == "--module" && next) ++i;  // its value is a path, whatever it is called
     else if (requested.command.empty() && std::find(commands.begin(), commands.end(), word) != commands.end())
       requested.command = word;

@@ -149,61 +149,120 @@ std::string nameFromArgument(std::string_view argument) {
   return *bytes;
 }
 
-bool needsByteForm(std::string_view name) { return !isUtf8(name) || fromByteForm(name).has_value(); }
+bool needsByteForm(std::string_view name, const NameReading& reading) {
+  return fromByteForm(name).has_value() || readableName(name, reading) != name;
+}
 
 std::string nameArgument(std::string_view name) {
-  return needsByteForm(name) ? std::string(byteFormPrefix) + hexBytes(name) : std::string(name);
+  return !isUtf8(name) || fromByteForm(name) ? std::string(byteFormPrefix) + hexBytes(name) : std::string(name);
 }
 
-std::string readableName(std::string_view name) {
-  return isUtf8(name) ? std::string(name) : modeler::showText(name).shown;
+std::string readableName(std::string_view name, const NameReading& reading) {
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return std::uint8_t(c) < 0x80; });
+  if (ascii || (reading.text.utf8First && isUtf8(name))) return std::string(name);
+  return modeler::showText(name, reading.text).shown;
 }
 
-std::string shownName(std::string_view name) { return escaped(readableName(name), false); }
+std::string shownName(std::string_view name, const NameReading& reading) {
+  return escaped(readableName(name, reading), false);
+}
 
-std::string quotedName(std::string_view name) { return "\"" + escaped(readableName(name), true) + "\""; }
+std::string quotedName(std::string_view name, const NameReading& reading) {
+  return "\"" + escaped(readableName(name, reading), true) + "\"";
+}
 
-std::string byteFormNote(std::string_view name) {
+std::string byteFormNote(std::string_view name, const NameReading& reading) {
   // A name with control characters is shown escaped: its bytes say how to type it.
-  if (!needsByteForm(name) && !hasControlCharacter(name)) return std::string();
+  if (!needsByteForm(name, reading) && !hasControlCharacter(name)) return std::string();
   return " (" + std::string(byteFormPrefix) + hexBytes(name) + ")";
 }
 
-std::string describedName(std::string_view name) { return quotedName(name) + byteFormNote(name); }
-
-std::string mapNameFromArgument(const mesh::Object& object, std::string_view argument) {
-  if (fromByteForm(argument)) return nameFromArgument(argument);
-  std::vector<std::string> lookalikes;
-  for (const mesh::VertexMap& map : object.maps) {
-    if (map.name() == argument) return std::string(argument);
-    if (modeler::showText(map.name()).shown == argument &&
-        std::find(lookalikes.begin(), lookalikes.end(), map.name()) == lookalikes.end())
-      lookalikes.push_back(map.name());
-  }
-  if (lookalikes.empty()) return std::string(argument);
-  if (lookalikes.size() == 1) return lookalikes.front();
-  std::string names;
-  for (const std::string& name : lookalikes)
-    names += (names.empty() ? "" : ", ") + std::string(byteFormPrefix) + hexBytes(name);
-  throw UsageError("the name " + quotedName(argument) + " is shown for " + std::to_string(lookalikes.size()) +
-                   " maps of different names; give one in the byte form: " + names);
+std::string describedName(std::string_view name, const NameReading& reading) {
+  return quotedName(name, reading) + byteFormNote(name, reading);
 }
 
-std::string byteFormHint(const mesh::Object& object) {
-  using mesh::typeCode;
-  std::string hint;
+std::string mapNameFromArgument(const mesh::Object& object, std::string_view argument, const NameReading& reading) {
+  return MapNames(object, reading).nameOf(argument);
+}
+
+MapNames::MapNames(const mesh::Object& object, const NameReading& reading) : object_(object), reading_(reading) {
+  bytes_.reserve(object.maps.size());
   for (const mesh::VertexMap& map : object.maps) {
-    if (!needsByteForm(map.name())) continue;
-    const mesh::TypeCode type = map.type();
-    const std::string kind = type == typeCode("WGHT")                              ? "weight"
-                             : type == typeCode("MORF") || type == typeCode("SPOT") ? "morph"
-                             : type == typeCode("TXUV")                             ? "uv"
-                             : type == typeCode("PICK")                             ? "set"
-                                                                                    : mesh::typeText(type);
-    hint += (hint.empty() ? "; in the byte form: " : ", ") + kind + " " + quotedName(map.name()) + " is " +
-            nameArgument(map.name());
+    if (!bytes_.insert(map.name()).second) continue;  // a name of several types is shown once
+    // As the panels draw it: control characters too become U+FFFD.
+    shown_[modeler::showText(map.name(), reading.text).shown].push_back(map.name());
   }
-  return hint;
+}
+
+std::string MapNames::nameOf(std::string_view argument) const {
+  if (fromByteForm(argument)) return nameFromArgument(argument);
+  if (bytes_.count(argument) > 0) return std::string(argument);
+  const auto found = shown_.find(std::string(argument));
+  if (found == shown_.end()) return std::string(argument);
+  const std::vector<std::string_view>& lookalikes = found->second;
+  if (lookalikes.size() == 1) return std::string(lookalikes.front());
+  std::string names;
+  for (std::string_view name : lookalikes)
+    names += (names.empty() ? "" : ", ") + std::string(byteFormPrefix) + hexBytes(name);
+  throw UsageError(errorMapAmbiguous, "the name " + quotedName(argument, reading_) + " is shown for " +
+                                          std::to_string(lookalikes.size()) +
+                                          " maps of different names; give one in the byte form: " + names);
+}
+
+NamesAsked parseNamesAsked(std::string_view text) {
+  if (text == "auto") return NamesAsked::automatic;
+  if (text == "utf-8") return NamesAsked::utf8;
+  if (text == "shift-jis") return NamesAsked::shiftJis;
+  if (text == "latin-1") return NamesAsked::latin1;
+  throw UsageError("--names " + std::string(text) + ": expected auto, utf-8, shift-jis or latin-1");
+}
+
+NameReading nameReading(NamesAsked asked, const std::vector<std::string_view>& names) {
+  using modeler::CodePage;
+  NameReading reading;
+  reading.asked = asked;
+  switch (asked) {
+    case NamesAsked::utf8: reading.text = {true, CodePage::utf8}; break;
+    case NamesAsked::shiftJis: reading.text = {false, CodePage::shiftJis}; break;
+    case NamesAsked::latin1: reading.text = {false, CodePage::latin1}; break;
+    case NamesAsked::automatic: {
+      bool allUtf8 = true, allShiftJis = true, allLatin1 = true;
+      for (std::string_view name : names) {
+        if (isUtf8(name)) continue;
+        allUtf8 = false;
+        allShiftJis = allShiftJis && modeler::readsIn(name, CodePage::shiftJis);
+        allLatin1 = allLatin1 && modeler::readsIn(name, CodePage::latin1);
+      }
+      const CodePage page = allShiftJis || !allLatin1 ? CodePage::shiftJis : CodePage::latin1;
+      reading.text = {true, page};
+      reading.told = allUtf8 ? CodePage::utf8 : page;
+      return reading;
+    }
+  }
+  reading.told = reading.text.codePage;
+  return reading;
+}
+
+void addNamesOf(const mesh::Object& object, const std::vector<std::string>& surfaces,
+                std::vector<std::string_view>& names) {
+  for (const mesh::VertexMap& map : object.maps) names.push_back(map.name());
+  for (const mesh::Layer& layer : object.layers) names.push_back(layer.name);
+  for (const std::string& name : surfaces) names.push_back(name);
+}
+
+const char* encodingWord(const NameReading& reading) {
+  switch (reading.told) {
+    case modeler::CodePage::utf8: return "utf-8";
+    case modeler::CodePage::shiftJis: return "shift-jis";
+    case modeler::CodePage::latin1: return "latin-1";
+  }
+  return "utf-8";
+}
+
+std::string readingNote(const NameReading& reading) {
+  if (reading.asked != NamesAsked::automatic || reading.told == modeler::CodePage::utf8) return std::string();
+  return std::string("names that are not UTF-8 read as ") +
+         (reading.told == modeler::CodePage::latin1 ? "Latin-1" : "Shift-JIS") + " (--names chooses)";
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "cli/options/exit_status.h"
+#include "cli/options/map_words.h"
 #include "cli/options/names.h"
 #include "modeler/listing.h"
 
@@ -44,22 +45,24 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
   }
 }
 
-std::string layerText(const mesh::Layer& layer) {
-  return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + shownName(layer.name) + ")");
+std::string layerText(const mesh::Layer& layer, const NameReading& reading) {
+  return std::to_string(layer.number + 1) + (layer.name.empty() ? "" : " (" + shownName(layer.name, reading) + ")");
 }
 
-std::string layerListText(const Object& object) {
-  std::string text = modeler::cappedList(object.layers.size(), [&](std::size_t i) { return layerText(object.layers[i]); });
+std::string layerListText(const Object& object, const NameReading& reading) {
+  std::string text = modeler::cappedList(object.layers.size(),
+                                         [&](std::size_t i) { return layerText(object.layers[i], reading); });
   return text.empty() ? "none" : text;
 }
 
 // The layers of one number, when more than one has it: a layer list names only the number.
-[[noreturn]] void refuseSharedNumber(const Object& object, const std::vector<std::uint32_t>& sharing) {
+[[noreturn]] void refuseSharedNumber(const Object& object, const std::vector<std::uint32_t>& sharing,
+                                     const NameReading& reading) {
   const std::int32_t number = object.layers[sharing.front()].number + 1;
   throw LayerNumberClash(
       "the object has " + std::to_string(sharing.size()) + " layers numbered " + std::to_string(number) + " (" +
       modeler::cappedList(sharing.size(),
-                          [&](std::size_t i) { return quotedName(object.layers[sharing[i]].name); }) +
+                          [&](std::size_t i) { return quotedName(object.layers[sharing[i]].name, reading); }) +
       "), which a layer list cannot tell apart: only the first would take part; give each layer a number of its own");
 }
 
@@ -78,7 +81,8 @@ std::vector<int> parseLayerNumbers(const std::string& text) {
   return numbers;
 }
 
-std::vector<std::uint32_t> findLayers(const Object& object, const std::vector<int>& numbers) {
+std::vector<std::uint32_t> findLayers(const Object& object, const std::vector<int>& numbers,
+                                      const NameReading& reading) {
   if (numbers.empty()) return {};
   std::unordered_map<std::int32_t, std::vector<std::uint32_t>> byNumber;
   for (std::uint32_t i = 0; i < object.layers.size(); ++i) byNumber[object.layers[i].number + 1].push_back(i);
@@ -86,9 +90,9 @@ std::vector<std::uint32_t> findLayers(const Object& object, const std::vector<in
   for (int number : numbers) {
     auto found = byNumber.find(number);
     if (found == byNumber.end())
-      throw UsageError("the object has no layer " + std::to_string(number) + "; its layers are " +
-                       layerListText(object));
-    if (found->second.size() > 1) refuseSharedNumber(object, found->second);
+      throw UsageError(errorLayerUnknown, "the object has no layer " + std::to_string(number) + "; its layers are " +
+                                              layerListText(object, reading));
+    if (found->second.size() > 1) refuseSharedNumber(object, found->second, reading);
     indexes.push_back(found->second.front());
   }
   return indexes;
@@ -102,6 +106,9 @@ Selection parseSelection(const std::string& text) {
   } else if (text.rfind("set:", 0) == 0 && text.size() > 4) {
     selection.kind = Selection::Kind::set;
     selection.setName = text.substr(4);
+  } else if (hasMapKind(text)) {  // selection:NAME, PICK:NAME
+    selection.kind = Selection::Kind::set;
+    selection.setName = text;
   } else if (text.rfind("points:", 0) == 0 && text.size() > 7) {
     selection.kind = Selection::Kind::points;
     for (std::string_view part : splitCommas(std::string_view(text).substr(7))) {
@@ -117,7 +124,7 @@ Selection parseSelection(const std::string& text) {
       selection.ranges.push_back({first, last});
     }
   } else {
-    throw UsageError("bad selection \"" + text + "\": use all, none, set:NAME or points:I,J,K-L,...");
+    throw UsageError("bad selection \"" + text + "\": use all, none, set:NAME (or selection:NAME) or points:I,J,K-L,...");
   }
   return selection;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options/exit_status.h"
+#include "cli/options/names.h"
 #include "mesh/object.h"
 
 namespace cli {
@@ -23,7 +24,8 @@ class LayerNumberClash : public std::runtime_error {
 std::vector<int> parseLayerNumbers(const std::string& text);
 // Object::layers indexes for Modeler layer numbers; UsageError naming the layers there are,
 // LayerNumberClash naming the layers that share a number asked for.
-std::vector<std::uint32_t> findLayers(const mesh::Object& object, const std::vector<int>& numbers);
+std::vector<std::uint32_t> findLayers(const mesh::Object& object, const std::vector<int>& numbers,
+                                      const NameReading& reading);
 
 struct PointRange {
   std::uint32_t first = 0, last = 0;  // both included
@@ -31,11 +33,12 @@ struct PointRange {
 
 struct Selection {
   enum class Kind { all, none, set, points } kind = Kind::all;
-  std::string setName;                 // set: a PICK map, as the argument names it (options/names.h)
+  std::string setName;                 // set: a PICK map, as the argument names it (options/map_words.h currentMapName)
   std::vector<std::uint32_t> points;   // points: point numbers as in the file, from 0
   std::vector<PointRange> ranges;      // points: and these runs of them, kept as runs whatever their length
 };
-// all, none, set:NAME, points:12-15,20; UsageError for anything else, a
+// all, none, set:NAME (or a selection set in the map words: selection:NAME),
+// points:12-15,20; UsageError for anything else, a
 // number past the largest point number or a range that runs downward.
 Selection parseSelection(const std::string& text);
 

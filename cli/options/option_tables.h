@@ -15,9 +15,9 @@ class App;
 
 namespace cli {
 
-// `brackwen show`, as given on the command line.
+// `brackwen show`, as given on the command line (of a batch, for one object).
 struct ShowOptions {
-  std::string object, fg, map, view = "persp", size = "800x600";
+  std::string object, fg, map, view = "persp", size = "800x600", names = "auto";
   std::optional<std::string> compare, compareFg, output;
   bool splitLinks = false;
 };
@@ -25,13 +25,21 @@ struct ShowOptions {
 struct CommandLine {
   std::string modulePath;  // --module; empty: cli::moduleFile looks in the usual places
   bool quiet = false;
+  bool json = false;            // --json, which every command but help takes
+  std::string report = "text";  // --report text|json, the same
+  bool inJson() const { return json || report == "json"; }
+
+  // The objects of info, show, run, falloff, transfer and normalize: one, or
+  // several for a batch; "-" is standard input.
+  std::vector<std::string> objects;
+  unsigned jobs = 0;  // -j: the batch's objects run at once; 0: as many as the machine has cores
 
   CLI::App* info = nullptr;
-  std::string infoObject, infoReport = "text", infoLayers;
-  bool infoJson = false, infoValues = false;
+  std::string infoLayers, infoNames = "auto";
+  std::optional<std::string> infoMap;
+  bool infoValues = false;
 
   CLI::App* servers = nullptr;
-  bool serversJson = false;
 
   // run, falloff, transfer and normalize, which run a server of the module.
   CLI::App *run = nullptr, *falloff = nullptr, *transfer = nullptr, *normalize = nullptr;
@@ -49,7 +57,7 @@ struct CommandLine {
 // worked examples, once every command is there.
 void addCommands(CLI::App& app, CommandLine& line);
 
-// The subcommands whose --report json is a report of docs/report.md.
+// The subcommands whose --json is a report of docs/report.md: every one but help.
 std::vector<std::string> reportingCommands();
 
 }  // namespace cli

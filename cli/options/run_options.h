@@ -21,12 +21,14 @@ struct RunOptions {
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, squared = false, cancel = false;
   bool splitLinks = false;  // replace a target with other names (hard links) all the same
-  bool addMissingUvs = false;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
+  bool addMissingUvs = true;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
   modeler::ServiceNaming hostServices = modeler::ServiceNaming::old;
-  std::string report = "text";
+  bool json = false;  // the report as JSON (options/json_report.h) rather than text
+  std::string names = "auto";  // --names: how names that are not UTF-8 read (options/names.h)
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
   std::size_t refusedHeapRequest = 0;  // the counted module's heap refuses this request (from 1); only tests set it
+  bool timeCalls = false;    // the host's time apart from the module's, in RunPhases::callTimes; benchmarks read it
 };
 
 }  // namespace cli

@@ -8,12 +8,18 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "cli/options/exit_status.h"
 #include "cli/options/run_options.h"
+#include "modeler/call_clock.h"
 #include "modeler/terminal_device.h"
+
+namespace lwo {
+struct LoadedObject;
+}
 
 namespace cli {
 
@@ -21,6 +27,7 @@ namespace cli {
 struct RunPhases {
   using Duration = std::chrono::steady_clock::duration;
   Duration read{}, setup{}, command{}, write{};
+  std::optional<modeler::CallTimes> callTimes;  // with RunOptions::timeCalls, once the module ran
 };
 
 struct RunStreams {
@@ -30,9 +37,29 @@ struct RunStreams {
   std::FILE* progress = nullptr;  // where to show the progress of a long run (see system/progress.h); null: nowhere
 };
 
-// The exit status; messages and the report go to the streams. An empty modulePath is the module
+// What a run of a batch takes from it and gives back.
+struct InBatch {
+  // The --from object, read once for every run of the batch and never
+  // written; null: the run reads options.from itself.
+  const lwo::LoadedObject* source = nullptr;
+  ObjectEnd* end = nullptr;  // how the run ended, for the batch's summary; null: not asked
+};
+
+// The exit status; messages and the report go to the streams. An object or
+// --from of "-" is read from standard input, -o - writes the result to
+// standard output (options/streams.h). An empty modulePath is the module
 // where brackwen finds it without --module (system/module_file.h).
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
-               const RunStreams& streams, RunPhases* phases = nullptr);
+               const RunStreams& streams, RunPhases* phases = nullptr, const InBatch& batch = {});
+
+// Whether the server's command shows a chooser panel (the transfer and the normalization).
+bool usesPanel(const std::string& server);
+
+// The checks that hold whatever the object, as each run makes them before
+// reading it (a batch makes them once, before any): UsageError for layer and
+// pairing options that do not go together, a bad --names, --select or
+// --choose, standard input named twice or with --in-place, and "-" that is
+// a terminal.
+void checkRunOptions(const std::string& server, const RunOptions& options);
 
 }  // namespace cli

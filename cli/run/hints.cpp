@@ -13,13 +13,13 @@ std::string mapList(const std::vector<std::string>& maps) {
 
 std::string selectedText(const HintContext& context) {
   std::string text = std::to_string(context.selected) + (context.selected == 1 ? " selected point" : " selected points");
-  if (context.layers != nullptr) text += " of " + layerListText(context.layers->foreground);
+  if (context.layers != nullptr) text += " of " + layerListText(context.layers->foreground, context.names);
   return text;
 }
 
 std::string backgroundText(const HintContext& context) {
   if (context.layers == nullptr) return "the background";
-  return layerListText(context.layers->background, context.layers->source);
+  return layerListText(context.layers->background, context.names, context.layers->source);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct HintContext {
   bool fromObject = false;           // the background came with --from
   bool sourceMapsChosen = false;     // --choose all
   std::vector<std::string> maps;     // the object's maps a command could use: "WGHT "Arm"", ...
+  NameReading names;                 // how the object's names read
 };
 
 // None for a message that needs no hint ("done.").

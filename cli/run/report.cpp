@@ -1,5 +1,6 @@
 #include "cli/run/report.h"
 
+#include "cli/options/error_codes.h"
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
 
@@ -21,13 +22,13 @@ std::string messageLine(const modeler::Message& message) {
   return std::string(channelWord(message.channel)) + ": " + message.text;
 }
 
-void printChanges(std::ostream& out, const modeler::Journal& journal) {
+void printChanges(std::ostream& out, const modeler::Journal& journal, const NameReading& names) {
   if (journal.changes.empty()) {
     out << "no map changed\n";
     return;
   }
   for (const auto& change : journal.changes) {
-    out << mesh::typeText(change.type) << " " << describedName(change.name) << (change.created ? " (new)" : "") << ": ";
+    out << mesh::typeText(change.type) << " " << describedName(change.name, names) << (change.created ? " (new)" : "") << ": ";
     if (!change.changedAnything()) {
       const std::size_t written = change.pointsSet + change.pointsRemoved + change.polygonValuesSet +
                                   change.polygonValuesRemoved;
@@ -46,6 +47,12 @@ void printChanges(std::ostream& out, const modeler::Journal& journal) {
 bool anyValueChanged(const modeler::Journal& journal) {
   for (const auto& change : journal.changes)
     if (change.changedAnything()) return true;
+  return false;
+}
+
+bool anyValueWritten(const modeler::Journal& journal) {
+  for (const auto& change : journal.changes)
+    if (change.pointsSet + change.pointsRemoved + change.polygonValuesSet + change.polygonValuesRemoved > 0) return true;
   return false;
 }
 
@@ -72,11 +79,11 @@ nlohmann::json summaryJson(const RunSummary& summary) {
                                   {"pointsRemoved", change.pointsRemoved},
                                   {"polygonValuesSet", change.polygonValuesSet},
                                   {"polygonValuesRemoved", change.polygonValuesRemoved}}}};
-      putName(changed, "name", change.name);
+      putName(changed, "name", change.name, summary.names);
       changes.push_back(std::move(changed));
     }
   }
-  nlohmann::json json = reportHeader(summary.command, summary.status);
+  nlohmann::json json = reportHeader(summary.command, summary.status, summary.outcome);
   json["server"] = summary.server;
   putText(json, "object", summary.object);
   json["messages"] = std::move(messages);
@@ -89,7 +96,11 @@ nlohmann::json summaryJson(const RunSummary& summary) {
     putText(split, "notice", summary.splitNotice);
     json["linksSplit"] = std::move(split);
   }
-  if (!summary.error.empty()) putText(json, "error", summary.error);
+  if (!summary.error.empty()) {
+    putText(json, "error", summary.error);
+    json["errorCode"] = summary.errorCode != nullptr ? summary.errorCode : errorInternal;
+  }
+  json["names"] = encodingWord(summary.names);
   for (auto& [key, value] : summary.extra.items()) json[key] = value;
   return json;
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "cli/options/exit_status.h"
 #include "cli/options/json_report.h"
+#include "cli/options/map_words.h"
 #include "cli/options/names.h"
 #include "modeler/listing.h"
 
@@ -39,23 +41,15 @@ std::string foregroundPointsText(const Object& object) {
 
 }  // namespace
 
-void applySelection(Object& object, const Selection& selection) {
+void applySelection(Object& object, const Selection& selection, const NameReading& names) {
   auto inForeground = [&](std::uint32_t point) {
     return object.layers[object.points[point].layer].role == LayerRole::foreground;
   };
   const VertexMap* set = nullptr;
   if (selection.kind == Selection::Kind::set) {
-    const std::string name = mapNameFromArgument(object, selection.setName);
+    const std::string name = currentMapName(object, selection.setName, "--select", {typeCode("PICK")}, names);
     set = object.findMap(typeCode("PICK"), name);
-    if (set == nullptr) {
-      std::vector<const std::string*> names;
-      for (const auto& map : object.maps)
-        if (map.type() == typeCode("PICK")) names.push_back(&map.name());
-      throw UsageError("the object has no selection set " + quotedName(name) + "; its sets are " +
-                       (names.empty() ? "none" : modeler::cappedList(names.size(), [&](std::size_t i) {
-                         return shownName(*names[i]) + byteFormNote(*names[i]);
-                       })));
-    }
+    if (set == nullptr) findMaps(object, {"selection", {typeCode("PICK")}, false, nameArgument(name)}, names);  // throws
   }
   std::vector<bool> listed;
   if (selection.kind == Selection::Kind::points) {
@@ -63,7 +57,7 @@ void applySelection(Object& object, const Selection& selection) {
     auto mark = [&](std::uint32_t first, std::uint32_t last) {
       for (std::uint64_t p = first; p <= last; ++p) {
         if (p >= object.points.size() || !inForeground(std::uint32_t(p)))
-          throw UsageError("point " + std::to_string(p) + " is not a point of the foreground layers; they hold " +
+          throw UsageError(errorPointUnknown, "point " + std::to_string(p) + " is not a point of the foreground layers; they hold " +
                            foregroundPointsText(object));
         listed[p] = true;
       }
@@ -90,18 +84,19 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
   if (choice.foreground.empty()) {
     auto first = std::min_element(object.layers.begin(), object.layers.end(),
                                   [](const auto& a, const auto& b) { return a.number < b.number; });
-    foreground = findLayers(object, {first->number + 1});
+    foreground = findLayers(object, {first->number + 1}, choice.names);
   } else {
-    foreground = findLayers(object, choice.foreground);
+    foreground = findLayers(object, choice.foreground, choice.names);
   }
-  for (std::uint32_t index : findLayers(object, choice.background)) object.layers[index].role = LayerRole::background;
+  for (std::uint32_t index : findLayers(object, choice.background, choice.names))
+    object.layers[index].role = LayerRole::background;
   for (std::uint32_t index : foreground) {
     if (object.layers[index].role == LayerRole::background)
-      throw UsageError("layer " + std::to_string(object.layers[index].number + 1) +
+      throw UsageError(errorConflict, "layer " + std::to_string(object.layers[index].number + 1) +
                        " cannot be in the foreground and the background at once");
     object.layers[index].role = LayerRole::foreground;
   }
-  applySelection(object, choice.selection);
+  applySelection(object, choice.selection, choice.names);
 
   auto current = [&](int kind, mesh::TypeCode type, const std::optional<std::string>& name) {
     if (name) settings.currentMaps[kind] = modeler::CurrentMap{type, *name};
@@ -113,7 +108,14 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
   current(2, absolute ? typeCode("SPOT") : typeCode("MORF"), choice.morphMap);
 }
 
-TargetExtent appendAsBackground(Object& target, const Object& source) {
+namespace {
+
+// The source's tables appended; a source that is not const has each let go
+// once it is taken, so that the object is held once and a half at most, not
+// twice. A const one (a batch's, which every run appends) stays as it is.
+template <typename Source>
+TargetExtent appendTables(Object& target, Source& source) {
+  constexpr bool letGo = !std::is_const_v<Source>;
   const TargetExtent extent = target.extent();
   const auto layerBase = std::uint32_t(target.layers.size());
   const auto pointBase = std::uint32_t(target.points.size());
@@ -132,6 +134,7 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
     point.selected = false;
     target.points.push_back(point);
   }
+  if constexpr (letGo) std::vector<mesh::Point>().swap(source.points);
   target.polygons.reserve(target.polygons.size() + source.polygons.size(),
                           target.polygons.cornerCount() + source.polygons.cornerCount());
   std::vector<std::uint32_t> corners;
@@ -140,17 +143,21 @@ TargetExtent appendAsBackground(Object& target, const Object& source) {
     for (auto& corner : corners) corner += pointBase;
     target.polygons.add(polygon.type, polygon.flags, polygon.layer + layerBase, corners);
   }
-  for (const auto& map : source.maps) {
+  if constexpr (letGo) source.polygons = {};
+  for (auto& map : source.maps) {
     VertexMap* into = target.findMap(map.type(), map.name());
     if (into == nullptr) into = &target.addMap(map.type(), map.name(), map.dimension());
-    if (into->dimension() != map.dimension()) continue;  // not the same map, whatever its name
-    into->reservePoints(into->pointSlotCount() + map.pointValueCount());
-    map.forEachPointValue([&](std::uint32_t p, const float* v) { into->set(p + pointBase, v); });
-    map.forEachPolygonValue(
-        [&](std::uint32_t p, std::uint32_t q, const float* v) { into->setOnPolygon(p + pointBase, q + polygonBase, v); });
+    // Another dimension is not the same map, whatever its name.
+    if (into->dimension() == map.dimension()) into->appendShifted(map, pointBase, polygonBase);
+    if constexpr (letGo) map = VertexMap(map.type(), map.name(), map.dimension());
   }
   return extent;
 }
+
+}  // namespace
+
+TargetExtent appendAsBackground(Object& target, Object&& source) { return appendTables(target, source); }
+TargetExtent appendAsBackground(Object& target, const Object& source) { return appendTables(target, source); }
 
 void cutBackTo(Object& object, const TargetExtent& extent) { object.cutBackTo(extent); }
 
@@ -163,15 +170,15 @@ std::size_t selectedForegroundCount(const Object& object) {
 
 void checkLayerOptions(const RunOptions& options) {
   if (options.from && !options.bg.empty())
-    throw UsageError("--bg names background layers of " + options.object + ", but with --from the background is " +
+    throw UsageError(errorConflict, "--bg names background layers of " + options.object + ", but with --from the background is " +
                      *options.from + ": pick its layers with --from-layers N,M (its own numbers; default all)");
   if (options.fromLayers && !options.from)
-    throw UsageError("--from-layers picks layers of the object given with --from; without --from, name the "
+    throw UsageError(errorConflict, "--from-layers picks layers of the object given with --from; without --from, name the "
                      "background layers with --bg N,M");
 }
 
 std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::string& numbers,
-                                     const std::string& file) {
+                                     const std::string& file, const NameReading& names) {
   std::vector<NamedLayer> layers;
   if (numbers.empty()) {
     for (std::size_t i = 0; i < source.layers.size(); ++i)
@@ -180,9 +187,9 @@ std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::stri
   }
   std::vector<std::uint32_t> indexes;
   try {
-    indexes = findLayers(source, parseLayerNumbers(numbers));
+    indexes = findLayers(source, parseLayerNumbers(numbers), names);
   } catch (const UsageError& failure) {
-    throw UsageError("--from-layers: " + file + ": " + failure.what());
+    throw UsageError(failure.code(), "--from-layers: " + file + ": " + failure.what());
   }
   std::sort(indexes.begin(), indexes.end());
   indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
@@ -205,27 +212,28 @@ LayerUse layersInUse(const mesh::Object& object, bool defaultForeground, const s
   return use;
 }
 
-std::string layerListText(const std::vector<NamedLayer>& layers, const std::optional<std::string>& object) {
+std::string layerListText(const std::vector<NamedLayer>& layers, const NameReading& names,
+                          const std::optional<std::string>& object) {
   if (layers.empty()) return "no layer";
   std::string text = layers.size() == 1 ? "layer " : "layers ";
   for (std::size_t i = 0; i < layers.size(); ++i)
-    text += (i == 0 ? "" : ", ") + std::to_string(layers[i].number) + " " + quotedName(layers[i].name);
+    text += (i == 0 ? "" : ", ") + std::to_string(layers[i].number) + " " + quotedName(layers[i].name, names);
   if (object) text += " of " + *object;
   return text;
 }
 
-void printLayers(std::ostream& out, const LayerUse& use) {
-  out << "foreground: " << layerListText(use.foreground)
+void printLayers(std::ostream& out, const LayerUse& use, const NameReading& names) {
+  out << "foreground: " << layerListText(use.foreground, names)
       << (use.defaultForeground ? " (the first layer, as no --fg was given)" : "") << "\n";
-  out << "background: " << layerListText(use.background, use.source) << "\n";
+  out << "background: " << layerListText(use.background, names, use.source) << "\n";
 }
 
-nlohmann::json layersJson(const LayerUse& use) {
-  auto list = [](const std::vector<NamedLayer>& layers) {
+nlohmann::json layersJson(const LayerUse& use, const NameReading& names) {
+  auto list = [&names](const std::vector<NamedLayer>& layers) {
     nlohmann::json json = nlohmann::json::array();
     for (const NamedLayer& layer : layers) {
       nlohmann::json entry = {{"number", layer.number}};
-      putName(entry, "name", layer.name);
+      putName(entry, "name", layer.name, names);
       json.push_back(std::move(entry));
     }
     return json;

@@ -22,13 +22,14 @@
 namespace cli {
 
 // Selects points of the foreground layers only; UsageError for an unknown set or point.
-void applySelection(mesh::Object& object, const Selection& selection);
+void applySelection(mesh::Object& object, const Selection& selection, const NameReading& names);
 
 struct SceneChoice {
   std::vector<int> foreground;  // empty: the first layer
   std::vector<int> background;
   Selection selection;
   std::optional<std::string> weightMap, uvMap, morphMap;
+  NameReading names;  // how the object's names read
 };
 
 // Marks layer roles and selection on the object and the current maps in the settings. Without
@@ -41,7 +42,8 @@ std::size_t selectedForegroundCount(const mesh::Object& object);
 // The source object's layers, points, polygons and map values appended to
 // target as background layers. Returns what the target had, to cut back to.
 using TargetExtent = mesh::Extent;
-TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source);
+TargetExtent appendAsBackground(mesh::Object& target, mesh::Object&& source);  // lets each table of source go as it goes
+TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source);  // source stays: a batch's, for every run
 // Drops what appendAsBackground added: source layers, points, polygons, their
 // values, and maps that hold no value on the target's own points.
 void cutBackTo(mesh::Object& object, const TargetExtent& extent);
@@ -59,7 +61,7 @@ struct NamedLayer {
 // source's layer order; every layer when the text is empty. UsageError for a
 // layer the source lacks, naming the file and the layers it has.
 std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::string& numbers,
-                                     const std::string& file);
+                                     const std::string& file, const NameReading& names);
 
 struct LayerUse {
   std::vector<NamedLayer> foreground, background;
@@ -73,10 +75,11 @@ LayerUse layersInUse(const mesh::Object& object, bool defaultForeground,
                      const std::optional<std::string>& source, const std::vector<NamedLayer>& sourceBackground);
 
 // "foreground: layer 4 "Body" (the first layer, as no --fg was given)", then "background: ...".
-void printLayers(std::ostream& out, const LayerUse& use);
+void printLayers(std::ostream& out, const LayerUse& use, const NameReading& names);
 // {"foreground": [{"number", "name"}], "defaultForeground", "background": [...], "backgroundObject"}
-nlohmann::json layersJson(const LayerUse& use);
+nlohmann::json layersJson(const LayerUse& use, const NameReading& names);
 // "layer 2 "Target"", "layers 1 "A", 3 "B" of old.lwo"
-std::string layerListText(const std::vector<NamedLayer>& layers, const std::optional<std::string>& object = {});
+std::string layerListText(const std::vector<NamedLayer>& layers, const NameReading& names,
+                          const std::optional<std::string>& object = {});
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cli/options/exit_status.h"
+#include "cli/options/map_words.h"
 #include "cli/options/number_lists.h"
 #include "modeler/listing.h"
 
@@ -94,25 +95,27 @@ const char* kindWord(DrawnKind kind) {
 }
 
 MapChoice parseMapChoice(const std::string& text) {
-  const std::size_t colon = text.find(':');
-  const std::string kind = text.substr(0, colon);
-  for (DrawnKind k : {DrawnKind::weight, DrawnKind::selection, DrawnKind::morph, DrawnKind::uv})
-    if (kind == kindWord(k)) {
-      if (colon == std::string::npos || colon + 1 == text.size())
-        throw cli::UsageError("--map " + text + ": name the map after the colon, e.g. " + kind + ":NAME");
-      return {k, text.substr(colon + 1)};
-    }
-  throw cli::UsageError("--map " + text + ": expected weight:NAME, selection:NAME, morph:NAME or uv:NAME");
+  cli::MapPattern pattern = cli::parseMapPattern(text, "--map");
+  if (pattern.everyMap) throw cli::UsageError("--map " + text + ": show draws one map; name it, e.g. " + pattern.kind + ":NAME");
+  return {drawnKindOf(pattern.types.front()), std::move(pattern.name), std::move(pattern.types), std::move(pattern.kind)};
 }
 
-Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& choice) {
+DrawnKind drawnKindOf(mesh::TypeCode type) {
+  if (type == typeCode("PICK")) return DrawnKind::selection;
+  if (type == typeCode("MORF") || type == typeCode("SPOT")) return DrawnKind::morph;
+  if (type == typeCode("TXUV")) return DrawnKind::uv;
+  return DrawnKind::weight;
+}
+
+Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& choice,
+                 const cli::NameReading& names) {
   Scene scene;
   std::vector<std::uint32_t> layers;
   if (foreground.empty()) {
     if (object.layers.empty()) throw cli::UsageError("the object has no layers");
     layers.push_back(0);
   } else {
-    layers = cli::findLayers(object, foreground);
+    layers = cli::findLayers(object, foreground, names);
   }
   scene.layers = layerText(object, layers);
   scene.layerIndexes = layers;
@@ -120,7 +123,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
   for (std::uint32_t layer : layers) inForeground[layer] = true;
 
   const mesh::VertexMap* map = nullptr;
-  for (mesh::TypeCode type : typesOf(choice.kind)) {
+  for (mesh::TypeCode type : choice.types.empty() ? typesOf(choice.kind) : choice.types) {
     if (map == nullptr) map = object.findMap(type, choice.name);
     for (const mesh::VertexMap& each : object.maps)
       if (each.type() == type) scene.otherMaps.push_back(each.name());
@@ -130,7 +133,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     scene.hasMap = true;
     scene.mapType = mesh::typeText(map->type());
     if (map->dimension() < dimension)
-      throw cli::UsageError(scene.mapType + " \"" + choice.name + "\" has " + std::to_string(map->dimension()) +
+      throw cli::UsageError(scene.mapType + " " + cli::describedName(choice.name, names) + " has " + std::to_string(map->dimension()) +
                             " values a point; a " + kindWord(choice.kind) + " map has " + std::to_string(dimension));
   }
   const bool perPolygon = choice.kind == DrawnKind::weight || choice.kind == DrawnKind::uv;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/names.h"
 #include "cli/show/raster.h"
 #include "mesh/object.h"
 
@@ -18,10 +19,17 @@ enum class DrawnKind { weight, selection, morph, uv };
 
 struct MapChoice {
   DrawnKind kind = DrawnKind::weight;
-  std::string name;  // bytes, whole
+  std::string name;                   // bytes, whole
+  std::vector<mesh::TypeCode> types;  // the map types to look in; empty: those of the kind
+  std::string word;                   // the map word's kind, for messages: "weight", "PICK", ...
 };
-// "weight:NAME", "selection:NAME", "morph:NAME", "uv:NAME"; cli::UsageError otherwise.
+// A map word of cli/options/map_words.h naming one map: KIND:NAME, the kind
+// drawn being the first of its types' (weight:NAME a weight map); the name as
+// given, to be read against each object (cli::MapMatcher). cli::UsageError otherwise.
 MapChoice parseMapChoice(const std::string& text);
+// How a map of the type is drawn: WGHT and MNVW as weights, PICK as a
+// selection, MORF and SPOT as morphs, TXUV as UVs.
+DrawnKind drawnKindOf(mesh::TypeCode type);
 const char* kindWord(DrawnKind kind);  // "weight", ...
 
 struct Scene {
@@ -43,6 +51,7 @@ struct Scene {
 // foreground: layer numbers as the Modeler shows them, empty for the first
 // layer; cli::UsageError for a layer the object lacks or a map of the wrong dimension.
 // Curves and polygons of fewer than three corners are left out; polygons are fans from their first corner.
-Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& map);
+Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& map,
+                 const cli::NameReading& names);
 
 }  // namespace picture

@@ -5,7 +5,11 @@
 #include <limits>
 
 
+#include "cli/options/error_codes.h"
+#include "cli/options/json_report.h"
+#include "cli/options/map_words.h"
 #include "cli/options/names.h"
+#include "cli/options/streams.h"
 #include "cli/show/map_picture.h"
 #include "cli/show/png_file.h"
 #include "cli/system/progress.h"
@@ -30,12 +34,9 @@ int parseSide(std::string_view text, const std::string& whole) {
   return value;
 }
 
-std::string quotedNames(const std::vector<std::string>& names) {
-  return modeler::cappedList(names.size(), [&](std::size_t i) { return describedName(names[i]); });
-}
-
 // Through char8_t: on Windows a plain string would be taken in the system's code page, not as UTF-8.
 std::string fileName(const std::string& path) {
+  if (isStream(path)) return standardInputName;
   const std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
   return {name.begin(), name.end()};
 }
@@ -51,6 +52,7 @@ ShowRequest parseShowOptions(const ShowOptions& options) {
   request.object = options.object;
   if (!options.fg.empty()) request.foreground = parseLayerNumbers(options.fg);
   request.map = picture::parseMapChoice(options.map);
+  request.names = parseNamesAsked(options.names);
   const std::optional<picture::View> view = picture::viewNamed(options.view);
   if (!view) throw UsageError("--view " + options.view + ": expected front, back, top, bottom, left, right or persp");
   request.view = *view;
@@ -69,34 +71,71 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   auto phase = [&](std::string name) {
     if (progress != nullptr) progress->phase(std::move(name));
   };
-  ShowPicture result;
-  // The map as each object names it (options/names.h).
-  picture::MapChoice firstChoice = request.map;
-  auto sceneOf = [&](const std::string& path, const std::vector<int>& foreground, picture::MapChoice& choice,
-                     const lwo::LoadedObject& loaded) {
-    choice.name = mapNameFromArgument(loaded.object, request.map.name);
+  const MapPattern pattern{request.map.word, request.map.types, false, request.map.name};
+  struct Read {
+    lwo::LoadedObject loaded;
+    NameReading names;
+    std::optional<MapRef> map;  // the map the word names in it, if any
+  };
+  auto readOf = [&](const std::string& path, const std::vector<mesh::TypeCode>& types) {
+    phase("reading " + fileInPhase(shownObject(path)));
+    auto telling = [progress](std::uint64_t parsed, std::uint64_t size) {
+      if (progress != nullptr) progress->tell(parsed, size);
+    };
+    Read read{isStream(path) ? lwo::readObjectFromStandardInput(standardInputName, {}, telling)
+                             : lwo::readObject(path, {}, telling),
+              {}, std::nullopt};
+    std::vector<std::string_view> names;
+    addNamesOf(read.loaded.object, read.loaded.file.surfaces, names);
+    read.names = nameReading(request.names, names);
+    const MapMatcher matcher(read.loaded.object, {"", types, false, request.map.name}, read.names);
+    for (const mesh::VertexMap& map : read.loaded.object.maps)
+      if (!read.map && matcher.matches({map.type(), map.name()})) read.map = MapRef{map.type(), map.name()};
+    return read;
+  };
+  // The map as each object names it, drawn as the first object that has it says.
+  picture::MapChoice choice = request.map;
+  auto nameIn = [&](const Read& read) {
+    return read.map ? read.map->name : mapNameFromArgument(read.loaded.object, request.map.name, read.names);
+  };
+  auto sceneOf = [&](const std::string& path, const Read& read, const std::vector<int>& foreground) {
+    picture::MapChoice own = choice;
+    own.name = nameIn(read);
     try {
-      return picture::buildScene(loaded.object, foreground, choice);
+      return picture::buildScene(read.loaded.object, foreground, own, read.names);
     } catch (const LayerNumberClash& clash) {
       throw LayerNumberClash(path + ": " + clash.what());
     }
   };
-  auto read = [&](const std::string& path) {
-    phase("reading " + fileInPhase(path));
-    return lwo::readObject(path);
+  ShowPicture result;
+  auto settle = [&](const Read& read) {
+    choice.kind = picture::drawnKindOf(read.map->type);
+    choice.types = {read.map->type};
+    result.map = *read.map;
+    result.names = read.names;
   };
+
   // The first object stays: the difference panel samples its surface where the second's points are not its own.
-  const lwo::LoadedObject first = read(request.object);
-  const picture::Scene firstScene = sceneOf(request.object, request.foreground, firstChoice, first);
+  const Read first = readOf(request.object, request.map.types);
+  bool found = first.map.has_value();
+  if (found) settle(first);
+  picture::Scene firstScene = sceneOf(request.object, first, request.foreground);
   std::optional<picture::Scene> secondScene;
-  picture::MapChoice secondChoice = request.map;
-  if (request.compare) secondScene = sceneOf(*request.compare, request.compareForeground, secondChoice, read(*request.compare));
-  if (!firstScene.hasMap && !(secondScene && secondScene->hasMap)) {
-    const std::string kind = picture::kindWord(request.map.kind);
-    throw UsageError(fileName(request.object) + " has no " + kind + " map " + quotedName(request.map.name) +
-                     (request.compare ? ", nor has " + fileName(*request.compare) : std::string()) + "; " +
-                     (firstScene.otherMaps.empty() ? "it has no " + kind + " maps"
-                                                   : "its " + kind + " maps are " + quotedNames(firstScene.otherMaps)));
+  if (request.compare) {
+    const Read second = readOf(*request.compare, choice.types);
+    if (!found && second.map) {
+      settle(second);
+      firstScene = sceneOf(request.object, first, request.foreground);  // drawn as the second's map
+    }
+    found = found || second.map.has_value();
+    secondScene = sceneOf(*request.compare, second, request.compareForeground);
+  }
+  if (!found) {
+    std::vector<MapRef> maps;
+    for (const mesh::VertexMap& map : first.loaded.object.maps) maps.push_back({map.type(), map.name()});
+    const MapMatcher matcher(first.loaded.object, pattern, first.names);
+    throw UsageError(errorMapUnknown, fileName(request.object) + ": " + unknownMapText(matcher, maps, first.names) +
+                                          (request.compare ? "; nor has " + fileName(*request.compare) : std::string()));
   }
   auto warnIfEmpty = [&](const std::string& path, const picture::Scene& scene) {
     if (scene.polygons == 0) result.warnings.push_back(fileName(path) + " layer " + scene.layers + " has no polygons to draw");
@@ -108,55 +147,99 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
+  const std::string firstName = nameIn(first);
   auto sampleFirst = [&](std::span<const Position> at) {
-    const mesh::VertexMap* weights = first.object.findMap(mesh::typeCode("WGHT"), firstChoice.name);
+    const mesh::VertexMap* weights = first.loaded.object.findMap(mesh::typeCode("WGHT"), firstName);
     if (weights == nullptr) return std::vector<float>(at.size(), std::numeric_limits<float>::quiet_NaN());
-    return sampledWeights(first.object, firstScene.layerIndexes, *weights, at);
+    return sampledWeights(first.loaded.object, firstScene.layerIndexes, *weights, at);
   };
-  result.picture = picture::drawMapPicture(request.view, request.width, request.height, firstChoice, shownFirst,
+  result.picture = picture::drawMapPicture(request.view, request.width, request.height, choice, shownFirst,
                                            shownSecond, sampleFirst);
   return result;
 }
 
-int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progressTerminal) {
+int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
+                   std::FILE* progressTerminal) {
   Progress progress(progressTerminal);
-  auto fail = [&](const std::string& what, int status) {
+  auto fail = [&](const std::string& what, int status, const char* code) {
     progress.hold();
     err << "brackwen: " << what << "\n";
+    if (json) {
+      nlohmann::json report = failureReport("show", status, what, code);
+      putText(report, "object", options.object);
+      out << reportText(report);
+    }
     return status;
   };
   ShowPicture shown;
   std::optional<lwo::FileReplacement> target;  // prepared before the drawing, so that a bad target costs nothing
+  const bool toStream = isStream(*options.output);
   try {
     const ShowRequest request = parseShowOptions(options);
+    if (isStream(request.object) && request.compare && isStream(*request.compare))
+      return fail("the object and the --compare object are both \"-\", and standard input holds one object: give "
+                  "one of them as a file",
+                  exitUsage, errorConflict);
+    checkStreamsAreNoTerminal(isStream(request.object) || (request.compare && isStream(*request.compare)), toStream);
     // The picture never replaces an object it was drawn from.
     for (const std::optional<std::string>& input : {std::optional<std::string>(request.object), request.compare})
-      if (input && lwo::sameFile(*input, *options.output))
-        return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage);
-    lwo::FileReplacement::Options replacing;
-    replacing.splitLinks = options.splitLinks;
-    target.emplace(*options.output, replacing);
-    for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
+      if (input && !toStream && lwo::sameFile(*input, *options.output))
+        return fail("-o " + *options.output + " is the object " + *input + "; name a new PNG file", exitUsage,
+                    errorConflict);
+    if (!toStream) {
+      try {
+        lwo::FileReplacement::Options replacing;
+        replacing.splitLinks = options.splitLinks;
+        target.emplace(*options.output, replacing);
+      } catch (const lwo::Error& failure) {
+        return fail(failure.what(), exitFile, fileErrorCode(failure, true));
+      }
+      for (const std::string& notice : target->notices()) err << "brackwen: " << notice << "\n";
+    }
     shown = drawShow(request, &progress);
   } catch (const UsageError& failure) {
-    return fail(failure.what(), exitUsage);
+    return fail(failure.what(), exitUsage, failure.code());
   } catch (const lwo::Error& failure) {
-    return fail(failure.what(), exitFile);
+    return fail(failure.what(), exitFile, fileErrorCode(failure, false));
   } catch (const LayerNumberClash& failure) {
-    return fail(failure.what(), exitFile);
+    return fail(failure.what(), exitFile, errorLayerClash);
   }
   progress.hold();
-  for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
+  if (!json)
+    for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
   try {
-    progress.phase("writing " + fileInPhase(*options.output));
-    target->commit(picture::encodePng(shown.picture.image));
-  } catch (const std::exception& failure) {
-    return fail(failure.what(), exitFile);
+    progress.phase("writing " + fileInPhase(toStream ? standardOutputName : *options.output));
+    if (toStream)
+      lwo::writeStandardOutput(picture::encodePng(shown.picture.image), standardOutputName);
+    else
+      target->commit(picture::encodePng(shown.picture.image));
+  } catch (const lwo::Error& failure) {
+    return fail(failure.what(), exitFile, fileErrorCode(failure, true));
   }
   progress.finish();
-  if (const std::string notice = target->splitNotice(); !notice.empty()) err << "brackwen: " << notice << "\n";
-  out << "wrote " << *options.output << " (" << shown.picture.image.width() << "x" << shown.picture.image.height()
-      << ")\n";
+  if (target)
+    if (const std::string notice = target->splitNotice(); !notice.empty()) err << "brackwen: " << notice << "\n";
+  const int width = shown.picture.image.width(), height = shown.picture.image.height();
+  if (!json) {
+    out << "wrote " << (toStream ? std::string("the picture to standard output") : *options.output) << " (" << width
+        << "x" << height << ")\n";
+    if (const std::string note = readingNote(shown.names); !note.empty()) out << note << "\n";
+    return exitSuccess;
+  }
+  nlohmann::json report = reportHeader("show", exitSuccess);
+  putText(report, "object", options.object);
+  report["compare"] = nullptr;
+  if (options.compare) putText(report, "compare", *options.compare);
+  nlohmann::json map = {{"type", mesh::typeText(shown.map.type)}};
+  putName(map, "name", shown.map.name, shown.names);
+  report["map"] = std::move(map);
+  report["view"] = options.view;
+  report["width"] = width;
+  report["height"] = height;
+  putText(report, "written", *options.output);
+  report["warnings"] = shown.warnings;
+  report["names"] = encodingWord(shown.names);
+  out << reportText(report);
   return exitSuccess;
 }
 

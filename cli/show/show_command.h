@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/map_words.h"
 #include "cli/options/option_tables.h"
 #include "cli/show/layout.h"
 #include "cli/show/scene.h"
@@ -22,6 +23,7 @@ struct ShowRequest {
   int width = 800, height = 600;
   std::optional<std::string> compare;
   std::vector<int> compareForeground;  // empty: as foreground
+  NamesAsked names = NamesAsked::automatic;
 };
 // UsageError for a bad map, view, size or layer list.
 ShowRequest parseShowOptions(const ShowOptions& options);
@@ -29,6 +31,8 @@ ShowRequest parseShowOptions(const ShowOptions& options);
 struct ShowPicture {
   picture::Composition picture;
   std::vector<std::string> warnings;
+  MapRef map;         // the map drawn, as the first object that has it names it
+  NameReading names;  // how that object's names read
 };
 class Progress;
 
@@ -37,8 +41,10 @@ class Progress;
 ShowPicture drawShow(const ShowRequest& request, Progress* progress = nullptr);
 
 // The exit status: 0 written, 2 usage error, 3 an object unreadable or the
-// picture unwritable. progress: where to show the progress of a long run (see
-// system/progress.h); null: nowhere.
-int runShowCommand(const ShowOptions& options, std::ostream& out, std::ostream& err, std::FILE* progress = nullptr);
+// picture unwritable; with json, the report of docs/report.md on out.
+// progress: where to show the progress of a long run (see system/progress.h);
+// null: nowhere.
+int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
+                   std::FILE* progress = nullptr);
 
 }  // namespace cli

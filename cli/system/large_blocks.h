@@ -10,4 +10,10 @@ namespace cli {
 // and clear. Called first thing in main.
 void keepFreedMemory();
 
+// Before a batch runs its objects on threads of their own: a heap for each
+// of them (and the first thread's), so that each run's blocks are taken and
+// given back on its thread's heap, not queued on the lock of one heap for
+// all, which would make the runs take their turns.
+void keepHeapsFor(unsigned threads);
+
 }  // namespace cli

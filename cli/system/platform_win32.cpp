@@ -113,7 +113,8 @@ struct StandardStreams::Consoles {
 };
 
 StandardStreams::StandardStreams() : consoles_(std::make_unique<Consoles>()) {
-  // Files and pipes get the bytes as written: no "\r\n" for "\n".
+  // Files and pipes give and get the bytes as written: no "\r\n" for "\n", no end at a Ctrl-Z.
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   if (isConsole(STD_OUTPUT_HANDLE)) consoles_->out.emplace(std::cout, ::GetStdHandle(STD_OUTPUT_HANDLE));

@@ -1,5 +1,6 @@
 #include "cli/system/progress.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace cli {
@@ -29,11 +30,13 @@ Progress::~Progress() {
   if (ticker_.joinable()) ticker_.join();
 }
 
-void Progress::phase(std::string name) {
+void Progress::phase(std::string name, Meter meter) {
   std::lock_guard lock(mutex_);
   const Clock::time_point now = Clock::now();
   stopClockLocked(now);
-  phases_.push_back({std::move(name), {}});
+  if (!phases_.empty()) phases_.back().meter = nullptr;  // its work is over
+  tell(0, 0);
+  phases_.push_back({std::move(name), {}, std::move(meter)});
   running_ = true;
   since_ = now;
 }
@@ -41,6 +44,7 @@ void Progress::phase(std::string name) {
 void Progress::hold() {
   std::lock_guard lock(mutex_);
   stopClockLocked(Clock::now());
+  if (!phases_.empty()) phases_.back().meter = nullptr;
   clearLocked();
 }
 
@@ -54,6 +58,7 @@ void Progress::resume() {
 void Progress::finish() {
   std::lock_guard lock(mutex_);
   stopClockLocked(Clock::now());
+  if (!phases_.empty()) phases_.back().meter = nullptr;
   clearLocked();
   if (!shown_ || terminal_ == nullptr) return;
   std::string line = "brackwen:";
@@ -76,7 +81,13 @@ void Progress::tick() {
     const Duration work = workLocked(Clock::now());
     if (work < delay_) continue;
     shown_ = true;
-    drawLocked("brackwen: " + phases_.back().name + "  " + secondsText(work));
+    const Phase& last = phases_.back();
+    std::string line = "brackwen: " + last.name + "  " + secondsText(work);
+    const Share share = last.meter ? last.meter()
+                                   : Share{toldDone_.load(std::memory_order_relaxed),
+                                           toldSize_.load(std::memory_order_relaxed)};
+    if (share.size > 0) line += "  " + shareText(share, last.spent + (Clock::now() - since_));
+    drawLocked(line);
   }
 }
 
@@ -123,6 +134,21 @@ std::string fileInPhase(const std::string& path) {
   std::size_t cut = longest - 3;
   while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a UTF-8 sequence
   return name.substr(0, cut) + "...";
+}
+
+std::string shareText(Progress::Share work, Progress::Duration spent) {
+  const std::uint64_t done = std::min(work.done, work.size), size = work.size;
+  const double share = size == 0 ? 0 : double(done) / double(size);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d%%", int(share * 100));
+  std::string words = text;
+  // The rate is the phase's so far; a start too small to tell by says nothing of the time left.
+  if (share >= 0.01 && done < size) {
+    const double left = std::chrono::duration<double>(spent).count() * (1 - share) / share;
+    std::snprintf(text, sizeof text, ", about %.0f s left", std::max(left, 1.0));
+    words += text;
+  }
+  return words;
 }
 
 modeler::PanelDriver heldDuring(Progress& progress, modeler::PanelDriver driver) {

@@ -1,8 +1,10 @@
-// Whether the standard error stream is a terminal, on POSIX systems and Windows alike.
+// Whether the standard streams are terminals, on POSIX systems and Windows alike.
 #pragma once
 
 namespace cli {
 
 bool stderrIsTerminal();
+bool stdoutIsTerminal();
+bool stdinIsTerminal();
 
 }  // namespace cli

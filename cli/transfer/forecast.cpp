@@ -1,5 +1,7 @@
 #include "cli/transfer/forecast.h"
 
+#include <optional>
+
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
 
@@ -19,9 +21,22 @@ std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The corners of foreground polygons at matched points: what a UV copy writes, about.
+std::size_t matchedCorners(const mesh::Object& object, const Pairing& pairing) {
+  std::vector<bool> matched(object.points.size(), false);
+  for (std::size_t i = 0; i < pairing.partners.size(); ++i)
+    if (pairing.partners[i].kind != PartnerKind::none) matched[pairing.foreground[i]] = true;
+  std::size_t corners = 0;
+  for (std::size_t q = 0; q < object.polygons.size(); ++q) {
+    if (object.layers[object.polygons.layer(q)].role != mesh::LayerRole::foreground) continue;
+    for (std::uint32_t corner : object.polygons.corners(q)) corners += matched[corner];
+  }
+  return corners;
+}
+
 }  // namespace
 
-std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing) {
+std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing& pairing, bool missingUvsAdded) {
   std::vector<MapForecast> forecasts;
   bool firstSubpatch = true;
   // Which points hold a value, marked once per map in point order: the
@@ -30,6 +45,7 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
   constexpr std::uint8_t ownValue = 1, polygonValue = 2;
   std::vector<std::uint8_t> held;
   const auto pointCount = std::uint32_t(object.points.size());
+  std::optional<std::size_t> cornerWrites;
   for (const mesh::VertexMap& map : object.maps) {
     const bool subpatch = map.type() == typeCode("MNVW");
     if (!handled(map.type()) && !(subpatch && firstSubpatch)) continue;
@@ -45,6 +61,7 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
       });
     }
     MapForecast forecast{map.type(), map.name()};
+    forecast.missingUvsAdded = missingUvsAdded && uv;
     for (std::size_t i = 0; i < pairing.partners.size(); ++i) {
       const PointPartner& partner = pairing.partners[i];
       if (partner.kind == PartnerKind::none) continue;
@@ -59,6 +76,8 @@ std::vector<MapForecast> forecastMaps(const mesh::Object& object, const Pairing&
       if (uv && sourceHolds && !pointHolds) ++forecast.cannotGain;
       if (sourceSeams && pointOwn && !pointSeams) ++forecast.flattened;
     }
+    if (uv && !cornerWrites) cornerWrites = matchedCorners(object, pairing);
+    forecast.writes = uv ? *cornerWrites : forecast.sourceHeld + forecast.removed;
     forecasts.push_back(std::move(forecast));
   }
   return forecasts;
@@ -78,8 +97,8 @@ const MapForecast* ForecastIndex::find(mesh::TypeCode type, const std::string& n
   return found != byMap_.end() ? found->second : nullptr;
 }
 
-std::vector<std::string> forecastWarnings(const MapForecast& f) {
-  const std::string map = mesh::typeText(f.type) + " " + describedName(f.name) + ": ";
+std::vector<std::string> forecastWarnings(const MapForecast& f, const NameReading& names) {
+  const std::string map = mesh::typeText(f.type) + " " + describedName(f.name, names) + ": ";
   std::vector<std::string> lines;
   if (f.removed > 0) {
     if (f.sourceHeld == 0)
@@ -92,22 +111,29 @@ std::vector<std::string> forecastWarnings(const MapForecast& f) {
                       counted(f.matched, "matched point", "matched points") +
                       ", where the target has one; choosing it removes those");
   }
-  if (f.cannotGain > 0)
+  const bool one = f.cannotGain == 1;
+  if (f.cannotGain > 0 && f.missingUvsAdded)
     lines.push_back(map + counted(f.cannotGain, "selected point has", "selected points have") +
-                    " no value on the target, so " + (f.cannotGain == 1 ? "it cannot" : "they cannot") + " gain one");
+                    " no value on the target and no polygon around " + (one ? "it" : "them") +
+                    " that pairs with one around the partner, so " + (one ? "it cannot" : "they cannot") + " gain one");
+  else if (f.cannotGain > 0)
+    lines.push_back(map + counted(f.cannotGain, "selected point has", "selected points have") +
+                    " no value on the target, so " + (one ? "it cannot" : "they cannot") +
+                    " gain one (without --no-add-missing-uvs the run adds " + (one ? "it" : "them") + ")");
   if (f.flattened > 0)
     lines.push_back(map + counted(f.flattened, "point has", "points have") +
                     " per-polygon values in the source but only a point value on the target: each takes one "
-                    "polygon's value");
+                    "polygon's value" +
+                    (f.missingUvsAdded ? "" : " (without --no-add-missing-uvs the run adds the seams)"));
   return lines;
 }
 
-nlohmann::json forecastJson(const MapForecast& f) {
+nlohmann::json forecastJson(const MapForecast& f, const NameReading& names) {
   nlohmann::json json = {{"type", mesh::typeText(f.type)}, {"matched", f.matched},
                          {"sourceHeld", f.sourceHeld},         {"removed", f.removed},
                          {"cannotGain", f.cannotGain},         {"flattened", f.flattened},
-                         {"warnings", forecastWarnings(f)}};
-  putName(json, "name", f.name);
+                         {"warnings", forecastWarnings(f, names)}};
+  putName(json, "name", f.name, names);
   return json;
 }
 

@@ -42,6 +42,7 @@ struct TransferRun {
   std::vector<AddedUvs> addedUvs;           // what the placeholders became
   std::optional<std::string> unmatchedSet;  // --unmatched-set, as the object names it
   bool sourceMaps = false;                  // --choose all
+  NameReading names;                        // how the object's names read
 
   // Filled while the panel is open (run/choices.h).
   bool panelShown = false;
@@ -51,10 +52,10 @@ struct TransferRun {
 
 // On the object as the scene left it: pairs the selected points (within
 // tolerance, if given), places the near-paired ones or adds the sampled
-// layer, forecasts every map and, last, adds the placeholder UVs where the
-// module will look.
+// layer, adds the placeholder UVs where the module will look and, last,
+// forecasts every map.
 TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, bool addMissingUvs,
-                           std::optional<std::string> unmatchedSet, bool sourceMaps);
+                           std::optional<std::string> unmatchedSet, bool sourceMaps, const NameReading& names);
 // Right after the run, or where it would have been: takes the placeholders
 // back and the sampled layer away.
 void afterTransfer(TransferRun& run, mesh::Object& object);
@@ -72,6 +73,15 @@ struct TransferOutcome {
   bool transferred = false;  // the module paired and kept an edit
   bool setWritten = false;   // the unmatched set is in the file written
 };
+
+// Why a transfer whose choice was confirmed wrote no value of the maps
+// ticked, map by map from their forecasts ("TXUV "UV": the target holds no
+// UV on the 6 matched points for the copy to replace"), and the way out
+// ("without --no-add-missing-uvs the run adds them").
+struct NothingCopied {
+  std::string why, hint;
+};
+NothingCopied nothingCopied(const TransferRun& run);
 
 // The report's fields: the pairing when told, the forecasts of the maps
 // ticked, maps --choose all left, the UVs added and the unmatched set.

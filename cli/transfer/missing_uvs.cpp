@@ -276,12 +276,12 @@ std::vector<AddedUvs> takeBackUvPlaceholders(Object& object, const UvPlaceholder
   return added;
 }
 
-void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
+void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added, const NameReading& names) {
   auto count = [](std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   for (const AddedUvs& map : added) {
-    out << "TXUV \"" << map.name << "\": ";
+    out << "TXUV " << describedName(map.name, names) << ": ";
     if (map.pointValues + map.polygonValues + map.unpaired + map.perPolygonOnly == 0) {
       out << "no value missing on the target\n";
       continue;
@@ -299,14 +299,14 @@ void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added) {
   }
 }
 
-nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added) {
+nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added, const NameReading& names) {
   nlohmann::json list = nlohmann::json::array();
   for (const AddedUvs& map : added) {
     nlohmann::json entry = {{"pointValues", map.pointValues},
                             {"polygonValues", map.polygonValues},
                             {"unpaired", map.unpaired},
                             {"perPolygonOnly", map.perPolygonOnly}};
-    putName(entry, "name", map.name);
+    putName(entry, "name", map.name, names);
     list.push_back(std::move(entry));
   }
   return list;

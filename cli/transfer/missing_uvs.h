@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options/names.h"
 #include "cli/transfer/pairing.h"
 #include "mesh/object.h"
 
@@ -68,8 +69,8 @@ std::vector<AddedUvs> takeBackUvPlaceholders(mesh::Object& object, const UvPlace
 
 // `TXUV "UV": 12 point values and 4 per-polygon values added where the target had none`,
 // one line per map the run wrote (`TXUV "UV": no value missing on the target`).
-void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added);
+void printAddedUvs(std::ostream& out, const std::vector<AddedUvs>& added, const NameReading& names);
 // [{name, pointValues, polygonValues, unpaired, perPolygonOnly}]
-nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added);
+nlohmann::json addedUvsJson(const std::vector<AddedUvs>& added, const NameReading& names);
 
 }  // namespace cli

@@ -139,6 +139,11 @@ void putBack(mesh::Object& object, const Pairing& pairing) {
       object.points[pairing.foreground[i]].position = pairing.foregroundPositions[i];
 }
 
+void releasePositions(Pairing& pairing) {
+  std::vector<Position>().swap(pairing.backgroundPositions);
+  if (pairing.near.empty()) std::vector<Position>().swap(pairing.foregroundPositions);
+}
+
 std::vector<std::uint32_t> coincidentPoints(std::span<const Position> from, std::span<const Position> to) {
   std::vector<std::uint32_t> partner(to.size(), noPoint);
   std::vector<std::uint32_t> searched;

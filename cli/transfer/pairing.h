@@ -145,6 +145,9 @@ Pairing pairSelectedPoints(const mesh::Object& object, std::optional<double> tol
 // close); putBack returns them to where the pairing found them.
 void placeOnNearPartners(mesh::Object& object, const Pairing& pairing);
 void putBack(mesh::Object& object, const Pairing& pairing);
+// Once the run is prepared, the copied positions are let go while the module
+// runs: the background's always, the foreground's unless putBack needs them.
+void releasePositions(Pairing& pairing);
 
 // For each point of to, a point of from at its place: the one of the same
 // number when it is there (an object before and after an edit keeps its

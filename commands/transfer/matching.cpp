@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "commands/transfer/coincidence.h"
+#include "commands/transfer/radix_sort.h"
 #include "module/heap.h"
 
 namespace {
@@ -14,10 +15,10 @@ constexpr double cellsPerUnit = 262144.0;
 // Beyond 2^40 one unit in the last place exceeds the tolerance many times
 // over; there a cell is one double, numbered by its bits.
 constexpr double gridLimit = 1099511627776.0;
-// A window spans at most two cells per axis; a wider one would be a fault
-// here, and that point is then compared with every background point.
+// A window spans at most two cells per axis but where a unit in the last
+// place nears the cell's width; a wider one is compared with every point of
+// the other side.
 constexpr int64_t widestWindow = 2;
-constexpr int32_t endOfChain = -1;
 
 // Non-decreasing in value, so a value between two others has a cell between
 // theirs. Not defined for a value that is not a number.
@@ -41,31 +42,115 @@ uint64_t cellHash(int64_t x, int64_t y, int64_t z) {
 
 bool hasNaN(const PointSample& point) { return isnan(point.x) || isnan(point.y) || isnan(point.z); }
 
+// Every value within tolerance of the coordinate lies strictly inside
+// (value - 2 tolerances, value + 2 tolerances), and rounding keeps order, so
+// the cells of the rounded ends bound every partner's cell. The relation is
+// symmetric: a selected point's own cell lies in the window of each of its
+// partners.
+struct Window {
+  int64_t low[3], high[3];
+};
+
+Window windowOf(const PointSample& point) {
+  const double at[3] = {point.x, point.y, point.z};
+  Window window;
+  for (int axis = 0; axis < 3; ++axis) {
+    window.low[axis] = cellOf(at[axis] - 2 * matchTolerance);
+    window.high[axis] = cellOf(at[axis] + 2 * matchTolerance);
+  }
+  return window;
+}
+
+bool wide(const Window& window) {
+  for (int axis = 0; axis < 3; ++axis)
+    if (window.high[axis] - window.low[axis] >= widestWindow) return true;
+  return false;
+}
+
+// The background points by cell, hashed into buckets: each point is entered
+// in every cell of its window, so a selected point finds all its partners in
+// the bucket of its own cell, and the selected points visited in the order of
+// their buckets read the grid in one sweep. Bucket b holds
+// entries[starts[b] .. starts[b + 1]), in ascending background index, the
+// positions beside them. Points whose window is wide are listed apart, for
+// every selected point to look at.
+struct GridEntry {
+  double x, y, z;
+  uint32_t bucket;
+  int32_t index;
+};
+
 struct PointGrid {
-  int32_t* heads;  // bucketMask + 1 chains of background indexes, each ascending
-  int32_t* next;   // per background point, the next index of its chain
+  uint32_t* starts;  // bucketMask + 2 entries
+  GridEntry* entries;
+  int32_t* wideIndexes;  // ascending
+  int32_t wideCount;
   uint64_t bucketMask;
 };
 
-void fillGrid(PointGrid* grid, const PointSample* points, int32_t count) {
-  for (uint64_t b = 0; b <= grid->bucketMask; ++b) grid->heads[b] = endOfChain;
-  // Inserting from the back keeps every chain in ascending order.
-  for (int32_t j = count - 1; j >= 0; --j) {
-    grid->next[j] = endOfChain;
-    if (hasNaN(points[j])) continue;
-    uint64_t bucket = cellHash(cellOf(points[j].x), cellOf(points[j].y), cellOf(points[j].z)) & grid->bucketMask;
-    grid->next[j] = grid->heads[bucket];
-    grid->heads[bucket] = j;
-  }
+uint32_t bucketOf(const PointGrid& grid, int64_t x, int64_t y, int64_t z) {
+  return static_cast<uint32_t>(cellHash(x, y, z) & grid.bucketMask);
 }
 
-// The first background point within tolerance in one bucket, if it comes before best.
-int32_t firstInBucket(const PointGrid& grid, uint64_t bucket, const PointSample& point,
-                      const PointSample* background, int32_t best) {
-  for (int32_t j = grid.heads[bucket]; j != endOfChain && j < best; j = grid.next[j]) {
-    if (coincide(point, background[j])) return j;
+// Sorted with their positions: each pass reads and writes in sequence, where
+// looking a position up by index would wait on memory once per point.
+bool sortByBucket(GridEntry* entries, size_t count) {
+  return stableRadixSort(entries, count, [](const GridEntry& entry) { return uint64_t{entry.bucket}; });
+}
+
+struct Answer {
+  uint32_t point;  // the selected point's index
+  int32_t partner;
+};
+
+GridEntry entryOf(const PointSample& point, uint32_t bucket, int32_t index) {
+  return GridEntry{point.x, point.y, point.z, bucket, index};
+}
+
+// Calls visit(bucket) for each cell of a narrow window; answers the cell count.
+template <typename Visit>
+int32_t forEachCell(const PointGrid& grid, const Window& window, Visit visit) {
+  int32_t cells = 0;
+  for (int64_t x = window.low[0]; x <= window.high[0]; ++x)
+    for (int64_t y = window.low[1]; y <= window.high[1]; ++y)
+      for (int64_t z = window.low[2]; z <= window.high[2]; ++z, ++cells) visit(bucketOf(grid, x, y, z));
+  return cells;
+}
+
+// The grid's entries counted, then made, then sorted; the buckets' starts.
+bool fillGrid(PointGrid* grid, const PointSample* points, int32_t count, uint64_t buckets) {
+  size_t entryCount = 0;
+  int32_t wideCount = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    if (hasNaN(points[j])) continue;
+    const Window window = windowOf(points[j]);
+    if (wide(window)) ++wideCount;
+    else entryCount += static_cast<size_t>(forEachCell(*grid, window, [](uint32_t) {}));
   }
-  return best;
+  grid->starts = heapArray<uint32_t>(buckets + 1);
+  grid->entries = heapArray<GridEntry>(entryCount + 1);
+  grid->wideIndexes = heapArray<int32_t>(static_cast<size_t>(wideCount) + 1);
+  bool ready = grid->starts != nullptr && grid->entries != nullptr && grid->wideIndexes != nullptr;
+  size_t kept = 0;
+  for (int32_t j = 0; ready && j < count; ++j) {
+    if (hasNaN(points[j])) continue;
+    const Window window = windowOf(points[j]);
+    if (wide(window)) grid->wideIndexes[grid->wideCount++] = j;
+    else forEachCell(*grid, window, [&](uint32_t bucket) { grid->entries[kept++] = entryOf(points[j], bucket, j); });
+  }
+  // Made in ascending index, and sorted stably: each bucket stays ascending.
+  ready = ready && sortByBucket(grid->entries, kept);
+  uint64_t bucket = 0;
+  for (size_t k = 0; ready && k < kept; ++k)
+    while (bucket <= grid->entries[k].bucket) grid->starts[bucket++] = static_cast<uint32_t>(k);
+  while (ready && bucket <= buckets) grid->starts[bucket++] = static_cast<uint32_t>(kept);
+  return ready;
+}
+
+void releaseGrid(PointGrid* grid) {
+  heapRelease(grid->wideIndexes);
+  heapRelease(grid->entries);
+  heapRelease(grid->starts);
 }
 
 int32_t firstInAll(const PointSample& point, const PointSample* background, int32_t count) {
@@ -75,28 +160,18 @@ int32_t firstInAll(const PointSample& point, const PointSample* background, int3
   return count;
 }
 
-// Every value within tolerance of the coordinate lies strictly inside
-// (value - 2 tolerances, value + 2 tolerances), and rounding keeps order, so
-// the cells of the rounded ends bound every partner's cell.
-void windowOf(double value, int64_t* low, int64_t* high) {
-  *low = cellOf(value - 2 * matchTolerance);
-  *high = cellOf(value + 2 * matchTolerance);
-}
-
-int32_t firstPartner(const PointGrid& grid, const PointSample& point, const PointSample* background,
-                     int32_t count) {
-  int64_t low[3], high[3];
-  windowOf(point.x, &low[0], &high[0]);
-  windowOf(point.y, &low[1], &high[1]);
-  windowOf(point.z, &low[2], &high[2]);
-  for (int axis = 0; axis < 3; ++axis) {
-    if (high[axis] - low[axis] >= widestWindow) return firstInAll(point, background, count);
-  }
+// The first partner of a point with a narrow window: in its own cell's
+// bucket, or among the wide background points.
+int32_t firstPartner(const PointGrid& grid, const GridEntry& point, const PointSample* background, int32_t count) {
   int32_t best = count;
-  for (int64_t x = low[0]; x <= high[0]; ++x)
-    for (int64_t y = low[1]; y <= high[1]; ++y)
-      for (int64_t z = low[2]; z <= high[2]; ++z)
-        best = firstInBucket(grid, cellHash(x, y, z) & grid.bucketMask, point, background, best);
+  for (uint32_t k = grid.starts[point.bucket], end = grid.starts[point.bucket + 1]; k < end; ++k) {
+    if (coincide(point, grid.entries[k])) {
+      best = grid.entries[k].index;
+      break;
+    }
+  }
+  for (int32_t w = 0; w < grid.wideCount && grid.wideIndexes[w] < best; ++w)
+    if (coincide(point, background[grid.wideIndexes[w]])) return grid.wideIndexes[w];
   return best;
 }
 
@@ -111,22 +186,50 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int
   if (fgCount <= 0 || bgCount <= 0) return true;
 
   uint64_t buckets = 1;
-  while (buckets < 2 * static_cast<uint64_t>(bgCount)) buckets <<= 1;
-  int32_t* block = heapArray<int32_t>(buckets + static_cast<uint64_t>(bgCount));
-  if (block == nullptr) return false;
-  PointGrid grid = {block, block + buckets, buckets - 1};
+  while (buckets < static_cast<uint64_t>(bgCount)) buckets <<= 1;
   const PointSample* background = context->bgPoints;
-  fillGrid(&grid, background, bgCount);
-
-  for (int32_t i = 0; i < fgCount; ++i) {
-    const PointSample& point = context->fgPoints[i];
+  const PointSample* selected = context->fgPoints;
+  PointGrid grid = {nullptr, nullptr, nullptr, 0, buckets - 1};
+  GridEntry* queries = heapArray<GridEntry>(static_cast<size_t>(fgCount));
+  bool ready = queries != nullptr && fillGrid(&grid, background, bgCount, buckets);
+  // The selected points in the order of their buckets; a wide one is compared with every background point.
+  size_t asked = 0;
+  for (int32_t i = 0; ready && i < fgCount; ++i) {
+    const PointSample& point = selected[i];
     if (hasNaN(point)) continue;
-    int32_t partner = firstPartner(grid, point, background, bgCount);
+    const Window window = windowOf(point);
+    if (!wide(window)) {
+      queries[asked++] = entryOf(point, bucketOf(grid, cellOf(point.x), cellOf(point.y), cellOf(point.z)), i);
+      continue;
+    }
+    const int32_t partner = firstInAll(point, background, bgCount);
     if (partner < bgCount) {
       matches[i] = background[partner].id;
       if (partners != nullptr) partners[i] = partner;
     }
   }
-  heapRelease(block);
-  return true;
+  ready = ready && sortByBucket(queries, asked);
+  // The answers put back in the selected points' order by a sort, which
+  // writes in sequence where storing each at its point would not.
+  Answer* answers = ready ? heapArray<Answer>(asked + 1) : nullptr;
+  ready = ready && answers != nullptr;
+  size_t paired = 0;
+  for (size_t q = 0; ready && q < asked; ++q) {
+    const int32_t partner = firstPartner(grid, queries[q], background, bgCount);
+    if (partner < bgCount) answers[paired++] = Answer{static_cast<uint32_t>(queries[q].index), partner};
+  }
+  ready = ready && stableRadixSort(answers, paired, [](const Answer& answer) { return uint64_t{answer.point}; });
+  for (size_t q = 0; ready && q < paired; ++q) {
+    matches[answers[q].point] = background[answers[q].partner].id;
+    if (partners != nullptr) partners[answers[q].point] = answers[q].partner;
+  }
+  heapRelease(answers);
+  if (!ready) {
+    for (int64_t k = 0; k < entries; ++k) matches[k] = nullptr;
+    if (partners != nullptr)
+      for (int32_t i = 0; i < fgCount; ++i) partners[i] = -1;
+  }
+  heapRelease(queries);
+  releaseGrid(&grid);
+  return ready;
 }

@@ -12,14 +12,18 @@ void releaseBlock(T*& block) {
 
 }  // namespace
 
-void releaseTransferMemory(TransferContext* context) {
-  MapGroup* groups = context->catalog.groups;
-  for (int g = 2; g >= 0; --g) releaseBlock(groups[g].chosen);
-  for (int g = 2; g >= 0; --g) releaseBlock(groups[g].ids);
-  for (int g = 2; g >= 0; --g) releaseBlock(groups[g].names);
+void releaseGatheredPoints(TransferContext* context) {
   releaseBlock(context->pointIds);
   releaseBlock(context->bgPoints);
   releaseBlock(context->fgPoints);
   releaseBlock(context->bgIncidence);
   releaseBlock(context->fgIncidence);
+}
+
+void releaseTransferMemory(TransferContext* context) {
+  MapGroup* groups = context->catalog.groups;
+  for (int g = 2; g >= 0; --g) releaseBlock(groups[g].chosen);
+  for (int g = 2; g >= 0; --g) releaseBlock(groups[g].ids);
+  for (int g = 2; g >= 0; --g) releaseBlock(groups[g].names);
+  releaseGatheredPoints(context);
 }

@@ -46,3 +46,6 @@ struct TransferCounts {
 // Releases every block of a run in the reverse order of obtaining them and
 // clears the pointers; blocks never obtained are skipped.
 void releaseTransferMemory(TransferContext* context);
+// The same for the gathered points, the candidate and match list and the
+// incidence lists alone, which nothing needs once the copy is done.
+void releaseGatheredPoints(TransferContext* context);

@@ -146,6 +146,9 @@ Stop writeMaps(TransferRun* run) {
   heapRelease(partners);
   const bool copied = prepared && copyChosenGroups(&job, &context->catalog);
   releaseCopyScratch(&job);
+  // Before the edit closes: keeping it is when the host applies the writes,
+  // and wants its memory most.
+  releaseGatheredPoints(context);
   return copied ? goOn : outOfMemory;
 }
 

@@ -81,32 +81,37 @@ struct PointSlot {
   PointRuns runs;
 };
 
+// Filled to at most four fifths: a probe seldom goes past a slot or two, and
+// the table costs less than twice the points. Its size need not be a power of
+// two: a hash's high bits, scaled to the size, choose the first slot.
 struct PointIndex {
   PointSlot* slots;
-  uint64_t mask;
+  uint64_t size;
 };
 
 uint64_t slotOf(const PointIndex& table, LWPntID id) {
-  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id)) * 0x9e3779b97f4a7c15u;
-  return (h ^ (h >> 29)) & table.mask;
+  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id)) * 0x9e3779b97f4a7c15u;
+  const uint64_t mixed = h ^ (h >> 29);
+  // The top 32 bits times the size, shifted down: a slot below the size.
+  return ((mixed >> 32) * table.size) >> 32;
 }
 
+uint64_t nextSlot(const PointIndex& table, uint64_t at) { return at + 1 == table.size ? 0 : at + 1; }
+
 bool buildPointIndex(const CopyJob* job, const PointRuns* runs, PointIndex* table) {
-  uint64_t size = 16;
-  while (size < 2 * static_cast<uint64_t>(job->fgCount)) size <<= 1;
-  table->slots = heapZeroedArray<PointSlot>(static_cast<size_t>(size));
-  table->mask = size - 1;
+  table->size = static_cast<uint64_t>(job->fgCount) + static_cast<uint64_t>(job->fgCount) / 4 + 16;
+  table->slots = heapZeroedArray<PointSlot>(static_cast<size_t>(table->size));
   if (table->slots == nullptr) return false;
   for (int32_t i = 0; i < job->fgCount; ++i) {
     uint64_t at = slotOf(*table, job->fgPoints[i].id);
-    while (table->slots[at].id != nullptr && table->slots[at].id != job->fgPoints[i].id) at = (at + 1) & table->mask;
+    while (table->slots[at].id != nullptr && table->slots[at].id != job->fgPoints[i].id) at = nextSlot(*table, at);
     if (table->slots[at].id == nullptr) table->slots[at] = PointSlot{job->fgPoints[i].id, job->matches[i], runs[i]};
   }
   return true;
 }
 
 const PointSlot* find(const PointIndex& table, LWPntID id) {
-  for (uint64_t at = slotOf(table, id);; at = (at + 1) & table.mask) {
+  for (uint64_t at = slotOf(table, id);; at = nextSlot(table, at)) {
     if (table.slots[at].id == id) return &table.slots[at];
     if (table.slots[at].id == nullptr) return nullptr;
   }
@@ -116,13 +121,6 @@ const PointSlot* find(const PointIndex& table, LWPntID id) {
 // per foreground polygon for all of its corners and kept for every map: the
 // index in bgIncidence of the first pairing background polygon, or none.
 constexpr int32_t noPairing = -1, notYetPaired = -2;
-
-// An entry's answer with the polygon it names, so that the writes for every
-// map find it without a look into bgIncidence.
-struct EntryPairing {
-  LWPolID bgPolygon;
-  int32_t bgEntry;  // noPairing, notYetPaired, or the index in bgIncidence
-};
 
 // The background polygons a foreground polygon was tested against; past its
 // room a test is made again, which costs time only.
@@ -137,7 +135,7 @@ struct UvPairing {
   const CopyJob* job;
   const PointRuns* runs;  // per selected point
   PointIndex points;
-  EntryPairing* pairedAt;  // per foreground incidence entry
+  int32_t* pairedAt;  // per foreground incidence entry
   PointSample* pCorners;
   PointSample* qCorners;
   LWPntID* pPartners;             // per corner of P: its partner, when it is a matched selected point
@@ -167,10 +165,7 @@ int32_t firstPairing(const UvPairing& pairing, int32_t count, IncidenceRun bgRun
   return noPairing;
 }
 
-void settle(const UvPairing& pairing, int32_t entry, int32_t bgEntry) {
-  pairing.pairedAt[entry] =
-      EntryPairing{bgEntry >= 0 ? pairing.job->bgIncidence[bgEntry].polygon : nullptr, bgEntry};
-}
+void settle(const UvPairing& pairing, int32_t entry, int32_t bgEntry) { pairing.pairedAt[entry] = bgEntry; }
 
 // Reads the foreground polygon of entry (a corner of selected point i) once
 // and settles the pairing of every entry that one of its selected corners has on it.
@@ -196,14 +191,14 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
     const PointSlot* corner = pairing.cornerSlots[j];
     if (corner == nullptr) continue;
     for (int32_t e = corner->runs.fg.start; e < corner->runs.fg.end; ++e) {
-      if (job->fgIncidence[e].polygon != polygon || pairing.pairedAt[e].bgEntry != notYetPaired) continue;
+      if (job->fgIncidence[e].polygon != polygon || pairing.pairedAt[e] != notYetPaired) continue;
       // Without a partner the background run is empty, and nothing pairs.
       settle(pairing, e, firstPairing(pairing, count, corner->runs.bg, tested, &testedCount));
     }
   }
   // A polygon whose corners do not name the point still pairs as the scan
   // said; an unreadable one pairs with nothing.
-  if (pairing.pairedAt[entry].bgEntry == notYetPaired)
+  if (pairing.pairedAt[entry] == notYetPaired)
     settle(pairing, entry, count > 0 ? firstPairing(pairing, count, pairing.runs[i].bg, tested, &testedCount) : noPairing);
 }
 
@@ -217,6 +212,14 @@ void prefetchEntries(const UvPairing& pairing, int32_t i) {
   prefetchForRead(&pairing.job->fgIncidence[pairing.runs[i].fg.start]);
 }
 
+// The background polygons the writes of point i will name, once its
+// entries' answers are at hand.
+void prefetchPairedPolygons(const UvPairing& pairing, int32_t i) {
+  if (i >= pairing.job->fgCount) return;
+  for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
+    if (pairing.pairedAt[e] >= 0) prefetchForRead(&pairing.job->bgIncidence[pairing.pairedAt[e]]);
+}
+
 // The pairing of every entry of every matched point, in the order the copy writes them.
 void pairEveryPolygon(const UvPairing& pairing) {
   const CopyJob* job = pairing.job;
@@ -224,7 +227,7 @@ void pairEveryPolygon(const UvPairing& pairing) {
     prefetchEntries(pairing, i + lookAhead);
     if (job->matches[i] == nullptr) continue;
     for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
-      if (pairing.pairedAt[e].bgEntry == notYetPaired) pairPolygon(pairing, e, i);
+      if (pairing.pairedAt[e] == notYetPaired) pairPolygon(pairing, e, i);
   }
 }
 
@@ -249,7 +252,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   LWPntID* partners = heapArray<LWPntID>(capacity);
   const PointSlot** slots = heapArray<const PointSlot*>(capacity);
   PointRuns* runs = heapArray<PointRuns>(points + 1);
-  EntryPairing* pairedAt = heapArray<EntryPairing>(static_cast<size_t>(fgLength) + 1);
+  int32_t* pairedAt = heapArray<int32_t>(static_cast<size_t>(fgLength) + 1);
   UvPairing pairing = {job, runs, {nullptr, 0}, pairedAt, corners, corners + capacity, partners, slots};
   bool ready = corners != nullptr && partners != nullptr && slots != nullptr && runs != nullptr && pairedAt != nullptr;
   LWPntID* ids = ready ? heapArray<LWPntID>(points + 1) : nullptr;
@@ -266,7 +269,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   heapRelease(ids);
   ready = ready && buildPointIndex(job, runs, &pairing.points);
   if (ready) {
-    for (int32_t e = 0; e < fgLength; ++e) pairedAt[e] = EntryPairing{nullptr, notYetPaired};
+    for (int32_t e = 0; e < fgLength; ++e) pairedAt[e] = notYetPaired;
     bool paired = false;
     for (int32_t entry = 0; entry < entryCount; ++entry) {
       if (group->chosen[entry] == 0) continue;
@@ -276,12 +279,13 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
       readPartnerValues(job);
       for (int32_t i = 0; i < job->fgCount; ++i) {
         prefetchEntries(pairing, i + lookAhead);
+        prefetchPairedPolygons(pairing, i + lookAhead / 2);
         if (job->matches[i] == nullptr) continue;
         const float* partnerValue = job->partnerValues[i].has != 0 ? job->partnerValues[i].values : nullptr;
         const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i], partnerValue};
         for (int32_t e = runs[i].fg.start; e < runs[i].fg.end; ++e)
-          if (pairedAt[e].bgEntry >= 0)
-            writePolygonValue(job->edit, write, job->fgIncidence[e].polygon, pairedAt[e].bgPolygon);
+          if (pairedAt[e] >= 0)
+            writePolygonValue(job->edit, write, job->fgIncidence[e].polygon, job->bgIncidence[pairedAt[e]].polygon);
       }
     }
   }

@@ -29,9 +29,10 @@ Answered answer(const char* server, std::size_t maps, const std::vector<std::str
   cli::applyScene(host.object(), host.settings(), scene);
   const cli::Choices choices = cli::parseChoices(words, false, transferring);
   std::optional<cli::TransferRun> transfer;
-  if (transferring) transfer = cli::beforeTransfer(host.object(), {}, false, std::nullopt, choices.sourceMaps);
-  host.panels().enqueue(
-      cli::panelAnswer(choices, {}, transfer ? &*transfer : nullptr, [](const std::string&) {}));
+  if (transferring)
+    transfer = cli::beforeTransfer(host.object(), {}, false, std::nullopt, choices.sourceMaps, cli::NameReading{});
+  host.panels().enqueue(cli::panelAnswer(
+      choices, {}, {&host.object(), cli::NameReading{}, transfer ? &*transfer : nullptr, [](const std::string&) {}, {}}));
   host.run(module, server);
   host.panels().rethrowDriverFailure();
   EXPECT_FALSE(host.misuse());

@@ -69,10 +69,21 @@ class Workspace : public ::testing::Test {
     return path(name);
   }
 
-  Outcome run(const std::vector<std::string>& arguments) const {
-    std::string command = quoted(BRACKWEN_CLI_FILE);
+  Outcome run(const std::vector<std::string>& arguments) const { return runFed(arguments, "/dev/null", false); }
+  // As run, in the scratch folder, so that relative paths name its files.
+  Outcome runInside(const std::vector<std::string>& arguments) const {
+    return runFed(arguments, "/dev/null", false, true);
+  }
+
+  // As run, with standard input from the file input: redirected to it (a
+  // regular file), or piped from it (cat INPUT | brackwen ...).
+  Outcome runFed(const std::vector<std::string>& arguments, const std::filesystem::path& input, bool piped,
+                 bool inside = false) const {
+    std::string command = inside ? "cd " + quoted(dir_.string()) + " && " : "";
+    command += piped ? "cat " + quoted(input.string()) + " | " + quoted(BRACKWEN_CLI_FILE) : quoted(BRACKWEN_CLI_FILE);
     for (const auto& argument : arguments) command += " " + quoted(argument);
-    command += " >" + quoted(path("stdout").string()) + " 2>" + quoted(path("stderr").string()) + " </dev/null";
+    command += " >" + quoted(path("stdout").string()) + " 2>" + quoted(path("stderr").string());
+    if (!piped) command += " <" + quoted(input.string());
     int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -91,7 +91,7 @@ TEST_F(FalloffCommandLine, StopsAndUsageErrorsWriteNothing) {
       {"two points", {"--weight-map", "W", "--select", "points:0,1"}, stopped, "warning: need select 3 pts or more."},
       {"empty set", {"--weight-map", "W", "--select", "set:Tip"}, stopped, "warning: need select 3 pts or more."},
       {"no such layer", {"--weight-map", "W", "--fg", "7"}, usage, "no layer 7; its layers are 1 (Line), 2 (Other)"},
-      {"no such set", {"--weight-map", "W", "--select", "set:Nope"}, usage, "no selection set \"Nope\"; its sets are Tip"},
+      {"no such set", {"--weight-map", "W", "--select", "set:Nope"}, usage, "no selection set \"Nope\"; the selection sets are \"Tip\""},
       {"bad selection", {"--weight-map", "W", "--select", "some"}, usage, "bad selection \"some\""},
       {"point outside the foreground", {"--weight-map", "W", "--select", "points:5"}, usage, "point 5 is not a point"},
       {"fg and bg at once", {"--weight-map", "W", "--bg", "1"}, usage, "foreground and the background at once"},

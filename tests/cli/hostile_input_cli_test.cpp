@@ -170,10 +170,13 @@ TEST_F(HostileInput, MessagesListTwentyOfThousandsAndCountTheRest) {
   const Case cases[] = {
       {{"falloff", input, "--fg", "30000", "--weight-map", "W"}, "its layers are " + twenty + " \u2026 and 19981 more\n"},
       {{"falloff", input, "--select", "set:None", "--weight-map", "W"},
-       "its sets are Set 0, Set 1, Set 2, Set 3, Set 4, Set 5, Set 6, Set 7, Set 8, Set 9, Set 10, Set 11, Set 12, "
-       "Set 13, Set 14, Set 15, Set 16, Set 17, Set 18, Set 19 \u2026 and 5 more\n"},
+       "the selection sets are \"Set 0\", \"Set 1\", \"Set 2\", \"Set 3\", \"Set 4\", \"Set 5\", \"Set 6\", \"Set 7\", "
+       "\"Set 8\", \"Set 9\", \"Set 10\", \"Set 11\", \"Set 12\", \"Set 13\", \"Set 14\", \"Set 15\", \"Set 16\", "
+       "\"Set 17\", \"Set 18\", \"Set 19\" \u2026 and 5 more\n"},
       {{"normalize", input, "--choose", "weight:None"}, " \u2026 and 5 more\n"},
-      {{"show", input, "--map", "weight:None", "-o", path("out.png").string()}, " \u2026 and 5 more\n"},
+      // weight: is the weight tab, selection sets too: 50 maps.
+      {{"show", input, "--map", "weight:None", "-o", path("out.png").string()}, " \u2026 and 30 more\n"},
+      {{"show", input, "--map", "WGHT:None", "-o", path("out.png").string()}, " \u2026 and 5 more\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);

@@ -1,5 +1,10 @@
 // The JSON report's own rules: which command lines ask for it before they are
 // parsed, and that writing one never fails on what its texts hold.
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "cli/options/json_report.h"
@@ -37,7 +42,7 @@ TEST(JsonReportText, BytesThatAreNotUtf8NeverFailTheReport) {
   nlohmann::json report = cli::reportHeader("transfer", 0);
   report["\xff key"] = "\xc0\xaf value";  // left in by a careless field, key and value
   cli::putText(report, "object", "out_\xe4.lwo");
-  cli::putName(report, "name", "\x83\x5c\x83\x74\x83\x67");
+  cli::putName(report, "name", "\x83\x5c\x83\x74\x83\x67", cli::NameReading{});
   std::string text;
   ASSERT_NO_THROW(text = cli::reportText(report));
   EXPECT_TRUE(cli::isUtf8(text)) << text;
@@ -48,6 +53,36 @@ TEST(JsonReportText, BytesThatAreNotUtf8NeverFailTheReport) {
   EXPECT_EQ(back["status"], 0);
   EXPECT_EQ(back["outcome"], "done");
   EXPECT_TRUE(back.contains("\xef\xbf\xbd key"));
+}
+
+}  // namespace
+
+namespace {
+
+// The error codes docs/report.md lists are the schema's, each under the exit status the schema gives it.
+TEST(JsonReportCodes, TheDocumentAndTheSchemaListTheSameCodesUnderTheSameStatus) {
+  std::ifstream schemaFile(std::string(BRACKWEN_SOURCE_DIR) + "/docs/report.schema.json");
+  const nlohmann::json schema = nlohmann::json::parse(schemaFile);
+  std::map<std::string, int> inSchema;
+  for (const auto& byStatus : schema["$defs"]["statusAndOutcome"]["oneOf"]) {
+    const auto& properties = byStatus["properties"];
+    if (!properties.contains("errorCode")) continue;
+    for (const auto& code : properties["errorCode"]["enum"]) inSchema[code.get<std::string>()] = properties["status"]["const"];
+  }
+  std::set<std::string> every;
+  for (const auto& code : schema["$defs"]["errorCode"]["enum"]) every.insert(code.get<std::string>());
+
+  std::ifstream document(std::string(BRACKWEN_SOURCE_DIR) + "/docs/report.md");
+  std::map<std::string, int> inDocument;
+  const std::regex row(R"(^\| `([a-z]+(\.[a-z-]+)?)` \| ([2-5]) \|)");
+  for (std::string line; std::getline(document, line);) {
+    std::smatch found;
+    if (std::regex_search(line, found, row)) inDocument[found[1]] = std::stoi(found[3]);
+  }
+  EXPECT_EQ(inDocument, inSchema);
+  EXPECT_EQ(every.size(), inSchema.size());
+  for (const auto& [code, status] : inSchema) EXPECT_TRUE(every.count(code)) << code;
+  EXPECT_GE(inSchema.size(), 20u);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Checks a JSON value against a JSON Schema, for the keywords docs/report.schema.json
 // uses: type, const, enum, minimum, pattern, properties, required,
-// additionalProperties, items, oneOf, allOf and $ref to "#/$defs/NAME". Any
+// dependentRequired, additionalProperties, items, oneOf, allOf and $ref to
+// "#/$defs/NAME". Any
 // other keyword is an error of its own, so that the schema cannot come to
 // rely on a rule this check would skip.
 #pragma once
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -81,6 +83,14 @@ class SchemaCheck {
         if (!value.is_object()) continue;
         for (const auto& name : rule)
           if (!value.contains(name.get<std::string>())) errors.push_back(where + ": lacks " + name.dump());
+      } else if (keyword == "dependentRequired") {
+        if (!value.is_object()) continue;
+        for (const auto& [name, needed] : rule.items()) {
+          if (!value.contains(name)) continue;
+          for (const auto& other : needed)
+            if (!value.contains(other.get<std::string>()))
+              errors.push_back(where + ": has \"" + name + "\" but lacks " + other.dump());
+        }
       } else if (keyword == "additionalProperties") {
         if (!value.is_object()) continue;
         const nlohmann::json known = schema.value("properties", nlohmann::json::object());
@@ -119,5 +129,18 @@ class SchemaCheck {
 
   nlohmann::json root_;
 };
+
+// docs/report.schema.json, the shape every report is documented to keep.
+inline SchemaCheck documentedReportShape() {
+  std::ifstream in(std::string(BRACKWEN_SOURCE_DIR) + "/docs/report.schema.json");
+  return SchemaCheck(nlohmann::json::parse(in));
+}
+
+// Where value breaks the documented shape, one line each; "" when it keeps it.
+inline std::string shapeErrors(const SchemaCheck& shape, const nlohmann::json& value) {
+  std::string text;
+  for (const std::string& error : shape.errors(value)) text += error + "\n";
+  return text;
+}
 
 }  // namespace clitest

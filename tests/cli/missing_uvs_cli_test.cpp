@@ -249,4 +249,50 @@ TEST_F(AddMissingUvs, LeavesUnchosenMapsAndUnselectedPointsAlone) {
   expectNoMadeUpValues(result);
 }
 
+// Carrying the UV maps the target lacks is the default; without it, a run
+// asked to copy them copies nothing, and says so rather than succeed.
+TEST_F(AddMissingUvs, IsTheDefaultAndARunWithoutItThatCopiesNothingSaysWhy) {
+  mesh::Object source;
+  addSourceLayer(source, 0, "Source");
+  mesh::Object target;
+  addTargetLayer(target, 0, false);
+  auto sourceFile = save("old.lwo", source);
+  auto targetFile = save("new.lwo", target);
+  auto transfer = [&](std::vector<std::string> more) {
+    std::vector<std::string> arguments = {"transfer", targetFile.string(), "--from", sourceFile.string(), "--choose",
+                                          "uv:UV", "-o", path("out.lwo").string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return this->run(arguments);
+  };
+
+  Outcome byDefault = transfer({});
+  ASSERT_EQ(byDefault.status, 0) << byDefault.err << byDefault.out;
+  EXPECT_NE(byDefault.out.find("TXUV \"UV\": 6 point values and 2 per-polygon values added where the target had none"),
+            std::string::npos)
+      << byDefault.out;
+  EXPECT_EQ(byDefault.err.find("cannot gain"), std::string::npos) << "no warning of what the run does: " << byDefault.err;
+  const mesh::Object result = lwo::readObject(path("out.lwo").string()).object;
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(uvOf(result, i), uvOf(source, sourceOf[i])) << "point " << i;
+
+  std::filesystem::remove(path("out.lwo"));
+  Outcome replacing = transfer({"--no-add-missing-uvs"});
+  EXPECT_EQ(replacing.status, 1) << replacing.err << replacing.out;
+  EXPECT_NE(replacing.err.find("brackwen: nothing done: TXUV \"UV\": the target holds no UV on the 6 matched points "
+                               "for the copy to replace\n"
+                               "hint: without --no-add-missing-uvs the run adds the UVs the target lacks\n"),
+            std::string::npos)
+      << replacing.err;
+  EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
+
+  Outcome json = transfer({"--no-add-missing-uvs", "--json"});
+  EXPECT_EQ(json.status, 1) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["outcome"], "nothing-done");
+  EXPECT_EQ(report["note"], "nothing done: TXUV \"UV\": the target holds no UV on the 6 matched points for the copy "
+                            "to replace (without --no-add-missing-uvs the run adds the UVs the target lacks); nothing "
+                            "written");
+  EXPECT_FALSE(report.contains("addedUvs")) << "none were added";
+  EXPECT_EQ(json.err, "") << "the JSON report holds it all";
+}
+
 }  // namespace

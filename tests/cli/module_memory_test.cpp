@@ -77,13 +77,14 @@ TEST(ModuleMemory, EachRefusedHeapRequestOfTheModuleIsExitThreeWithTheOneMessage
 
     cli::RunOptions json = command.options;
     json.refusedHeapRequest = 1;
-    json.report = "json";
+    json.json = true;
     const Ran reported = run(command, json);
     EXPECT_EQ(reported.status, cli::exitFile);
     const nlohmann::json report = nlohmann::json::parse(reported.out);
     EXPECT_EQ(report["status"], cli::exitFile);
     EXPECT_EQ(report["outcome"], "file");
     EXPECT_EQ(report["error"], "out of memory: the run needed more memory than the system would give");
+    EXPECT_EQ(report["errorCode"], "memory.exhausted");
     EXPECT_EQ(report["written"], nullptr);
   }
 }

@@ -125,7 +125,7 @@ TEST_F(NamesCommandLine, InfoTellsEveryNameLosslessly) {
   for (const mesh::VertexMap& map : object.object.maps) {
     const nlohmann::json& entry = report["maps"][index++];
     EXPECT_EQ(nameBytesOf(entry), map.name()) << entry.dump();
-    EXPECT_EQ(entry.contains("nameBytes"), cli::needsByteForm(map.name())) << entry.dump();
+    EXPECT_EQ(entry.contains("nameBytes"), cli::needsByteForm(map.name(), cli::NameReading{})) << entry.dump();
   }
   EXPECT_EQ(report["maps"][0]["name"], "Schulter_\xef\xbf\xbd");
   EXPECT_EQ(report["maps"][0]["nameBytes"], "536368756c746572" "5fe4");
@@ -236,9 +236,11 @@ TEST_F(NamesCommandLine, AMapNotListedIsAUsageErrorThatTellsTheByteForms) {
                            "-o", path("out.lwo").string(), "--report", "json"});
   EXPECT_EQ(run.status, usage);
   const nlohmann::json report = nlohmann::json::parse(run.out);
-  EXPECT_NE(report["error"].get<std::string>().find("weight \"Schulter_\xef\xbf\xbd\" is hex:536368756c746572" "5fe4"),
+  EXPECT_NE(report["error"].get<std::string>().find("the close ones: WGHT \"Schulter_\xef\xbf\xbd\" (hex:536368756c746572"
+                                                    "5fe4), WGHT \"" + utf8 + "\";"),
             std::string::npos)
       << report.dump(2);
+  EXPECT_EQ(report["errorCode"], "map.unknown");
   EXPECT_NE(report["error"].get<std::string>().find("\"" + softInUtf8 + "\""), std::string::npos)
       << "the panel lists the Shift-JIS name as it shows it";
   EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
@@ -261,7 +263,7 @@ TEST_F(NamesCommandLine, ANameThatCannotBeMeantIsAUsageErrorBeforeAnyWrite) {
        "is shown for 2 maps of different names; give one in the byte form: hex:4201, hex:4202"},
       {"a choice shown for two maps", {"--choose", "weight:B\xef\xbf\xbd"}, "is shown for 2 maps of different names"},
       {"a set the object lacks", {"--choose", "all", "--select", "set:Arm"},
-       "no selection set \"Arm\"; its sets are \xe5\xb7\xa6\xe8\x85\x95 (hex:8db69872)"},
+       "no selection set \"Arm\"; the selection sets are \"\xe5\xb7\xa6\xe8\x85\x95\" (hex:8db69872)"},
   };
   for (const UsageCase& c : cases) {
     std::filesystem::remove(path("out.lwo"));
@@ -273,6 +275,60 @@ TEST_F(NamesCommandLine, ANameThatCannotBeMeantIsAUsageErrorBeforeAnyWrite) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(path("out.lwo"))) << c.what;
   }
+}
+
+// An object saved in Latin-1, some of whose names are no Shift-JIS: auto
+// reads them as Latin-1, says so, and takes them typed as shown; --names
+// says how to read them otherwise.
+TEST_F(NamesCommandLine, LatinOneNamesAreShownAndTypedAsLatinOne) {
+  const std::string ellen = "Ell\xe9n", ellenShown = "Ell\xc3\xa9n";
+  mesh::Object latin = quad("Ziel");
+  const float half = 0.5f;
+  for (const std::string& name : {ellen, latin1}) {
+    mesh::VertexMap& map = latin.addMap(typeCode("WGHT"), name, 1);
+    for (std::uint32_t p = 0; p < 4; ++p) map.set(p, &half);
+  }
+  auto source = save("latin.lwo", latin);
+
+  Outcome text = run({"info", source.string()});
+  ASSERT_EQ(text.status, success) << text.err;
+  EXPECT_NE(text.out.find("WGHT 1  \"" + ellenShown + "\" (hex:456c6ce96e)  4 points"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("WGHT 1  \"Schulter_\xc3\xa4\" (hex:536368756c7465725fe4)  4 points"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("names that are not UTF-8 read as Latin-1 (--names chooses)\n"), std::string::npos) << text.out;
+
+  Outcome json = run({"info", source.string(), "--json"});
+  ASSERT_EQ(json.status, success) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["names"], "latin-1");
+  EXPECT_EQ(report["maps"][0]["name"], ellenShown);
+  EXPECT_EQ(report["maps"][0]["nameBytes"], "456c6ce96e");
+
+  Outcome chosen = run({"transfer", newFile().string(), "--from", source.string(), "--choose", "weight:" + ellenShown,
+                        "-o", path("out.lwo").string(), "--json"});
+  ASSERT_EQ(chosen.status, success) << chosen.err;
+  const nlohmann::json copied = nlohmann::json::parse(chosen.out);
+  ASSERT_EQ(copied["changes"].size(), 1u) << copied.dump(2);
+  EXPECT_EQ(nameBytesOf(copied["changes"][0]), ellen);
+  EXPECT_EQ(copied["names"], "latin-1");
+  EXPECT_NE(lwo::readObject(path("out.lwo").string()).object.findMap(typeCode("WGHT"), ellen), nullptr);
+  Outcome told = run({"transfer", newFile().string(), "--from", source.string(), "--choose", "weight:" + ellenShown});
+  ASSERT_EQ(told.status, success) << told.err;
+  EXPECT_EQ(told.out.find("names that are not UTF-8 read as Latin-1 (--names chooses)\nforeground: "), 0u) << told.out;
+  EXPECT_NE(told.out.find("WGHT \"" + ellenShown + "\" (hex:456c6ce96e): 4 points set"), std::string::npos) << told.out;
+
+  const struct {
+    const char* names;
+    std::string shown;
+  } asked[] = {{"shift-jis", "Ell\xe9\xa7\xad"}, {"utf-8", "Ell\xef\xbf\xbdn"}, {"latin-1", ellenShown}};
+  for (const auto& c : asked) {
+    Outcome read = run({"info", source.string(), "--names", c.names, "--json"});
+    ASSERT_EQ(read.status, success) << read.err;
+    const nlohmann::json readReport = nlohmann::json::parse(read.out);
+    EXPECT_EQ(readReport["names"], c.names);
+    EXPECT_EQ(readReport["maps"][0]["name"], c.shown) << c.names;
+  }
+  EXPECT_EQ(run({"info", source.string(), "--names", "cp1252"}).status, usage);
 }
 
 }  // namespace

@@ -84,12 +84,16 @@ struct StopCase {
 TEST_F(NormalizeCommandLine, StopsAndUsageErrorsWriteNothing) {
   const StopCase cases[] = {
       {"a map not listed", {"--choose", "weight:Arm", "--choose", "weight:Nope"}, usage,
-       "no weight map \"Nope\": the panel \"Normalize Weight Maps\" lists weight maps: \"Arm\", \"Leg\", \"Spine\""},
-      {"not a weight map", {"--choose", "uv:Arm"}, usage, "no uv map \"Arm\": the panel \"Normalize Weight Maps\" lists weight maps"},
-      {"no kind", {"--choose", "Arm"}, usage, "--choose takes weight:NAME, morph:NAME, uv:NAME, weight:*, morph:*, uv:* or all, not \"Arm\""},
+       "no weight map \"Nope\" on the panel \"Normalize Weight Maps\"; the weight maps are WGHT \"Arm\", WGHT \"Leg\", "
+       "WGHT \"Spine\""},
+      {"a slip of the keys", {"--choose", "WGHT:Spien"}, usage,
+       "no weight map \"Spien\" on the panel \"Normalize Weight Maps\"; the close ones: \"Spine\""},
+      {"not a weight map", {"--choose", "uv:Arm"}, usage,
+       "no UV map \"Arm\" on the panel \"Normalize Weight Maps\"; there is WGHT \"Arm\" (WGHT:Arm); the UV maps: none"},
+      {"no kind", {"--choose", "Arm"}, usage, "--choose takes KIND:NAME or KIND:* (KIND: weight, selection, subpatch, morph, uv, or a type: WGHT, PICK, MNVW, MORF, SPOT, TXUV), all or every (every map the panel lists), not \"Arm\""},
       {"no choice and no terminal", {}, usage, "say what to choose on the panel with --choose"},
       {"maps only in the background", {"--fg", "2", "--bg", "1", "--choose", "weight:Leg"}, usage,
-       "lists weight maps: \"Arm\""},
+       "the panel \"Normalize Weight Maps\" does not list WGHT \"Leg\": it holds no value on the selected points"},
   };
   auto input = save("limbs.lwo", limbObject());
   for (const auto& c : cases) {

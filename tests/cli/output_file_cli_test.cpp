@@ -257,13 +257,14 @@ TEST_F(OutputFile, TheNextRunRemovesATemporaryAKilledRunLeft) {
 // The transfer's panel holds the run between reading the object and writing it.
 TEST_F(OutputFile, AChangeAnotherProgramMakesDuringTheRunIsKept) {
   fs::copy_file(armObject, path("arm.lwo"));
-  clitest::TerminalRun run({"transfer", path("arm.lwo").string(), "--fg", "2", "--bg", "1", "--in-place"});
+  clitest::TerminalRun run({"transfer", path("arm.lwo").string(), "--fg", "2", "--bg", "1", "--in-place", "--json"});
   ASSERT_TRUE(run.waitFor("Esc cancel")) << run.shown();
   auto other = save("arm.lwo", lineObject());
   const std::string otherBytes = clitest::readText(other);
   run.type("2q\r");  // ticks the morph map and confirms
   EXPECT_EQ(run.finish(), fileError) << run.shown();
   EXPECT_NE(run.shown().find("changed on disk during the run"), std::string::npos) << run.shown();
+  EXPECT_NE(run.shown().find("\"errorCode\": \"output.changed\""), std::string::npos) << run.shown();
   EXPECT_FALSE(wrote(run.shown())) << run.shown();
   EXPECT_EQ(clitest::readText(path("arm.lwo")), otherBytes);
   EXPECT_EQ(names(dir_), std::vector<std::string>{"arm.lwo"});
@@ -325,6 +326,10 @@ TEST_F(OutputFile, OfTwoRunsInPlaceOnOneFileTheSecondIsRefusedWhileTheFirstWorks
     EXPECT_NE(refused.err.find("is being written by another run"), std::string::npos) << refused.err;
     EXPECT_FALSE(ran(refused)) << refused.out;
     EXPECT_FALSE(wrote(refused.out)) << refused.out;
+    std::vector<std::string> inJson = second;
+    inJson.push_back("--json");
+    Outcome refusedJson = run(inJson);
+    EXPECT_EQ(nlohmann::json::parse(refusedJson.out).value("errorCode", ""), "output.busy") << refusedJson.out;
     first.type("2q\r");
     EXPECT_EQ(first.finish(), success) << first.shown();
     EXPECT_TRUE(wrote(first.shown())) << first.shown();

@@ -148,4 +148,67 @@ TEST(ProgressLine, NamesAFileByItsNameCutShort) {
   for (const auto& c : cases) EXPECT_EQ(cli::fileInPhase(c.path), c.shown) << c.path;
 }
 
+// A phase of a known size tells the share done and, once a share is done, the time left at the rate so far.
+TEST(ProgressLine, TellsTheShareDoneAndTheTimeLeft) {
+  using namespace std::chrono_literals;
+  const struct {
+    cli::Progress::Share share;
+    cli::Progress::Duration spent;
+    const char* text;
+  } cases[] = {
+      {{0, 100}, 1s, "0%"},
+      {{50, 100}, 2s, "50%, about 2 s left"},
+      {{25, 100}, 3s, "25%, about 9 s left"},
+      {{99, 100}, 100ms, "99%, about 1 s left"},  // never less than a second
+      {{5, 1000}, 4s, "0%"},                       // too little done to tell the rate by
+      {{100, 100}, 1s, "100%"},
+      {{130, 100}, 1s, "100%"},  // an estimated size the work went past
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::shareText(c.share, c.spent), c.text) << c.share.done << " of " << c.share.size;
+}
+
+// The line shows what the phase's meter, or its work's telling, says; a phase
+// that knows no size shows its time alone.
+TEST(ProgressLine, ShowsThePhasesShareAsItsWorkGoesOn) {
+  std::FILE* terminal = std::tmpfile();
+  ASSERT_NE(terminal, nullptr);
+  auto drawn = [&] {
+    std::fflush(terminal);
+    std::rewind(terminal);
+    std::string text;
+    for (int c; (c = std::fgetc(terminal)) != EOF;) text += char(c);
+    std::fseek(terminal, 0, SEEK_END);
+    return text;
+  };
+  // Whether the lines drawn after the first that starts with phase come to show part.
+  auto showsAfter = [&](const std::string& phase, const std::string& part) {
+    for (int i = 0; i < 200; ++i) {
+      const std::string text = drawn();
+      const std::size_t at = text.find("brackwen: " + phase + "  ");
+      if (at != std::string::npos && text.find(part, at) != std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  };
+  {
+    cli::Progress progress(terminal, std::chrono::milliseconds(0));
+    std::atomic<std::uint64_t> written{30};
+    progress.phase("copying 2 maps", [&] { return cli::Progress::Share{written.load(), 120}; });
+    EXPECT_TRUE(showsAfter("copying 2 maps", " s  25%")) << drawn();
+    written = 90;
+    EXPECT_TRUE(showsAfter("copying 2 maps", " s  75%")) << drawn();
+    progress.phase("reading big.lwo");
+    progress.tell(1, 4);
+    EXPECT_TRUE(showsAfter("reading big.lwo", " s  25%")) << drawn();
+    progress.phase("writing");
+    EXPECT_TRUE(showsAfter("writing", " s")) << drawn();
+    progress.finish();
+  }
+  const std::string all = drawn();
+  const std::size_t writing = all.find("brackwen: writing  ");
+  ASSERT_NE(writing, std::string::npos) << all;
+  EXPECT_EQ(all.find('%', writing), std::string::npos) << all.substr(writing);
+  std::fclose(terminal);
+}
+
 }  // namespace

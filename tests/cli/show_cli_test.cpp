@@ -94,9 +94,11 @@ TEST_F(ShowCommandLine, RefusesWhatItCannotDrawAndWritesNothing) {
   const std::string before = clitest::readText(object);
   const std::string out = path("out.png").string();
   const Refusal refusals[] = {
-      {"unknown map", {"--map", "weight:Leg", "-o", out}, usage, "quads.lwo has no weight map \"Leg\"; its weight maps are \"Arm\""},
-      {"a map of a kind the object lacks", {"--map", "morph:Arm", "-o", out}, usage, "it has no morph maps"},
-      {"unknown kind of map", {"--map", "colour:Arm", "-o", out}, usage, "expected weight:NAME, selection:NAME"},
+      {"unknown map", {"--map", "weight:Leg", "-o", out}, usage, "quads.lwo: no weight map \"Leg\"; the weight maps are WGHT \"Arm\""},
+      {"a slip of the keys", {"--map", "WGHT:Amr", "-o", out}, usage, "quads.lwo: no weight map \"Amr\"; the close ones: \"Arm\""},
+      {"a map of a kind the object lacks", {"--map", "morph:Arm", "-o", out}, usage, "the morph maps: none"},
+      {"every map of a kind", {"--map", "weight:*", "-o", out}, usage, "show draws one map"},
+      {"unknown kind of map", {"--map", "colour:Arm", "-o", out}, usage, "KIND one of weight, selection, subpatch, morph, uv"},
       {"a map without a name", {"--map", "weight:", "-o", out}, usage, "name the map after the colon"},
       {"no map", {"-o", out}, usage, "--map"},
       {"bad view", {"--map", "weight:Arm", "--view", "side", "-o", out}, usage, "--view"},

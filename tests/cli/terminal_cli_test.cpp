@@ -81,7 +81,7 @@ TEST_F(PanelOnTheTerminal, EscapeCancelsAndNothingIsWritten) {
   std::string object = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
   auto [shown, status] = runOnTerminal(
       {"transfer", object, "--fg", "2", "--bg", "1", "-o", path("out.lwo").string()}, "q\x1b");
-  EXPECT_EQ(status, 0) << shown;
+  EXPECT_EQ(status, 1) << "a cancelled panel is no success\n" << shown;
   EXPECT_NE(shown.find("cancelled; nothing written"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("nothing changed"), std::string::npos) << shown;
   EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
@@ -92,7 +92,7 @@ TEST_F(PanelOnTheTerminal, EscapeCancelsAndNothingIsWritten) {
 TEST_F(PanelOnTheTerminal, WarningsOfTheListedMapsComeBeforeThePanel) {
   std::string object = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
   auto [shown, status] = runOnTerminal({"transfer", object, "--fg", "1", "--bg", "2"}, "\x1b");
-  EXPECT_EQ(status, 0) << shown;
+  EXPECT_EQ(status, 1) << shown;
   const std::size_t warning = shown.find("warning: WGHT \"Elbow\": the source has no values on the 12 matched points");
   ASSERT_NE(warning, std::string::npos) << shown;
   EXPECT_LT(warning, shown.find("Brackwen(BGtoFG)")) << shown;
@@ -202,7 +202,7 @@ namespace {
 class CancelledPanel : public clitest::Workspace {};
 
 // Cancelled on the terminal (Esc) or by --cancel, the run says so rather
-// than that nothing changed.
+// than that nothing changed, and ends with exit status 1, outcome "cancelled".
 TEST_F(CancelledPanel, TheRunSaysCancelled) {
   const std::string arm = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
   const std::vector<std::string> commands[] = {
@@ -213,11 +213,13 @@ TEST_F(CancelledPanel, TheRunSaysCancelled) {
     std::vector<std::string> arguments = command;
     arguments.insert(arguments.end(), {"-o", path("out.lwo").string()});
     clitest::Outcome text = run(arguments);
-    EXPECT_EQ(text.status, 0) << command[0] << "\n" << text.err;
+    EXPECT_EQ(text.status, 1) << command[0] << "\n" << text.err;
     EXPECT_NE(text.out.find("cancelled; nothing written"), std::string::npos) << command[0] << "\n" << text.out;
     arguments.insert(arguments.end(), {"--report", "json"});
     clitest::Outcome json = run(arguments);
+    EXPECT_EQ(json.status, 1) << json.out;
     EXPECT_EQ(nlohmann::json::parse(json.out).value("note", ""), "cancelled; nothing written") << json.out;
+    EXPECT_EQ(nlohmann::json::parse(json.out).value("outcome", ""), "cancelled") << json.out;
     EXPECT_FALSE(std::filesystem::exists(path("out.lwo")));
   }
 }

@@ -111,8 +111,9 @@ TEST_F(TransferCommandLine, ReportsPartnersAsJsonAndWritesNothingWhenCancelled) 
   const std::string before = clitest::readText(target);
   Outcome run = this->run({"transfer", target.string(), "--from", source.string(), "--select", "points:0,6",
                            "--cancel", "--unmatched-set", "No partner", "--in-place", "--report", "json"});
-  ASSERT_EQ(run.status, success) << run.err;
+  ASSERT_EQ(run.status, 1) << "a cancelled panel: " << run.err;
   const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["outcome"], "cancelled");
   EXPECT_EQ(report["server"], "Brackwen");
   EXPECT_EQ(report["selectedPoints"], 2);
   EXPECT_EQ(report["matched"], 1);

@@ -36,24 +36,34 @@ mesh::Object newQuads(bool weights, std::optional<bool> uvSeams, bool newPaint =
   return object;
 }
 
+// The warnings tell what the run will do with the options given: by default
+// the UVs the target lacks are added, seams too, and there is no loss to warn of.
 TEST_F(TransferOutcome, WarnsBeforeThePanelOfWhatTheChosenMapsLoseOrCannotHold) {
   struct Case {
     const char* name;
     mesh::Object target, source;
-    std::vector<std::string> choose;
+    std::vector<std::string> choose;  // and further options
     const char* warning;  // "" for none
     const char* map;      // the preflight entry of the JSON report
     const char* figure;
     std::size_t value;
+    int status = success;
   };
   const Case cases[] = {
-      {"a UV map missing on the target", newQuads(false, std::nullopt), clitest::oldQuads(), {"uv:UV"},
-       "brackwen: warning: TXUV \"UV\": 6 selected points have no value on the target, so they cannot gain one",
-       "UV", "cannotGain", 6},
-      {"a flat UV map on the target", newQuads(false, false), clitest::oldQuads(), {"uv:UV"},
+      // Nothing copied: exit 1, outcome "nothing-done" (transfer_cli_test.cpp).
+      {"a UV map missing on the target, not added", newQuads(false, std::nullopt), clitest::oldQuads(),
+       {"uv:UV", "--no-add-missing-uvs"},
+       "brackwen: warning: TXUV \"UV\": 6 selected points have no value on the target, so they cannot gain one "
+       "(without --no-add-missing-uvs the run adds them)",
+       "UV", "cannotGain", 6, stopped},
+      {"a UV map missing on the target", newQuads(false, std::nullopt), clitest::oldQuads(), {"uv:UV"}, "", "UV",
+       "cannotGain", 0},
+      {"a flat UV map on the target, seams not added", newQuads(false, false), clitest::oldQuads(),
+       {"uv:UV", "--no-add-missing-uvs"},
        "brackwen: warning: TXUV \"UV\": 2 points have per-polygon values in the source but only a point value on the "
-       "target: each takes one polygon's value",
+       "target: each takes one polygon's value (without --no-add-missing-uvs the run adds the seams)",
        "UV", "flattened", 2},
+      {"a flat UV map on the target", newQuads(false, false), clitest::oldQuads(), {"uv:UV"}, "", "UV", "flattened", 0},
       {"a map only on the target", newQuads(true, true, true), clitest::oldQuads(), {"every"},
        "brackwen: warning: WGHT \"NewPaint\": the source has no values on the 6 matched points; choosing it removes them",
        "NewPaint", "removed", 6},
@@ -66,15 +76,18 @@ TEST_F(TransferOutcome, WarnsBeforeThePanelOfWhatTheChosenMapsLoseOrCannotHold) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> choose;
-    for (const std::string& word : c.choose) choose.insert(choose.end(), {"--choose", word});
+    for (const std::string& word : c.choose) {
+      if (word.rfind("--", 0) == 0) choose.push_back(word);
+      else choose.insert(choose.end(), {"--choose", word});
+    }
     Outcome text = transferFrom(c.target, c.source, choose);
-    EXPECT_EQ(text.status, success) << text.err;
+    EXPECT_EQ(text.status, c.status) << text.err;
     if (*c.warning != '\0') EXPECT_TRUE(contains(text.err, c.warning)) << text.err;
     else EXPECT_FALSE(contains(text.err, "warning")) << text.err;
 
     choose.insert(choose.end(), {"--report", "json"});
     Outcome json = transferFrom(c.target, c.source, choose);
-    ASSERT_EQ(json.status, success) << json.err;
+    ASSERT_EQ(json.status, c.status) << json.err;
     EXPECT_FALSE(contains(json.err, "warning")) << "the JSON report holds them: " << json.err;
     const nlohmann::json report = nlohmann::json::parse(json.out);
     bool found = false;
@@ -144,6 +157,7 @@ TEST_F(TransferOutcome, CountsValuesThatChangedAndLeavesAFileThatWouldNotChange)
   const nlohmann::json report = nlohmann::json::parse(again.out);
   EXPECT_TRUE(report["written"].is_null()) << again.out;
   EXPECT_EQ(report["note"], "nothing changed; nothing written");
+  EXPECT_EQ(report["outcome"], "unchanged") << "exit 0, every value as it was";
   ASSERT_EQ(report["changes"].size(), 1u);
   EXPECT_EQ(report["changes"][0]["pointsSet"], 0);
   EXPECT_EQ(report["changes"][0]["writes"]["pointsSet"], 6);

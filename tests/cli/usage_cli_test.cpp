@@ -91,11 +91,18 @@ TEST_F(CommandLineUse, EveryWorkedExampleRunsAsPrintedOnTheExampleInBothFormats)
           std::ofstream(folder / (std::string(other) + ".lwo"), std::ios::binary)
               .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
-        Outcome ran = shell("cd " + quoted(folder.string()) + " && " + quoted(BRACKWEN_CLI_FILE) + " " + line);
+        // In braces, so that the line's own redirections stand before the test's.
+        Outcome ran = shell("cd " + quoted(folder.string()) + " && { " + quoted(BRACKWEN_CLI_FILE) + " " + line + "; }");
         EXPECT_EQ(ran.status, success) << ran.out << ran.err;
         if (line.find(" -o ") == std::string::npos) continue;
         std::string output = line.substr(line.find(" -o ") + 4);
         output = output.substr(0, output.find(' '));
+        if (output == "-") {  // to standard output, redirected to a file
+          ASSERT_NE(line.find(" > "), std::string::npos) << line;
+          output = line.substr(line.find(" > ") + 3);
+          output = output.substr(0, output.find(' '));
+          EXPECT_TRUE(ran.out.empty()) << "the report goes to standard error";
+        }
         ASSERT_TRUE(fs::is_regular_file(folder / output)) << ran.out;
         if (output.ends_with(".lwo")) {
           EXPECT_EQ(lwo::readObject((folder / output).string()).file.format, format);

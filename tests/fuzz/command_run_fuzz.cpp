@@ -92,7 +92,7 @@ cli::SceneChoice chooseScene(const mesh::Object& object, ChoiceStream& choices) 
       if (foreground.empty() && !numbers.empty())
         foreground.push_back(*std::min_element(numbers.begin(), numbers.end()));
       scene.selection.kind = cli::Selection::Kind::points;
-      for (std::uint32_t index : cli::findLayers(object, foreground))
+      for (std::uint32_t index : cli::findLayers(object, foreground, cli::NameReading{}))
         for (std::uint32_t p = 0; p < object.points.size(); ++p)
           if (object.points[p].layer == index && choices.oneIn(2)) scene.selection.points.push_back(p);
       break;
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (server == "Brackwen") {
     static const double tolerances[] = {0, 1e-6, 1e-3, 1, std::numeric_limits<double>::infinity()};
     pairing = cli::pairSelectedPoints(host.object(), tolerances[choices.below(5)]);
-    cli::forecastMaps(host.object(), pairing);
+    cli::forecastMaps(host.object(), pairing, false);
     cli::placeOnNearPartners(host.object(), pairing);
   }
   // Drawn last, so that the inputs kept from before this choice still run as they did.

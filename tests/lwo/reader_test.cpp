@@ -137,6 +137,23 @@ TEST_P(ObjectReader, TellsTheFormatAndTheSurfaceNames) {
 }
 
 // Nested forms, of LWO3 only: kept whole; of a surface's only its name read.
+// A read tells how far it has come after each chunk, up to the whole file.
+TEST_P(ObjectReader, TellsHowFarItHasCome) {
+  const std::vector<std::uint8_t> bytes = variedObject(GetParam()).bytes();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+  lwo::readObjectBytes(bytes, "varied.lwo", {}, [&](std::uint64_t parsed, std::uint64_t size) {
+    told.emplace_back(parsed, size);
+  });
+  ASSERT_GE(told.size(), 3u) << "one a chunk";
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].second, bytes.size());
+    if (i > 0) {
+      EXPECT_GT(told[i].first, told[i - 1].first) << i;
+    }
+  }
+  EXPECT_EQ(told.back().first, bytes.size());
+}
+
 TEST(NestedForms, GiveTheirSurfacesNamesAndAreKeptWhole) {
   FileBuilder f("LWO3");
   f.chunk("FORM", surfaceData(lwo::Format::lwo3, "First", "UV"));

@@ -68,17 +68,5 @@ TEST(CallClock, CountsEachOperationAndGivesCallbacksToTheModule) {
   EXPECT_GT(times.hostNanoseconds, 0);
 }
 
-// Timing stays on for the rest of the process, which changes nothing else.
-TEST(CallClock, ATimedProcessAddsUpEveryActivation) {
-  const std::uint64_t before = processCallTimes().activations;
-  timeEveryActivation();
-  for (int run = 0; run < 2; ++run) {
-    Modeler modeler(testing::smallObject());
-    runAsActivation(modeler, scanAndRead);
-    EXPECT_TRUE(modeler.journal().callTimes.has_value());
-  }
-  EXPECT_EQ(processCallTimes().activations, before + 2);
-}
-
 }  // namespace
 }  // namespace modeler

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,93 @@ void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
 class VertexMapStorage : public ::testing::TestWithParam<Shape> {};
 
+// Random operations on map and literal alike, in the same order; every point
+// named is added to probes. wholeLayer: the map begins as a file gives a whole
+// layer's values (every point, in order); operations: how many follow.
+void fillRandomly(VertexMap& map, LiteralMap& literal, std::vector<std::uint32_t>& probes, std::mt19937_64& random,
+                  const Shape& shape, bool wholeLayer, int operations) {
+  auto point = [&] {
+    const std::uint32_t p = random() % 16 == 0 ? std::uint32_t(random() % 5'000'000) : std::uint32_t(random() % shape.span);
+    probes.push_back(p);
+    return p;
+  };
+  auto values = [&] {
+    Values v(std::size_t(shape.dimension));
+    for (float& x : v) x = float(int(random() % 2001) - 1000) / 8.0f;
+    return v;
+  };
+  if (wholeLayer)
+    for (std::uint32_t p = 0, count = std::uint32_t(random() % (shape.span + 1)); p < count; ++p) {
+      const Values v = values();
+      map.set(p, v.data());
+      literal.points[p] = v;
+      probes.push_back(p);
+    }
+  for (int op = 0; op < operations; ++op) {
+    switch (random() % 10) {
+      case 0: case 1: case 2: {
+        const std::uint32_t p = point();
+        const Values v = values();
+        map.set(p, v.data());
+        literal.points[p] = v;
+        break;
+      }
+      case 3: {
+        const std::uint32_t p = point();
+        EXPECT_EQ(map.remove(p), literal.points.erase(p) == 1) << "remove " << p;
+        break;
+      }
+      case 4: {  // through the slot, as an edit's writes are applied
+        const std::uint32_t p = point();
+        const Values v = values();
+        const std::uint32_t slot = map.slotOf(p);
+        if (slot == VertexMap::noSlot) {
+          map.addSlot(p, v.data());
+        } else if (random() % 2 == 0) {
+          map.setAt(slot, v.data());
+        } else {
+          EXPECT_EQ(map.removeAt(slot), literal.points.contains(p)) << "removeAt " << p;
+          literal.points.erase(p);
+          break;
+        }
+        literal.points[p] = v;
+        break;
+      }
+      case 5: case 6: {
+        const PolygonKey key{point(), std::uint32_t(random() % 12)};
+        const Values v = values();
+        map.setOnPolygon(key.first, key.second, v.data());
+        literal.setOnPolygon(key, v);
+        break;
+      }
+      case 7: {
+        // Mostly keys that were set before, so that removal and re-setting meet.
+        PolygonKey key{point(), std::uint32_t(random() % 12)};
+        if (!literal.polygonOrder.empty() && random() % 4 != 0)
+          key = literal.polygonOrder[random() % literal.polygonOrder.size()];
+        EXPECT_EQ(map.removeOnPolygon(key.first, key.second), literal.polygonValues.erase(key) == 1);
+        break;
+      }
+      case 8: {
+        if (literal.polygonOrder.empty()) break;
+        const PolygonKey key = literal.polygonOrder[random() % literal.polygonOrder.size()];
+        const Values v = values();
+        map.setOnPolygon(key.first, key.second, v.data());
+        literal.setOnPolygon(key, v);
+        break;
+      }
+      default: {
+        if (random() % 8 != 0) break;  // rare: it rebuilds the map
+        const std::uint32_t pointEnd = std::uint32_t(random() % (shape.span + 1));
+        const std::uint32_t polygonEnd = std::uint32_t(random() % 13);
+        map.truncate(pointEnd, polygonEnd);
+        literal.truncate(pointEnd, polygonEnd);
+        break;
+      }
+    }
+  }
+}
+
 TEST_P(VertexMapStorage, AgreesWithTheLiteralMapOnRandomOperations) {
   const Shape shape = GetParam();
   std::mt19937_64 random(0x5107a6e + std::uint64_t(shape.dimension) * 131 + shape.span);
@@ -121,93 +209,55 @@ TEST_P(VertexMapStorage, AgreesWithTheLiteralMapOnRandomOperations) {
     VertexMap map(mesh::typeCode("TXUV"), "UV", shape.dimension);
     LiteralMap literal{shape.dimension, {}, {}, {}};
     std::vector<std::uint32_t> probes;
-    // Far points now and then: the map goes sparse, and dense again as it fills.
-    auto point = [&] {
-      const std::uint32_t p = random() % 16 == 0 ? std::uint32_t(random() % 5'000'000) : std::uint32_t(random() % shape.span);
-      probes.push_back(p);
-      return p;
-    };
-    auto values = [&] {
-      Values v(std::size_t(shape.dimension));
-      for (float& x : v) x = float(int(random() % 2001) - 1000) / 8.0f;
-      return v;
-    };
-    // Half the maps begin as a file gives a whole layer's values: every point, in order.
-    if (sequence % 2 == 0)
-      for (std::uint32_t p = 0, count = std::uint32_t(random() % (shape.span + 1)); p < count; ++p) {
-        const Values v = values();
-        map.set(p, v.data());
-        literal.points[p] = v;
-        probes.push_back(p);
-      }
-    const int operations = 1 + int(random() % 300);
-    for (int op = 0; op < operations; ++op) {
-      switch (random() % 10) {
-        case 0: case 1: case 2: {
-          const std::uint32_t p = point();
-          const Values v = values();
-          map.set(p, v.data());
-          literal.points[p] = v;
-          break;
-        }
-        case 3: {
-          const std::uint32_t p = point();
-          EXPECT_EQ(map.remove(p), literal.points.erase(p) == 1) << "remove " << p;
-          break;
-        }
-        case 4: {  // through the slot, as an edit's writes are applied
-          const std::uint32_t p = point();
-          const Values v = values();
-          const std::uint32_t slot = map.slotOf(p);
-          if (slot == VertexMap::noSlot) {
-            map.addSlot(p, v.data());
-          } else if (random() % 2 == 0) {
-            map.setAt(slot, v.data());
-          } else {
-            EXPECT_EQ(map.removeAt(slot), literal.points.contains(p)) << "removeAt " << p;
-            literal.points.erase(p);
-            break;
-          }
-          literal.points[p] = v;
-          break;
-        }
-        case 5: case 6: {
-          const PolygonKey key{point(), std::uint32_t(random() % 12)};
-          const Values v = values();
-          map.setOnPolygon(key.first, key.second, v.data());
-          literal.setOnPolygon(key, v);
-          break;
-        }
-        case 7: {
-          // Mostly keys that were set before, so that removal and re-setting meet.
-          PolygonKey key{point(), std::uint32_t(random() % 12)};
-          if (!literal.polygonOrder.empty() && random() % 4 != 0)
-            key = literal.polygonOrder[random() % literal.polygonOrder.size()];
-          EXPECT_EQ(map.removeOnPolygon(key.first, key.second), literal.polygonValues.erase(key) == 1);
-          break;
-        }
-        case 8: {
-          if (literal.polygonOrder.empty()) break;
-          const PolygonKey key = literal.polygonOrder[random() % literal.polygonOrder.size()];
-          const Values v = values();
-          map.setOnPolygon(key.first, key.second, v.data());
-          literal.setOnPolygon(key, v);
-          break;
-        }
-        default: {
-          if (random() % 8 != 0) break;  // rare: it rebuilds the map
-          const std::uint32_t pointEnd = std::uint32_t(random() % (shape.span + 1));
-          const std::uint32_t polygonEnd = std::uint32_t(random() % 13);
-          map.truncate(pointEnd, polygonEnd);
-          literal.truncate(pointEnd, polygonEnd);
-          break;
-        }
-      }
-    }
-    for (int extra = 0; extra < 20; ++extra) point();  // and points never touched
+    // Half the maps begin as a file gives a whole layer's values.
+    fillRandomly(map, literal, probes, random, shape, sequence % 2 == 0, 1 + int(random() % 300));
+    for (int extra = 0; extra < 20; ++extra)  // and points never touched
+      probes.push_back(random() % 16 == 0 ? std::uint32_t(random() % 5'000'000) : std::uint32_t(random() % shape.span));
     expectSame(map, literal, probes);
     if (HasFailure()) return;
   }
+}
+
+// A second object's map appended past the first's points, as the command
+// line appends a source object: the same as setting each of its values at
+// its moved place, whatever index either map keeps.
+TEST_P(VertexMapStorage, AppendsAnotherMapShiftedAsItsValuesOneByOne) {
+  const Shape shape = GetParam();
+  std::mt19937_64 random(0xa99e4d + std::uint64_t(shape.dimension) * 131 + shape.span);
+  constexpr std::uint32_t polygonBase = 13;  // past every polygon the operations name
+  for (int sequence = 0; sequence < 40; ++sequence) {
+    SCOPED_TRACE("sequence " + std::to_string(sequence));
+    // Every fourth pair is two whole layers and nothing else, which keeps the map without an index.
+    const bool plain = sequence % 4 == 0;
+    VertexMap map(mesh::typeCode("TXUV"), "UV", shape.dimension), other(mesh::typeCode("TXUV"), "UV", shape.dimension);
+    LiteralMap literal{shape.dimension, {}, {}, {}}, otherLiteral{shape.dimension, {}, {}, {}};
+    std::vector<std::uint32_t> probes, otherProbes;
+    fillRandomly(map, literal, probes, random, shape, plain || sequence % 2 == 0, plain ? 0 : 1 + int(random() % 200));
+    fillRandomly(other, otherLiteral, otherProbes, random, shape, plain || sequence % 3 == 0,
+                 plain ? 0 : 1 + int(random() % 200));
+    // Past every point the first map was given, or right after its whole layer.
+    const std::uint32_t pointBase = plain ? std::uint32_t(map.pointSlotCount()) : 5'000'000;
+    map.appendShifted(other, pointBase, polygonBase);
+    for (const auto& [point, values] : otherLiteral.points) literal.points[point + pointBase] = values;
+    for (const PolygonKey& key : otherLiteral.polygonOrder)
+      if (const auto held = otherLiteral.polygonValues.find(key); held != otherLiteral.polygonValues.end())
+        literal.setOnPolygon({key.first + pointBase, key.second + polygonBase}, held->second);
+    for (std::uint32_t point : otherProbes) probes.push_back(point + pointBase);
+    expectSame(map, literal, probes);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(VertexMapAppend, RefusesPointsThatDoNotLiePastItsOwnAndAnotherDimension) {
+  VertexMap map(mesh::typeCode("WGHT"), "W", 1), other(mesh::typeCode("WGHT"), "W", 1);
+  const float one = 1;
+  map.set(10, &one);
+  other.set(0, &one);
+  EXPECT_THROW(map.appendShifted(other, 10, 0), std::invalid_argument);
+  EXPECT_NO_THROW(map.appendShifted(other, 11, 0));
+  EXPECT_TRUE(map.has(11));
+  VertexMap uv(mesh::typeCode("TXUV"), "W", 2);
+  EXPECT_THROW(map.appendShifted(uv, 100, 0), std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modeler, VertexMapStorage,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <random>
 #include <set>
 #include <vector>
@@ -63,6 +65,42 @@ TEST(SortIncidence, KeepsTheScanOrderWithinEveryPoint) {
           << "length " << length << ", entry " << k;
     }
   }
+}
+
+// Long lists, in every way the sort may take them: keys that differ in many
+// bits (split by their highest bits first), in a few low bits only, in bits
+// far apart, in none, and already in order; the result is a stable sort's.
+TEST(SortIncidence, AgreesWithAStableSortOfLongListsOfEveryKind) {
+  std::mt19937_64 random(29);
+  struct Kind {
+    const char* name;
+    std::function<std::uint64_t()> key;
+  };
+  std::uint64_t ascending = 1;
+  const std::vector<Kind> kinds = {
+      {"wide", [&] { return random() | 1; }},
+      {"wide with repeats", [&] { return (random() % 5000) * 0x9e3779b97f4a7c15u | 1; }},
+      {"narrow", [&] { return 1 + random() % 3000; }},
+      {"far apart bits", [&] { return (random() % 2 == 0 ? 0x8000000000000000u : 0) | (1 + random() % 16); }},
+      {"one key", [&] { return std::uint64_t{0xabcdef}; }},
+      {"in order", [&] { return ascending += random() % 3; }},
+  };
+  for (const Kind& kind : kinds)
+    for (int length : {5000, 70000}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(length) + " entries");
+      std::vector<PolyIncidence> list;
+      for (int k = 0; k < length; ++k) list.push_back({pointAt(kind.key()), polygonAt(k + 1)});
+      list.push_back({});
+      std::vector<PolyIncidence> expected = list;
+      std::stable_sort(expected.begin(), expected.end() - 1, [](const PolyIncidence& a, const PolyIncidence& b) {
+        return bitsOf(a.point) < bitsOf(b.point);
+      });
+      ASSERT_TRUE(sortIncidence(list.data(), length));
+      for (int k = 0; k <= length; ++k) {
+        ASSERT_EQ(list[k].point, expected[k].point) << "entry " << k;
+        ASSERT_EQ(list[k].polygon, expected[k].polygon) << "entry " << k;
+      }
+    }
 }
 
 // A sorted list and the points to look up in it: keys spread over the whole

@@ -146,6 +146,16 @@ std::vector<Case> scenarios() {
          for (int i = 0; i < 100; ++i) addForeground(sets, border(), border(), border());
          return sets;
        }},
+      {"thousands of points around cell borders",
+       [](Generator& g) {
+         // Enough background points that the grid's buckets take more than one sorting pass.
+         PointSets sets;
+         auto near = [&] { return double(std::int64_t(g.below(41)) - 20) * cell + g.uniform(-3 * tol, 3 * tol); };
+         for (int j = 0; j < 5000; ++j) addBackground(sets, near(), near(), near());
+         for (int i = 0; i < 1500; ++i) addForeground(sets, near(), near(), near());
+         for (int i = 0; i < 1500; ++i) addNearCopy(sets, g);
+         return sets;
+       }},
       {"huge and tiny magnitudes",
        [](Generator& g) {
          PointSets sets;
