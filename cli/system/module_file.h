@@ -8,9 +8,9 @@ namespace cli {
 
 inline constexpr char moduleFileName[] = "Brackwen.p";
 
-// Where brackwen looks for Brackwen.p, in order: beside itself (a build
-// folder, the Windows zip), then in lib/brackwen beside its own folder (an
-// install: PREFIX/bin/brackwen, PREFIX/lib/brackwen/Brackwen.p).
+// Where brackwen looks for Brackwen.p, in order: beside itself (an install,
+// a build folder, the Windows zip), then in lib/brackwen beside its own
+// folder (a package that keeps the module apart from the programs).
 std::vector<std::string> modulePlaces();
 
 // The module file to load: the one --module gave as it is, else the first

@@ -106,7 +106,7 @@ TEST_F(ModuleLoading, AnInstallFindsItsModuleAndAProgramWithoutOneSaysWhereItLoo
                               " >" + clitest::quoted(path("install.log").string()) + " 2>&1";
   ASSERT_EQ(std::system(install.c_str()), 0) << clitest::readText(path("install.log"));
   ASSERT_TRUE(fs::is_regular_file(prefix / "bin/brackwen"));
-  ASSERT_TRUE(fs::is_regular_file(prefix / "lib/brackwen/Brackwen.p"));
+  ASSERT_TRUE(fs::is_regular_file(prefix / "bin/Brackwen.p"));
 
   auto object = save("line.lwo", [] {
     mesh::Object line;
@@ -145,7 +145,7 @@ TEST_F(ModuleLoading, AnInstallFindsItsModuleAndAProgramWithoutOneSaysWhereItLoo
   }
   EXPECT_FALSE(fs::exists(work / "never.lwo"));
   Outcome given = runIn(work, (alone / "brackwen").string(),
-                        {"--module", (prefix / "lib/brackwen/Brackwen.p").string(), "servers"});
+                        {"--module", (prefix / "bin/Brackwen.p").string(), "servers"});
   EXPECT_EQ(given.status, 0) << given.err;
 }
 
