@@ -26,8 +26,10 @@
 #include "cli/run/driver.h"
 #include "cli/show/show_command.h"
 #include "cli/system/large_blocks.h"
+#include "cli/system/module_file.h"
 #include "cli/system/platform.h"
 #include "cli/system/terminal_check.h"
+#include "cli/system/utf8_paths.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
 #include "modeler/terminal_device.h"
@@ -60,7 +62,7 @@ struct ModuleUnloadable : std::runtime_error {
 
 modeler::LoadedModule openModule(const std::string& path) {
   try {
-    return modeler::LoadedModule::open(path);
+    return modeler::LoadedModule::open(moduleFile(path));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& failure) {
@@ -196,10 +198,8 @@ int listServers(const std::string& modulePath, bool json) {
   }
   if (json) {
     nlohmann::json report = reportHeader("servers", exitSuccess);
-    // Its name alone: the same report on every system, wherever the module lies. Through char8_t, as UTF-8 on Windows too.
-    const std::u8string name =
-        std::filesystem::path(std::u8string(modulePath.begin(), modulePath.end())).filename().u8string();
-    putText(report, "module", std::string(name.begin(), name.end()));
+    // Its name alone: the same report on every system, wherever the module lies.
+    putText(report, "module", modulePath.empty() ? moduleFileName : utf8OfPath(pathOfUtf8(modulePath).filename()));
     report["servers"] = std::move(list);
     std::cout << reportText(report);
   }

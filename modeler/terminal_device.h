@@ -5,7 +5,7 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "modeler/terminal_keys.h"
@@ -21,7 +21,9 @@ class TerminalDevice {
   virtual void begin() = 0;
   virtual void end() = 0;
   virtual ScreenSize size() = 0;
-  virtual void write(std::string_view utf8) = 0;
+  // One screen of drawPanelScreen's lines, each on its row from the top,
+  // the rest of each row and of the screen cleared.
+  virtual void draw(const std::vector<std::string>& lines) = 0;
   // The next key; Key::resized when the terminal's size changed while
   // waiting, Key::inputEnded when its input ended or it went away.
   virtual KeyPress readKey() = 0;
@@ -46,5 +48,11 @@ namespace modeler {
 // What one console input record is to the panel: a key record's keys,
 // Key::resized for a change of size, nothing for any other record.
 std::vector<KeyPress> keysOfConsoleRecord(const _INPUT_RECORD& record);
+
+// The console of this process (CONIN$ and CONOUT$), whatever standard input
+// is; null when the process has none. The panel is drawn through the
+// console's own calls on a screen buffer of its own, cell by cell, rather
+// than by VT sequences, which not every console reads alike.
+std::shared_ptr<TerminalDevice> openConsoleTerminal();
 }  // namespace modeler
 #endif

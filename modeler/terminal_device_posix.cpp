@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <deque>
 #include <iterator>
+#include <string_view>
 
 #include "modeler/terminal_device.h"
 
@@ -103,14 +104,7 @@ class PosixTerminal final : public TerminalDevice {
     return {};
   }
 
-  void write(std::string_view text) override {
-    while (!text.empty()) {
-      ssize_t written = ::write(out_, text.data(), text.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;
-      text.remove_prefix(std::size_t(written));
-    }
-  }
+  void draw(const std::vector<std::string>& lines) override { write(vtScreenText(lines)); }
 
   KeyPress readKey() override {
     while (keys_.empty()) {
@@ -140,6 +134,15 @@ class PosixTerminal final : public TerminalDevice {
   }
 
  private:
+  void write(std::string_view text) {
+    while (!text.empty()) {
+      ssize_t written = ::write(out_, text.data(), text.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      text.remove_prefix(std::size_t(written));
+    }
+  }
+
   void take(const std::vector<KeyPress>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
 
   int in_, out_;

@@ -5,10 +5,7 @@
 #include <string>
 
 #include "modeler/terminal_device.h"
-
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
-#endif
+#include "modeler/wide_text_win32.h"
 
 namespace modeler {
 namespace {
@@ -40,30 +37,41 @@ std::vector<KeyPress> keysOfConsoleRecord(const INPUT_RECORD& record) {
 
 namespace {
 
-constexpr char leaveScreen[] = "\x1b[?25h\x1b[?1049l";
-
 // Ctrl-Break or the console window closed while a panel is shown: the
-// console gets its modes and its screen back before the program ends. The
-// handler reaches only static storage, written while it is not installed.
+// console gets its input mode and its screen back before the program ends.
+// The handler reaches only static storage, written while it is not installed.
 struct ControlGuard {
   HANDLE in = nullptr, out = nullptr;
-  DWORD inMode = 0, outMode = 0;
+  DWORD inMode = 0;
   bool installed = false;
 };
 ControlGuard controlGuard;
 
 BOOL WINAPI giveConsoleBack(DWORD) {
   SetConsoleMode(controlGuard.in, controlGuard.inMode);
-  DWORD written = 0;
-  WriteConsoleA(controlGuard.out, leaveScreen, DWORD(sizeof leaveScreen - 1), &written, nullptr);
-  SetConsoleMode(controlGuard.out, controlGuard.outMode);
+  SetConsoleActiveScreenBuffer(controlGuard.out);
   return FALSE;  // and then what would have happened without the panel
 }
 
+ScreenSize windowOf(HANDLE buffer) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(buffer, &info)) return {};
+  int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (columns <= 0 || rows <= 0) return {};
+  return {columns, rows};
+}
+
+// The panel's screen is a screen buffer of its own, the size of the window,
+// made active while the panel is shown, so that the console's text and its
+// scrollback stay as they were. Each line goes to its row by the console's
+// own calls: no VT sequence, which not every console reads, and nothing
+// that could wrap or scroll.
 class ConsoleTerminal final : public TerminalDevice {
  public:
   ConsoleTerminal(HANDLE in, HANDLE out) : in_(in), out_(out) {}
   ~ConsoleTerminal() override {
+    end();
     CloseHandle(in_);
     CloseHandle(out_);
   }
@@ -71,28 +79,34 @@ class ConsoleTerminal final : public TerminalDevice {
   ConsoleTerminal& operator=(const ConsoleTerminal&) = delete;
 
   void begin() override {
-    modesSaved_ = GetConsoleMode(in_, &savedIn_) != FALSE && GetConsoleMode(out_, &savedOut_) != FALSE;
-    if (modesSaved_) {
-      // Keys as records, Ctrl-C among them; size changes as records too.
-      DWORD keys = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (savedIn_ & ENABLE_QUICK_EDIT_MODE);
-      SetConsoleMode(in_, keys);
-      SetConsoleMode(out_, savedOut_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-      if (!controlGuard.installed) {  // one panel at a time
-        controlGuard = {in_, out_, savedIn_, savedOut_, true};
-        guarding_ = SetConsoleCtrlHandler(giveConsoleBack, TRUE) != FALSE;
-        controlGuard.installed = guarding_;
-      }
+    inModeSaved_ = GetConsoleMode(in_, &savedIn_) != FALSE;
+    // Keys as records, Ctrl-C among them; size changes as records too.
+    if (inModeSaved_) SetConsoleMode(in_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (savedIn_ & ENABLE_QUICK_EDIT_MODE));
+    screen_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen_ == INVALID_HANDLE_VALUE) screen_ = nullptr;
+    if (screen_ != nullptr) {
+      SetConsoleMode(screen_, ENABLE_PROCESSED_OUTPUT);  // no wrap at the end of a row
+      CONSOLE_CURSOR_INFO cursor{1, FALSE};
+      SetConsoleCursorInfo(screen_, &cursor);
+      fitToWindow(windowOf(out_));
+      SetConsoleActiveScreenBuffer(screen_);
     }
-    write("\x1b[?1049h\x1b[?25l");  // a screen of its own, no cursor
+    if (!controlGuard.installed) {  // one panel at a time
+      controlGuard = {in_, out_, savedIn_, true};
+      guarding_ = SetConsoleCtrlHandler(giveConsoleBack, TRUE) != FALSE;
+      controlGuard.installed = guarding_;
+    }
   }
 
   void end() override {
-    write(leaveScreen);
-    if (modesSaved_) {
-      SetConsoleMode(in_, savedIn_);
-      SetConsoleMode(out_, savedOut_);
+    if (screen_ != nullptr) {
+      SetConsoleActiveScreenBuffer(out_);
+      CloseHandle(screen_);
+      screen_ = nullptr;
     }
-    modesSaved_ = false;
+    if (inModeSaved_) SetConsoleMode(in_, savedIn_);
+    inModeSaved_ = false;
     if (guarding_) {
       SetConsoleCtrlHandler(giveConsoleBack, FALSE);
       controlGuard.installed = false;
@@ -100,29 +114,30 @@ class ConsoleTerminal final : public TerminalDevice {
     guarding_ = false;
   }
 
-  ScreenSize size() override {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(out_, &info)) return {};
-    int columns = info.srWindow.Right - info.srWindow.Left + 1;
-    int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (columns <= 0 || rows <= 0) return {};
-    return {columns, rows};
-  }
+  ScreenSize size() override { return windowOf(screen_ != nullptr ? screen_ : out_); }
 
-  void write(std::string_view text) override {
-    if (text.empty()) return;
-    int length = static_cast<int>(text.size());
-    int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (wide <= 0) return;
-    std::wstring utf16(std::size_t(wide), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, utf16.data(), wide);
-    const wchar_t* next = utf16.data();
-    DWORD left = DWORD(wide);
-    while (left > 0) {
-      DWORD written = 0;
-      if (!WriteConsoleW(out_, next, left, &written, nullptr) || written == 0) return;
-      next += written;
-      left -= written;
+  void draw(const std::vector<std::string>& lines) override {
+    if (screen_ == nullptr) return;
+    const ScreenSize window = windowOf(screen_);
+    fitToWindow(window);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
+    const SHORT left = info.srWindow.Left, top = info.srWindow.Top;
+    for (int row = 0; row < window.rows; ++row) {
+      const COORD start{left, SHORT(top + row)};
+      DWORD done = 0;
+      if (std::size_t(row) < lines.size() && !lines[std::size_t(row)].empty()) {
+        const std::wstring text = wideText(lines[std::size_t(row)]);
+        SetConsoleCursorPosition(screen_, start);
+        WriteConsoleW(screen_, text.data(), DWORD(text.size()), &done, nullptr);
+      }
+      // The rest of the row, from where the line ended.
+      CONSOLE_SCREEN_BUFFER_INFO after{};
+      COORD from = start;
+      if (done > 0 && GetConsoleScreenBufferInfo(screen_, &after) && after.dwCursorPosition.Y == start.Y)
+        from = after.dwCursorPosition;
+      const int rest = window.columns - (from.X - left);
+      if (rest > 0) FillConsoleOutputCharacterW(screen_, L' ', DWORD(rest), from, &done);
     }
   }
 
@@ -140,9 +155,19 @@ class ConsoleTerminal final : public TerminalDevice {
   }
 
  private:
+  // The panel's buffer exactly the window's size: no scroll bar, and the
+  // window never shows anything but the panel.
+  void fitToWindow(ScreenSize window) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
+    if (info.dwSize.X == window.columns && info.dwSize.Y == window.rows) return;
+    SetConsoleScreenBufferSize(screen_, COORD{SHORT(window.columns), SHORT(window.rows)});
+  }
+
   HANDLE in_, out_;
-  DWORD savedIn_ = 0, savedOut_ = 0;
-  bool modesSaved_ = false, guarding_ = false;
+  HANDLE screen_ = nullptr;
+  DWORD savedIn_ = 0;
+  bool inModeSaved_ = false, guarding_ = false;
   std::deque<KeyPress> keys_;
 };
 
@@ -153,9 +178,7 @@ HANDLE openConsole(const wchar_t* name) {
 
 }  // namespace
 
-std::shared_ptr<TerminalDevice> openUserTerminal() {
-  DWORD mode = 0;
-  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return nullptr;  // standard input is no console
+std::shared_ptr<TerminalDevice> openConsoleTerminal() {
   HANDLE in = openConsole(L"CONIN$");
   if (in == INVALID_HANDLE_VALUE) return nullptr;
   HANDLE out = openConsole(L"CONOUT$");
@@ -164,6 +187,12 @@ std::shared_ptr<TerminalDevice> openUserTerminal() {
     return nullptr;
   }
   return std::make_shared<ConsoleTerminal>(in, out);
+}
+
+std::shared_ptr<TerminalDevice> openUserTerminal() {
+  DWORD mode = 0;
+  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return nullptr;  // standard input is no console
+  return openConsoleTerminal();
 }
 
 }  // namespace modeler

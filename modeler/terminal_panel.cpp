@@ -36,14 +36,6 @@ std::vector<std::optional<std::size_t>> countsOfRows(const PanelView& view, cons
   return rows;
 }
 
-// Each line drawn over the last screen's and cleared to its end, so that
-// the screen never goes blank between two keys.
-std::string screenText(const std::vector<std::string>& lines) {
-  std::string text = "\x1b[H";
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\x1b[K\r\n") + lines[i];
-  return text + "\x1b[K\x1b[J";
-}
-
 struct ListPlace {
   int cursor = 0, first = 0;
 };
@@ -66,7 +58,7 @@ PanelDriver terminalDriver(std::shared_ptr<TerminalDevice> terminal, MapValueCou
       place.first = firstRowShown(place.first, place.cursor, rows, page);
 
       PanelScreenState state{place.cursor, place.first, status, countsOfRows(view, counts)};
-      terminal->write(screenText(drawPanelScreen(view, state, size)));
+      terminal->draw(drawPanelScreen(view, state, size));
       status.clear();
 
       KeyPress press = terminal->readKey();

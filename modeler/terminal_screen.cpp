@@ -299,4 +299,10 @@ std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScree
   return lines;
 }
 
+std::string vtScreenText(const std::vector<std::string>& lines) {
+  std::string text = "\x1b[H";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\x1b[K\r\n") + lines[i];
+  return text + "\x1b[K\x1b[J";
+}
+
 }  // namespace modeler

@@ -40,6 +40,11 @@ int firstRowShown(int first, int cursor, int rowCount, int shownRows);
 // 5 rows gets 5 all the same: title, tabs, headings, one row and the key line.
 std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScreenState& state, ScreenSize size);
 
+// The screen as the text a VT terminal draws it from: each line over the
+// last screen's, cleared to its end, so that the screen never goes blank
+// between two keys.
+std::string vtScreenText(const std::vector<std::string>& lines);
+
 // The mark after a name that is not UTF-8, naming the code page it was read as.
 inline constexpr std::string_view shiftJisMark = " [Shift-JIS]";
 inline constexpr std::string_view latin1Mark = " [Latin-1]";

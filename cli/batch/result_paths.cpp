@@ -8,6 +8,7 @@
 
 #include "cli/options/exit_status.h"
 #include "cli/options/streams.h"
+#include "cli/system/utf8_paths.h"
 #include "lwo/errors.h"
 #include "lwo/file_io.h"
 
@@ -15,13 +16,6 @@ namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Through char8_t: on Windows a plain string would be taken in the system's code page, not as UTF-8.
-fs::path pathOf(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-std::string textOf(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
 
 bool endsInSeparator(const std::string& path) {
 #if defined(_WIN32)
@@ -70,16 +64,16 @@ std::vector<std::optional<std::string>> resultsOf(const std::vector<std::string>
     return {output};
   }
   std::error_code error;
-  if (!fs::is_directory(pathOf(*output), error))
+  if (!fs::is_directory(pathOfUtf8(*output), error))
     throw lwo::IoError(*output, "is no folder to write the results in: make it first", lwo::Fault::refused);
   const std::string folder = endsInSeparator(*output) ? *output : *output + "/";
   std::vector<std::optional<std::string>> results;
   std::map<std::string, std::size_t> taken;  // a result's name, case aside, to the object that takes it
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    fs::path name = pathOf(objects[i]).filename();
-    if (!extension.empty()) name.replace_extension(pathOf(extension));
-    const std::string result = folder + textOf(name);
-    const auto [clash, fresh] = taken.emplace(folded(textOf(name)), i);
+    fs::path name = pathOfUtf8(objects[i]).filename();
+    if (!extension.empty()) name.replace_extension(pathOfUtf8(extension));
+    const std::string result = folder + utf8OfPath(name);
+    const auto [clash, fresh] = taken.emplace(folded(utf8OfPath(name)), i);
     if (!fresh)
       throw UsageError(errorConflict, objects[clash->second] + " and " + objects[i] + " would both be written as " +
                                           result + ": run them into different folders");

@@ -9,6 +9,7 @@
 #include "cli/options/error_codes.h"
 #include "cli/options/map_words.h"
 #include "cli/options/streams.h"
+#include "cli/system/utf8_paths.h"
 
 namespace cli {
 namespace {
@@ -189,7 +190,7 @@ std::optional<std::string> strayMapWordsText(const std::vector<std::string>& obj
   std::vector<std::string> stray;
   for (const std::string& object : objects) {
     std::error_code error;
-    const std::filesystem::path path(std::u8string(object.begin(), object.end()));
+    const std::filesystem::path path = pathOfUtf8(object);
     if (isStream(object) || std::filesystem::exists(path, error)) continue;
     if (hasMapKind(object) || object == "all" || object == "every") stray.push_back(object);
   }

@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/options/help.h"
-#include "cli/system/platform.h"
 
 namespace cli {
 namespace {
@@ -140,8 +139,8 @@ void addCommands(CLI::App& app, CommandLine& line) {
   app.footer(exitStatusHelp);
   app.require_subcommand(1);
   app.fallthrough();  // --module may also follow the subcommand
-  line.modulePath = besideProgram("Brackwen.p");
-  app.add_option("--module", line.modulePath, "the module file (default: Brackwen.p beside this program)");
+  app.add_option("--module", line.modulePath,
+                 "the module file (default: Brackwen.p beside this program, else in lib/brackwen beside its folder)");
   app.add_flag("-q,--quiet", line.quiet, "no progress line on the terminal during a long run");
 
   line.info = app.add_subcommand("info", "list an object's format, layers, vertex maps and surfaces");

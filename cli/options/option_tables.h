@@ -23,7 +23,7 @@ struct ShowOptions {
 };
 
 struct CommandLine {
-  std::string modulePath;  // Brackwen.p beside the program unless --module names another
+  std::string modulePath;  // --module; empty: cli::moduleFile looks in the usual places
   bool quiet = false;
   bool json = false;            // --json, which every command but help takes
   std::string report = "text";  // --report text|json, the same

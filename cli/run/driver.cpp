@@ -16,6 +16,7 @@
 #include "cli/run/hints.h"
 #include "cli/run/report.h"
 #include "cli/run/scene.h"
+#include "cli/system/module_file.h"
 #include "cli/system/progress.h"
 #include "cli/transfer/hooks.h"
 #include "cli/transfer/pairing_report.h"
@@ -178,7 +179,7 @@ void read(Run& run, const std::string& modulePath) {
     throw RunFailure::of(failure);
   }
   try {
-    run.module.emplace(modeler::LoadedModule::open(modulePath));
+    run.module.emplace(modeler::LoadedModule::open(moduleFile(modulePath)));
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {

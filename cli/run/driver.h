@@ -47,7 +47,8 @@ struct InBatch {
 
 // The exit status; messages and the report go to the streams. An object or
 // --from of "-" is read from standard input, -o - writes the result to
-// standard output (options/streams.h).
+// standard output (options/streams.h). An empty modulePath is the module
+// where brackwen finds it without --module (system/module_file.h).
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
                const RunStreams& streams, RunPhases* phases = nullptr, const InBatch& batch = {});
 

@@ -13,6 +13,7 @@
 #include "cli/show/map_picture.h"
 #include "cli/show/png_file.h"
 #include "cli/system/progress.h"
+#include "cli/system/utf8_paths.h"
 #include "cli/transfer/surface_sampling.h"
 #include "cli/options/exit_status.h"
 #include "cli/options/number_lists.h"
@@ -34,11 +35,9 @@ int parseSide(std::string_view text, const std::string& whole) {
   return value;
 }
 
-// Through char8_t: on Windows a plain string would be taken in the system's code page, not as UTF-8.
 std::string fileName(const std::string& path) {
   if (isStream(path)) return standardInputName;
-  const std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
-  return {name.begin(), name.end()};
+  return utf8OfPath(pathOfUtf8(path).filename());
 }
 
 std::string caption(const std::string& path, const picture::Scene& scene) {

@@ -12,8 +12,8 @@ namespace cli {
 // The arguments as UTF-8, the program first: on Windows from the wide command line, not the code page's.
 std::vector<std::string> commandArguments(int argc, char** argv);
 
-// The path of a file in the running program's folder (falling back to the bare name).
-std::string besideProgram(const std::string& name);
+// The running program's folder as UTF-8; empty when the system does not tell.
+std::string programFolder();
 
 // While this lives, std::cout and std::cerr carry UTF-8 bytes as written, "\n" as "\n", on every
 // system; on Windows a console shows them as the characters they are, whatever its code page.

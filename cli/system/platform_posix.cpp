@@ -6,11 +6,11 @@ namespace cli {
 
 std::vector<std::string> commandArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
-std::string besideProgram(const std::string& name) {
+std::string programFolder() {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return name;
-  return (self.parent_path() / name).string();
+  if (error) return "";
+  return self.parent_path().string();
 }
 
 struct StandardStreams::Consoles {};

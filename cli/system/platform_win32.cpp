@@ -79,11 +79,11 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
   return arguments;
 }
 
-std::string besideProgram(const std::string& name) {
+std::string programFolder() {
   std::wstring self(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetModuleFileNameW(nullptr, self.data(), DWORD(self.size()));
-    if (length == 0) return name;
+    if (length == 0) return "";
     if (length < self.size()) {
       self.resize(length);
       break;
@@ -91,8 +91,8 @@ std::string besideProgram(const std::string& name) {
     self.resize(self.size() * 2);  // cut short: the path is longer than the room given
   }
   const std::size_t slash = self.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return name;
-  return modeler::utf8Text(self.substr(0, slash + 1)) + name;
+  if (slash == std::wstring::npos) return "";
+  return modeler::utf8Text(self.substr(0, slash + 1));
 }
 
 struct StandardStreams::Consoles {

@@ -97,4 +97,56 @@ TEST_F(ModuleLoading, TheDefaultModuleIsBesideTheProgram) {
   EXPECT_EQ(found.status, 0) << found.err;
 }
 
+// cmake --install puts the program and the module where the program finds it, under any prefix; a
+// program that finds none names every place it looked at and the way to give it.
+TEST_F(ModuleLoading, AnInstallFindsItsModuleAndAProgramWithoutOneSaysWhereItLooked) {
+  const fs::path prefix = path("install prefix");
+  const std::string install = clitest::quoted(BRACKWEN_CMAKE_COMMAND) + " --install " +
+                              clitest::quoted(BRACKWEN_BUILD_DIR) + " --prefix " + clitest::quoted(prefix.string()) +
+                              " >" + clitest::quoted(path("install.log").string()) + " 2>&1";
+  ASSERT_EQ(std::system(install.c_str()), 0) << clitest::readText(path("install.log"));
+  ASSERT_TRUE(fs::is_regular_file(prefix / "bin/brackwen"));
+  ASSERT_TRUE(fs::is_regular_file(prefix / "bin/Brackwen.p"));
+
+  auto object = save("line.lwo", [] {
+    mesh::Object line;
+    line.layers.push_back({0, 0, {}, "Line", std::nullopt});
+    for (int i = 0; i < 3; ++i) line.points.push_back({{double(i), 0, 0}, 0, false});
+    return line;
+  }());
+  const fs::path work = path("work");
+  fs::create_directories(work);
+  fs::create_directories(path("links"));
+  fs::create_symlink(prefix / "bin/brackwen", path("links/brackwen"));
+  for (const fs::path& program : {prefix / "bin/brackwen", path("links/brackwen")}) {
+    Outcome servers = runIn(work, program.string(), {"servers"});
+    EXPECT_EQ(servers.status, 0) << program << ": " << servers.err;
+    EXPECT_NE(servers.out.find("CommandSequence  SetWgtByDist"), std::string::npos) << servers.out;
+    Outcome falloff = runIn(work, program.string(), {"falloff", object.string(), "--weight-map", "W", "-o", "out.lwo"});
+    EXPECT_EQ(falloff.status, 0) << program << ": " << falloff.err;
+  }
+
+  const fs::path alone = path("alone/bin");
+  fs::create_directories(alone);
+  fs::copy_file(prefix / "bin/brackwen", alone / "brackwen");
+  const std::string expected = "brackwen: cannot find the module file Brackwen.p: looked for it at " +
+                               (alone / "Brackwen.p").string() + " and " +
+                               (path("alone") / "lib/brackwen/Brackwen.p").string() +
+                               "; give its path with --module PATH\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"servers"},
+      {"falloff", object.string(), "--weight-map", "W", "-o", "never.lwo"},
+      {"transfer", object.string(), "--choose", "all", "-o", "never.lwo"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    Outcome lost = runIn(work, (alone / "brackwen").string(), command);
+    EXPECT_EQ(lost.status, moduleError) << command[0];
+    EXPECT_EQ(lost.err, expected) << command[0];
+  }
+  EXPECT_FALSE(fs::exists(work / "never.lwo"));
+  Outcome given = runIn(work, (alone / "brackwen").string(),
+                        {"--module", (prefix / "bin/Brackwen.p").string(), "servers"});
+  EXPECT_EQ(given.status, 0) << given.err;
+}
+
 }  // namespace

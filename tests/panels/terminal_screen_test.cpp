@@ -28,7 +28,7 @@ class ScriptedTerminal final : public modeler::TerminalDevice {
   void begin() override { ++begins; }
   void end() override { ++ends; }
   ScreenSize size() override { return size_; }
-  void write(std::string_view text) override { written += text; }
+  void draw(const std::vector<std::string>& lines) override { written += modeler::vtScreenText(lines); }
   KeyPress readKey() override {
     if (steps_.empty()) return {Key::inputEnded};
     Step step = steps_.front();
