@@ -52,12 +52,12 @@ struct TransferRun {
 
 // On the object as the scene left it: pairs the selected points (within
 // tolerance, if given), places the near-paired ones or adds the sampled
-// layer, adds the placeholder UVs where the module will look and, last,
-// forecasts every map.
+// layer, adds the placeholder UVs where the module will look, forecasts
+// every map and, last, sets a sampled run's source aside where it may.
 TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, bool addMissingUvs,
                            std::optional<std::string> unmatchedSet, bool sourceMaps, const NameReading& names);
 // Right after the run, or where it would have been: takes the placeholders
-// back and the sampled layer away.
+// back, the source back into the background and the sampled layer away.
 void afterTransfer(TransferRun& run, mesh::Object& object);
 
 // Whether the set of points without a partner is to be written, once the module transferred.
