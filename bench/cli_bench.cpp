@@ -516,19 +516,25 @@ void printFileTable(const std::vector<FileSizes>& files) {
   }
 }
 
+bool bothDone(const SizeResult& a, const SizeResult& b) {
+  return a.run && b.run && a.run->status == cli::exitSuccess && b.run->status == cli::exitSuccess;
+}
+
+// A signed difference of two times, as timeText shows a time.
+std::string differenceText(std::int64_t difference) {
+  return (difference < 0 ? "-" : "") + timeText(difference < 0 ? -difference : difference);
+}
+
 // What pairing by the nearest point within the tolerance adds to the transfer.
 void printNearCost(const std::vector<SizeResult>& exact, const std::vector<SizeResult>& near) {
   std::cout << "\nwhat --tolerance adds: transfer-near less transfer, in total (goal <= 1 s at 1M points)\n";
   for (std::size_t i = 0; i < exact.size() && i < near.size(); ++i) {
     std::cout << cell(std::to_string(exact[i].points), 11) << "  ";
-    const bool ran = exact[i].run && near[i].run && exact[i].run->status == cli::exitSuccess &&
-                     near[i].run->status == cli::exitSuccess;
-    if (!ran) {
+    if (!bothDone(exact[i], near[i])) {
       std::cout << "-\n";
       continue;
     }
-    const std::int64_t added = near[i].run->total - exact[i].run->total;
-    std::cout << (added < 0 ? "-" : "") << timeText(added < 0 ? -added : added) << " (setup "
+    std::cout << differenceText(near[i].run->total - exact[i].run->total) << " (setup "
               << timeText(near[i].run->setup) << " against " << timeText(exact[i].run->setup) << ")\n";
   }
 }
@@ -539,14 +545,11 @@ void printSampledCost(const std::vector<SizeResult>& exact, const std::vector<Si
                "total, peak memory <= x1.5)\n";
   for (std::size_t i = 0; i < exact.size() && i < sampled.size(); ++i) {
     std::cout << cell(std::to_string(exact[i].points), 11) << "  ";
-    const bool ran = exact[i].run && sampled[i].run && exact[i].run->status == cli::exitSuccess &&
-                     sampled[i].run->status == cli::exitSuccess;
-    if (!ran) {
+    if (!bothDone(exact[i], sampled[i])) {
       std::cout << "-\n";
       continue;
     }
-    const std::int64_t added = sampled[i].run->total - exact[i].run->total;
-    std::cout << (added < 0 ? "-" : "") << timeText(added < 0 ? -added : added) << " more (setup "
+    std::cout << differenceText(sampled[i].run->total - exact[i].run->total) << " more (setup "
               << timeText(sampled[i].run->setup) << " against " << timeText(exact[i].run->setup) << ", command "
               << timeText(sampled[i].run->command) << " against " << timeText(exact[i].run->command) << "); peak "
               << factorText(double(sampled[i].run->peakKilobytes), double(exact[i].run->peakKilobytes)) << "\n";
