@@ -123,4 +123,23 @@ StandardStreams::StandardStreams() : consoles_(std::make_unique<Consoles>()) {
 
 StandardStreams::~StandardStreams() = default;
 
+// Files and pipes go through the C library's streams, which keep no reason for a failed write.
+StandardStreams::Losses StandardStreams::finish() {
+  std::cout.flush();
+  std::cerr.flush();
+  auto lost = [](std::ostream& stream, std::FILE* file) {
+    const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0 || !stream.good();
+    return failed ? std::string("the system took not all of it") : std::string();
+  };
+  Losses losses;
+  losses.out = lost(std::cout, stdout);
+  losses.err = lost(std::cerr, stderr);
+  return losses;
+}
+
+void StandardStreams::tell(bool onOutput, std::string_view text) {
+  const int fd = onOutput ? 1 : 2;
+  (void)!_write(fd, text.data(), unsigned(text.size()));
+}
+
 }  // namespace cli
