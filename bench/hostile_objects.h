@@ -90,14 +90,16 @@ inline mesh::Object stackedQuads(std::size_t copies) {
 
 // Layer 1 "Source" and layer 2 "Target", each a grid of side by side points
 // (side * side of them, rounded up from points) in triangles, the target's
-// coincident with the source's. Weight map "Weight", UV map "UV" and morph
-// "Morph" hold a value on every source point: every report lists each.
+// coincident with the source's. Weight maps "Weight" and "Other", UV map
+// "UV" and morph "Morph" hold a value on every source point: every report
+// lists each.
 inline mesh::Object coincidentGrids(std::size_t points) {
   const auto side = std::uint32_t(std::ceil(std::sqrt(double(std::max<std::size_t>(points, 4)))));
   mesh::Object object;
   object.layers.push_back({0, 0, {}, "Source", std::nullopt});
   object.layers.push_back({1, 0, {}, "Target", std::nullopt});
   mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), "Weight", 1);
+  mesh::VertexMap& other = object.addMap(mesh::typeCode("WGHT"), "Other", 1);
   mesh::VertexMap& uv = object.addMap(mesh::typeCode("TXUV"), "UV", 2);
   mesh::VertexMap& morph = object.addMap(mesh::typeCode("MORF"), "Morph", 3);
   for (std::uint32_t layer = 0; layer < 2; ++layer) {
@@ -107,9 +109,10 @@ inline mesh::Object coincidentGrids(std::size_t points) {
         const auto point = std::uint32_t(object.points.size());
         object.points.push_back({{double(column), double(row), 0}, layer, false});
         if (layer != 0) continue;
-        const float value = float(column) / float(side), at[2] = {value, float(row) / float(side)},
+        const float value = float(column) / float(side), rest = 1 - value, at[2] = {value, float(row) / float(side)},
                     moved[3] = {0, 0, value};
         weight.set(point, &value);
+        other.set(point, &rest);
         uv.set(point, at);
         morph.set(point, moved);
       }

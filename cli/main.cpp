@@ -87,7 +87,9 @@ int guarded(const std::function<int()>& body, const Telling& fail) {
   } catch (const ModuleUnloadable& failure) {
     return fail({failure.what(), exitModule, errorModuleUnloadable});
   } catch (const std::exception& failure) {
-    return fail(failureOf(failure));
+    const int status = fail(failureOf(failure));
+    keepReserve();
+    return status;
   }
 }
 

@@ -68,6 +68,7 @@ nlohmann::json summaryDocument(const std::string& command, const std::vector<Obj
   const auto first = std::find_if(told.begin(), told.end(), [worst](const ObjectTold& o) { return o.end.status == worst; });
   nlohmann::json summary = reportHeader(command, worst, first != told.end() ? outcomeOf(first->end) : nullptr);
   nlohmann::json objects = nlohmann::json::array();
+  const DismantledAtEnd objectsGo(objects);
   for (const ObjectTold& object : told) {
     nlohmann::json entry = {{"status", object.end.status}, {"outcome", outcomeOf(object.end)},
                             {"seconds", seconds(object.time)}, {"written", nullptr}};

@@ -45,6 +45,16 @@ void putName(nlohmann::json& object, const std::string& key, std::string_view na
   if (needsByteForm(name, reading)) object[key + "Bytes"] = hexBytes(name);
 }
 
+void dismantle(nlohmann::json& tree) noexcept {
+  if (tree.is_array()) {
+    for (nlohmann::json& child : tree) dismantle(child);
+    tree.get_ref<nlohmann::json::array_t&>().clear();
+  } else if (tree.is_object()) {
+    for (nlohmann::json& child : tree) dismantle(child);
+    tree.get_ref<nlohmann::json::object_t&>().clear();
+  }
+}
+
 std::string reportText(const nlohmann::json& report) {
   return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
