@@ -12,6 +12,7 @@
 #include "cli/options/json_report.h"
 #include "cli/options/streams.h"
 #include "cli/system/progress.h"
+#include "cli/system/safe_text.h"
 
 namespace cli {
 namespace {
@@ -49,14 +50,14 @@ int worstStatus(const std::vector<ObjectTold>& told) {
 void printSummary(std::ostream& out, const std::vector<ObjectTold>& told) {
   std::size_t objectWidth = std::string("object").size(), outcomeWidth = std::string("outcome").size();
   for (const ObjectTold& object : told) {
-    objectWidth = std::max(objectWidth, shownWidth(shownObject(object.object)));
+    objectWidth = std::max(objectWidth, shownWidth(safeText(shownObject(object.object))));  // as the stream shows it
     outcomeWidth = std::max(outcomeWidth, shownWidth(outcomeOf(object.end)));
   }
   out << padded("object", objectWidth) << "  " << padded("outcome", outcomeWidth) << "  status  time\n";
   for (const ObjectTold& object : told) {
     char figures[48];
     std::snprintf(figures, sizeof figures, "%6d  %.3f s", object.end.status, seconds(object.time));
-    out << padded(shownObject(object.object), objectWidth) << "  " << padded(outcomeOf(object.end), outcomeWidth) << "  "
+    out << padded(safeText(shownObject(object.object)), objectWidth) << "  " << padded(outcomeOf(object.end), outcomeWidth) << "  "
         << figures << "\n";
   }
   const int worst = worstStatus(told);

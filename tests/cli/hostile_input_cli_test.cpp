@@ -207,3 +207,69 @@ TEST_F(HostileInput, JsonOutputSurvivesNamesThatAreNotUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes a terminal would act on: C0 controls but line feed, DEL, C1 controls, and bytes outside UTF-8.
+std::string rawControls(const std::string& text) {
+  std::string found;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = std::uint8_t(text[i]);
+    const bool c1 = byte == 0xc2 && i + 1 < text.size() && std::uint8_t(text[i + 1]) <= 0x9f;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7f || c1 || byte == 0xff) found += std::to_string(i) + " ";
+  }
+  return found;
+}
+
+// A file's name in any text output is escaped as a map's is: headings, the summary table, messages,
+// the line that names what was written.
+TEST_F(HostileInput, FileNamesWithTerminalControlsAreShownEscaped) {
+  const std::string name = "a\x1b]0;title\x07" "b\x1b[2J" "c\x7f" "d\xc2\x9b" "e\xff.lwo";
+  const std::string shown = "a\\x1b]0;title\\x07b\\x1b[2Jc\\x7fd\\xc2\\x9be\\xff.lwo";
+  const std::string object = save(name, sharedNumberObject()).string();
+  const std::string missing = path("gone\x1b[2J.lwo").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> told;  // each in the output, dir_ before it
+  };
+  const Case cases[] = {
+      {{"info", object, missing}, {"/" + shown + " ==\n", "/gone\\x1b[2J.lwo: cannot open", "/" + shown + "  done"}},
+      {{"falloff", object, "--fg", "1", "--weight-map", "W", "-o", path(name + ".out").string()},
+       {"wrote " + dir_.string() + "/" + shown + ".out"}},
+      {{"info", missing}, {"/gone\\x1b[2J.lwo: cannot open"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + std::to_string(c.arguments.size()));
+    const Outcome ran = run(c.arguments);
+    const std::string both = ran.out + ran.err;
+    EXPECT_EQ(rawControls(both), "") << both;
+    for (const std::string& told : c.told) EXPECT_NE(both.find(told), std::string::npos) << told << "\n" << both;
+  }
+  // The summary's columns line up on the names as shown.
+  const Outcome batch = run({"info", object, object});
+  const std::size_t header = batch.out.find("object "), row = batch.out.rfind(dir_.string() + "/" + shown);
+  ASSERT_NE(row, std::string::npos) << batch.out;
+  EXPECT_EQ(batch.out.find("outcome", header) - header, batch.out.find("done", row) - row) << batch.out;
+}
+
+// JSON carries no control character raw, DEL and C1 from a UTF-8 name neither; the text reads back.
+TEST_F(HostileInput, JsonHoldsNoRawControlCharacters) {
+  mesh::Object object = sharedNumberObject();
+  const std::string name = "W\x7f\xc2\x85\xc2\x9b\x1b[2J";
+  object.addMap(typeCode("WGHT"), name, 1).set(0, std::array<float, 1>{0.5f}.data());
+  const std::string input = save("controls.lwo", object).string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"info", input, "--json"}, {"info", input, input, "--json"},
+        {"falloff", input, "--fg", "1", "--weight-map", name, "--json"}}) {
+    SCOPED_TRACE(arguments[0] + " " + std::to_string(arguments.size()));
+    const Outcome ran = run(arguments);
+    EXPECT_EQ(ran.status, success) << ran.err;
+    EXPECT_EQ(rawControls(ran.out), "") << ran.out;
+    for (const char* escape : {"\\u007f", "\\u0085", "\\u009b", "\\u001b"})
+      EXPECT_NE(ran.out.find(escape), std::string::npos) << escape;
+    const std::string first = ran.out.substr(0, arguments.size() == 4 ? ran.out.find('\n') : std::string::npos);
+    EXPECT_NE(nlohmann::json::parse(first).dump().find(nlohmann::json(name).dump()), std::string::npos);
+  }
+}
+
+}  // namespace
