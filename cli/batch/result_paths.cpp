@@ -64,6 +64,11 @@ std::vector<std::optional<std::string>> resultsOf(const std::vector<std::string>
     return {output};
   }
   std::error_code error;
+  // Without its separator: "afile/" is no path at all where afile is a file.
+  std::string named = *output;
+  while (named.size() > 1 && endsInSeparator(named)) named.pop_back();
+  if (fs::exists(fs::status(pathOfUtf8(named), error)) && !fs::is_directory(pathOfUtf8(*output), error))
+    throw lwo::IoError(*output, named + " is a file, not a folder", lwo::Fault::refused);
   if (!fs::is_directory(pathOfUtf8(*output), error))
     throw lwo::IoError(*output, "is no folder to write the results in: make it first", lwo::Fault::refused);
   const std::string folder = endsInSeparator(*output) ? *output : *output + "/";

@@ -228,6 +228,7 @@ void read(Run& run, const std::string& modulePath) {
     addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
     run.names = nameReading(run.names.asked, names);
     if (options.from) {
+      checkHasLayers(run.loaded.object);  // before the source's layers would make the first of them its foreground
       lwo::LoadedObject read;
       if (run.batch.source == nullptr) {
         run.progress.phase("reading " + fileInPhase(shownObject(*options.from)));

@@ -273,3 +273,44 @@ TEST_F(HostileInput, JsonHoldsNoRawControlCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run says it cannot do names what is true, and its way out works.
+TEST_F(HostileInput, MessagesNameWhatIsTrue) {
+  mesh::Object target;  // one layer, three points away from the source's
+  target.layers.push_back({0, 0, {}, "Target", std::nullopt});
+  for (int i = 0; i < 3; ++i) target.points.push_back({{double(i), 5, 0}, 0, false});
+  mesh::Object pointsOnly = target;  // a source with points and no polygon
+  for (mesh::Point& point : pointsOnly.points) point.position.y = 0;
+  pointsOnly.addMap(typeCode("WGHT"), "W", 1).set(0, std::array<float, 1>{0.5f}.data());
+  mesh::Object noLayers;
+  const auto layerless = lwo::writeNewObject(noLayers, {}, {lwo::Format::lwo3});
+  std::ofstream(path("layerless.lwo"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(layerless.data()), std::streamsize(layerless.size()));
+  std::ofstream(path("afile")) << "not a folder";
+  const std::string targetFile = save("target.lwo", target).string(), source = save("points.lwo", pointsOnly).string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string told;
+    const char* wrong;  // what it once said
+  };
+  const Case cases[] = {
+      {{"transfer", targetFile, "--from", source, "--choose", "all", "--sample", "surface"},
+       "the source has no polygons to sample; give one with polygons or pair points with --tolerance", "--max-distance"},
+      {{"transfer", path("layerless.lwo").string(), "--from", source, "--choose", "all"},
+       "brackwen: the object has no layers\n", "foreground and the background"},
+      {{"normalize", targetFile, "--choose", "all", "-o", path("afile").string() + "/"},
+       "brackwen: " + path("afile").string() + "/: " + path("afile").string() + " is a file, not a folder\n",
+       "make it first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    const Outcome ran = run(c.arguments);
+    const std::string both = ran.out + ran.err;
+    EXPECT_NE(both.find(c.told), std::string::npos) << both;
+    EXPECT_EQ(both.find(c.wrong), std::string::npos) << both;
+  }
+}
+
+}  // namespace
