@@ -30,6 +30,7 @@
 #include "cli/system/platform.h"
 #include "cli/system/terminal_check.h"
 #include "cli/system/utf8_paths.h"
+#include "lwo/file_io.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
 #include "modeler/terminal_device.h"
@@ -62,7 +63,9 @@ struct ModuleUnloadable : std::runtime_error {
 
 modeler::LoadedModule openModule(const std::string& path) {
   try {
-    return modeler::LoadedModule::open(moduleFile(path));
+    const std::string file = moduleFile(path);
+    lwo::refusePlantedLinks(file);
+    return modeler::LoadedModule::open(file);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& failure) {

@@ -179,7 +179,9 @@ void read(Run& run, const std::string& modulePath) {
     throw RunFailure::of(failure);
   }
   try {
-    run.module.emplace(modeler::LoadedModule::open(moduleFile(modulePath)));
+    const std::string file = moduleFile(modulePath);
+    lwo::refusePlantedLinks(file);
+    run.module.emplace(modeler::LoadedModule::open(file));
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {

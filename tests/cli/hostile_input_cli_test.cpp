@@ -314,3 +314,55 @@ TEST_F(HostileInput, MessagesNameWhatIsTrue) {
 }
 
 }  // namespace
+
+namespace {
+
+// As root, another user's link in a sticky folder all may write is followed nowhere on any path the
+// command line opens: as a folder on the way (to another folder, to ".."), reading as writing.
+TEST_F(HostileInput, AStrangersLinkInAStickyFolderLeadsNowhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a link to another user";
+  const std::string example = std::string(BRACKWEN_SOURCE_DIR) + "/examples/arm.lwo";
+  fs::create_directories(path("private"));
+  fs::create_directories(path("shared"));
+  ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+  fs::copy_file(example, path("private/a.lwo"));
+  fs::copy_file(fs::path(BRACKWEN_CLI_FILE).parent_path() / "Brackwen.p", path("private/Brackwen.p"));
+  for (const auto& [link, names] : {std::pair{"shared/dir", path("private").string()}, {"shared/up", ".."}}) {
+    fs::create_symlink(names, path(link));
+    ASSERT_EQ(::lchown(path(link).c_str(), 65534, 65534), 0);
+  }
+  const std::string through = path("shared/dir").string(), up = path("shared/up").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string link;  // the link refused
+  };
+  const Case cases[] = {
+      {{"info", through + "/a.lwo"}, fileError, through},
+      {{"transfer", example, "--fg", "2", "--from", through + "/a.lwo", "--choose", "all"}, fileError, through},
+      {{"normalize", example, "--fg", "2", "--choose", "all", "-o", through + "/b.lwo"}, fileError, through},
+      {{"normalize", example, "--fg", "2", "--choose", "all", "-o", up + "/shared/../c.lwo"}, fileError, up},
+      {{"normalize", example, std::string(BRACKWEN_SOURCE_DIR) + "/examples/arm-lwo3.lwo", "--fg", "2", "--choose", "all",
+        "-o", through + "/"},
+       fileError,
+       through},
+      {{"normalize", through + "/a.lwo", "--fg", "2", "--choose", "all", "--in-place"}, fileError, through},
+      {{"servers", "--module", through + "/Brackwen.p"}, 4, through},
+      {{"info", example, "--module", through + "/Brackwen.p"}, success, ""},  // info loads no module
+      {{"normalize", example, "--fg", "2", "--choose", "all", "--module", through + "/Brackwen.p"}, 4, through},
+  };
+  const std::string before = clitest::readText(path("private/a.lwo"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    const Outcome ran = run(c.arguments);
+    EXPECT_EQ(ran.status, c.status) << ran.err;
+    if (!c.link.empty()) {
+      EXPECT_NE(ran.err.find("leads through the symlink " + c.link + ", which is owned by "), std::string::npos)
+          << ran.err;
+    }
+  }
+  EXPECT_EQ(clitest::readText(path("private/a.lwo")), before);
+  for (const char* never : {"private/b.lwo", "c.lwo", "private/arm.lwo", "private/arm-lwo3.lwo"}) EXPECT_FALSE(fs::exists(path(never))) << never;
+}
+
+}  // namespace
