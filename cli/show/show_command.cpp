@@ -158,11 +158,12 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
 }
 
 int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
-                   std::FILE* progressTerminal) {
+                   std::FILE* progressTerminal, ObjectEnd* ended) {
   Progress progress(progressTerminal);
   auto fail = [&](const std::string& what, int status, const char* code) {
     progress.hold();
     err << "brackwen: " << what << "\n";
+    if (ended != nullptr) *ended = {status, nullptr, std::nullopt, what, code};
     if (json) {
       nlohmann::json report = failureReport("show", status, what, code);
       putText(report, "object", options.object);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/exit_status.h"
 #include "cli/options/map_words.h"
 #include "cli/options/option_tables.h"
 #include "cli/show/layout.h"
@@ -43,8 +44,8 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress = nullptr);
 // The exit status: 0 written, 2 usage error, 3 an object unreadable or the
 // picture unwritable; with json, the report of docs/report.md on out.
 // progress: where to show the progress of a long run (see system/progress.h);
-// null: nowhere.
+// null: nowhere. A failure's text and code also into ended, when given.
 int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
-                   std::FILE* progress = nullptr);
+                   std::FILE* progress = nullptr, ObjectEnd* ended = nullptr);
 
 }  // namespace cli
