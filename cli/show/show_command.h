@@ -12,6 +12,7 @@
 #include "cli/options/map_words.h"
 #include "cli/options/option_tables.h"
 #include "cli/show/layout.h"
+#include "cli/show/map_picture.h"
 #include "cli/show/scene.h"
 
 namespace cli {
@@ -34,6 +35,9 @@ struct ShowPicture {
   std::vector<std::string> warnings;
   MapRef map;         // the map drawn, as the first object that has it names it
   NameReading names;  // how that object's names read
+  // The map holds no value on the layers drawn: why, and nothing is drawn.
+  std::optional<std::string> nothingDone;
+  std::optional<picture::DifferenceFigures> difference;  // a weight map's, with --compare
 };
 class Progress;
 
