@@ -180,6 +180,17 @@ void addCommands(CLI::App& app, CommandLine& line) {
                        "with --sample surface: leave points farther than this from the source's surface without a "
                        "partner (in --unmatched-set)")
       ->check(givenNumber("a distance in object units, e.g. 0.05"));
+  transfer->add_flag("--inpaint", runOptions.inpaint,
+                     "with --sample surface: trust a sampled value only where the source's surface is near "
+                     "(--max-distance, default 5 % of its diagonal) and faces the same way (--max-angle), and fill "
+                     "in the others smoothly over the target from the trusted ones");
+  transfer->add_option("--max-angle", runOptions.maxAngle,
+                       "with --inpaint: the most a point's normal may turn from the source's there, in degrees "
+                       "(default 30; a normal facing the other way counts as its opposite)")
+      ->check(givenNumber("an angle in degrees, e.g. 30"));
+  transfer->add_option("--smooth-inpainted", runOptions.smoothInpainted,
+                       "with --inpaint: smoothing steps over the filled-in points and their neighbours (default 0)")
+      ->check(givenNumber("a count of steps, e.g. 3"));
   transfer->add_flag("--add-missing-uvs,!--no-add-missing-uvs", runOptions.addMissingUvs,
                      "(the default) let chosen UV maps reach points and polygons that have no value of them yet, "
                      "seams included, values the copy cannot carry aside; --no-add-missing-uvs: UVs are only "

@@ -84,7 +84,12 @@ lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadPro
 }
 
 PairingChoice pairingChoiceOf(const RunOptions& options) {
-  return {options.tolerance, options.sample == "surface", options.maxDistance};
+  PairingChoice choice{options.tolerance, options.sample == "surface", options.maxDistance, std::nullopt,
+                       options.maxAngle.has_value() || options.smoothInpainted.has_value()};
+  if (options.inpaint)
+    choice.inpaint = InpaintChoice{options.maxDistance, options.maxAngle.value_or(defaultMaxAngle),
+                                   options.smoothInpainted.value_or(0)};
+  return choice;
 }
 
 // The share of the source read so far, kept while the target's reading is

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/options/exit_status.h"
+#include "cli/transfer/inpainting.h"
 #include "cli/transfer/nearest_points.h"
 #include "cli/transfer/space_curve.h"
 #include "cli/transfer/surface_index.h"
@@ -94,6 +95,22 @@ class Samples {
       room = std::min(room, squaredDistance(hit.at.point, a + t * ab));
     }
     edgeRoom_.push_back(float(std::sqrt(room)));
+  }
+  // Keeps the places whose flag is set, in their order.
+  void keepOnly(std::span<const std::uint8_t> keep) {
+    std::size_t kept = 0, weightsKept = 0;
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      if (!keep[k]) continue;
+      const std::span<const float> own = weights(k);
+      std::copy(own.begin(), own.end(), weights_.begin() + std::ptrdiff_t(weightsKept));
+      places_[kept] = {places_[k].polygon, std::uint32_t(weightsKept)};
+      edgeRoom_[kept] = edgeRoom_[k];
+      weightsKept += own.size();
+      ++kept;
+    }
+    places_.resize(kept);
+    edgeRoom_.resize(kept);
+    weights_.resize(weightsKept);
   }
   // How far the place lies from its polygon's edges.
   float edgeRoom(std::size_t k) const { return edgeRoom_[k]; }
@@ -472,6 +489,64 @@ bool surveyedWithout(const Object& object, const Pairing& pairing, const Sampled
   return true;
 }
 
+// The trust of each sampled point, and the fill over the target: the
+// points of parts it cannot fill are taken out of the sampled ones (found
+// cleared), to be left without a partner.
+Inpainting trustSampled(const Object& object, Pairing& pairing, const SurfaceIndex& index, const InpaintChoice& choice,
+                        SampledPoints& sampled, std::span<const std::uint32_t> alone, std::vector<std::uint8_t>& found) {
+  const std::vector<Position> normals = pointNormals(index.points(), index.polygons());
+  std::vector<Position> surfaceNormals(sampled.selected.size(), Position{0, 0, 0});
+  for (std::size_t t = 0; t < sampled.selected.size(); ++t) {
+    const std::span<const std::uint32_t> corners = index.polygons().of(sampled.places.polygon(t));
+    const std::span<const float> weights = sampled.places.weights(t);
+    for (std::size_t k = 0; k < corners.size(); ++k)
+      surfaceNormals[t] = surfaceNormals[t] + double(weights[k]) * normals[corners[k]];
+  }
+  InpaintFigures figures;
+  figures.maxDistance = choice.maxDistance ? *choice.maxDistance : trustShare * pairing.backgroundDiagonal;
+  figures.maxAngle = choice.maxAngle;
+  figures.smoothSteps = choice.smoothSteps;
+  Inpainting inpainting(object, pairing, sampled.selected, sampled.distances, surfaceNormals, figures.maxDistance,
+                        figures.maxAngle);
+  std::vector<std::uint8_t> keep(sampled.selected.size(), 1);
+  for (std::size_t t = 0; t < sampled.selected.size(); ++t) {
+    switch (inpainting.trust()[t]) {
+      case Trust::trusted:
+        ++figures.trusted;
+        continue;
+      case Trust::tooFar:
+        ++figures.tooFar;
+        break;
+      case Trust::facingAway:
+        ++figures.facingAway;
+        break;
+    }
+    if (inpainting.filled()[t]) ++figures.inpainted;
+    else keep[t] = 0;
+  }
+  for (const std::vector<std::uint32_t>& part : inpainting.unreachedParts())
+    figures.unpairedParts.push_back({part.front(), part.size()});
+  if (std::find(keep.begin(), keep.end(), 0) != keep.end()) {
+    std::vector<std::uint32_t> left(pairing.foreground.size(), noPoint);  // per selected point: its place in alone
+    for (std::size_t k = 0; k < alone.size(); ++k) left[alone[k]] = std::uint32_t(k);
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < keep.size(); ++t) {
+      if (!keep[t]) {
+        found[left[sampled.selected[t]]] = 0;
+        continue;
+      }
+      sampled.selected[kept] = sampled.selected[t];
+      sampled.distances[kept] = sampled.distances[t];
+      ++kept;
+    }
+    sampled.selected.resize(kept);
+    sampled.distances.resize(kept);
+    sampled.places.keepOnly(keep);
+  }
+  pairing.inpainting = std::move(figures);
+  return inpainting;
+}
+
 }  // namespace
 
 unsigned samplingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
@@ -482,9 +557,12 @@ void checkMaxDistance(double distance) {
                      "source's surface are left without a partner");
 }
 
-Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer) {
+Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer,
+                        const std::optional<InpaintChoice>& inpaint) {
   Pairing pairing = gatherPoints(object);
   pairing.sampling = true;
+  // With --inpaint the distance bounds the trust, not the sampling: every point takes its sampled UVs.
+  if (inpaint) maxDistance.reset();
   pairing.maxDistance = maxDistance;
   pairing.partners.resize(pairing.foreground.size());
   std::vector<std::uint32_t> alone;
@@ -524,6 +602,8 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
       sampled.distances.push_back(std::sqrt(hit.squared));
       sampled.places.add(*surface.index, hit);
     });
+    std::optional<Inpainting> inpainting;
+    if (inpaint) inpainting.emplace(trustSampled(object, pairing, *surface.index, *inpaint, sampled, alone, found));
     // The others are told with their nearest background point, as without sampling.
     std::vector<std::uint32_t> left;
     std::vector<Position> leftAt;
@@ -544,6 +624,8 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
     std::vector<std::uint8_t>().swap(found);
     releasePositions(pairing);
     if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer).build();
+    if (inpainting && layer.before)
+      inpainting->fillMaps(object, pairing, sampled.selected, std::uint32_t(layer.before->points), inpaint->smoothSteps);
   }
   countPartners(pairing);
   return pairing;

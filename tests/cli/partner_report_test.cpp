@@ -81,6 +81,7 @@ TEST(PartnerReport, TellsAScriptTheSameFigures) {
                                   {"maxDistance", nullptr},
                                   {"beyondMaxDistance", 0},
                                   {"farSampled", 0},
+                                  {"inpainting", nullptr},
                                   {"samplingWarning", nullptr},
                                   {"unreachable", 0}}));
   cli::Pairing plain;
