@@ -178,8 +178,10 @@ void addCommands(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"surface"}));
   transfer->add_option("--max-distance", runOptions.maxDistance,
                        "with --sample surface: leave points farther than this from the source's surface without a "
-                       "partner (in --unmatched-set)")
-      ->check(givenNumber("a distance in object units, e.g. 0.05"));
+                       "partner (in --unmatched-set); default 5 % of the source's diagonal, none: no bound; with "
+                       "--inpaint: trust no sampled value farther, filling those in")
+      ->check(givenNumber("a distance in object units, e.g. 0.05, or none"))
+      ->transform(CLI::Transformer(std::map<std::string, std::string>{{"none", "inf"}}));
   transfer->add_flag("--inpaint", runOptions.inpaint,
                      "with --sample surface: trust a sampled value only where the source's surface is near "
                      "(--max-distance, default 5 % of its diagonal) and faces the same way (--max-angle), and fill "

@@ -3,7 +3,7 @@
 //
 // A selected point with an exact partner is trusted. A sampled point is
 // trusted when the surface lies within the trust distance (--max-distance;
-// by default trustShare of the source's diagonal) and its normal and the
+// by default defaultSampleShare of the source's diagonal, pairing.h) and its normal and the
 // surface's there lie within --max-angle degrees of each other as lines: a
 // normal facing the other way counts as its opposite, so that an inside-out
 // shell is trusted. The target point's normal is the area-weighted sum of
@@ -44,13 +44,11 @@
 
 namespace cli {
 
-// The trust distance without --max-distance, as a share of the source's diagonal.
-inline constexpr double trustShare = 0.05;
 inline constexpr double defaultMaxAngle = 30;
 inline constexpr double smoothingFactor = 0.5;
 
 struct InpaintChoice {
-  std::optional<double> maxDistance;  // none: trustShare of the source's diagonal
+  std::optional<double> maxDistance;  // none: defaultSampleShare of the source's diagonal; infinity: no bound
   double maxAngle = defaultMaxAngle;  // degrees
   int smoothSteps = 0;
 };

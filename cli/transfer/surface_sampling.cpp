@@ -503,7 +503,7 @@ Inpainting trustSampled(const Object& object, Pairing& pairing, const SurfaceInd
       surfaceNormals[t] = surfaceNormals[t] + double(weights[k]) * normals[corners[k]];
   }
   InpaintFigures figures;
-  figures.maxDistance = choice.maxDistance ? *choice.maxDistance : trustShare * pairing.backgroundDiagonal;
+  figures.maxDistance = choice.maxDistance ? *choice.maxDistance : defaultSampleShare * pairing.backgroundDiagonal;
   figures.maxAngle = choice.maxAngle;
   figures.smoothSteps = choice.smoothSteps;
   Inpainting inpainting(object, pairing, sampled.selected, sampled.distances, surfaceNormals, figures.maxDistance,
@@ -553,8 +553,8 @@ unsigned samplingThreads() { return std::clamp(std::thread::hardware_concurrency
 
 void checkMaxDistance(double distance) {
   if (!(distance > 0))
-    throw UsageError("--max-distance takes a distance in object units, more than 0: points sampled farther from the "
-                     "source's surface are left without a partner");
+    throw UsageError("--max-distance takes a distance in object units, more than 0, or none: points sampled farther "
+                     "from the source's surface are left without a partner (none: at any distance they are sampled)");
 }
 
 Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer,
@@ -563,6 +563,9 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   pairing.sampling = true;
   // With --inpaint the distance bounds the trust, not the sampling: every point takes its sampled UVs.
   if (inpaint) maxDistance.reset();
+  pairing.maxDistanceByDefault = !maxDistance && !inpaint;
+  if (!maxDistance && !inpaint) maxDistance = defaultSampleShare * pairing.backgroundDiagonal;
+  else if (maxDistance && std::isinf(*maxDistance)) maxDistance.reset();
   pairing.maxDistance = maxDistance;
   pairing.partners.resize(pairing.foreground.size());
   std::vector<std::uint32_t> alone;
@@ -616,7 +619,10 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
       const std::vector<Nearest> nearest = NearestPoints(pairing.backgroundPositions).nearestOfEach(leftAt);
       for (std::size_t k = 0; k < left.size(); ++k)
         pairing.partners[left[k]] = {PartnerKind::none, nearest[k].index, nearest[k].distance};
-      if (maxDistance && pairing.surfacePolygons > 0) pairing.beyondMaxDistance = left.size();
+      if (maxDistance && pairing.surfacePolygons > 0) {
+        pairing.beyondMaxDistance = left.size();
+        for (std::uint32_t i : left) pairing.beyondMaxDistancePoints.push_back(pairing.foreground[i]);
+      }
     }
     // The layer is built from the object's own positions: the copies and the queries go first.
     std::vector<std::uint32_t>().swap(alone);

@@ -92,7 +92,7 @@ bool overHole(const mesh::Vec3& at) { return at.x > 3 && at.x < 6 && at.y > 3 &&
 
 TEST_F(Inpaint, PointsOverAHoleAreFilledInByEachMapsRule) {
   const mesh::Object body = holedBody(), garment = garmentOverHole();
-  const Outcome plain = transfer(garment, body, {});
+  const Outcome plain = transfer(garment, body, {"--max-distance", "none"});
   ASSERT_EQ(plain.status, success) << plain.err;
   const mesh::Object sampled = result();
   const Outcome run = transfer(garment, body, {"--inpaint", "--max-distance", "0.05"});
