@@ -180,6 +180,32 @@ class MapSampler {
     });
   }
 
+  // Whether the point holds a per-polygon value of the map.
+  bool onPolygons(std::uint32_t point) const { return onPolygons_[point] != 0; }
+
+  // Whether the map has a seam between surface polygons a and b: a point of
+  // both with a different value on each; for polygons that share no point,
+  // a per-polygon value on either.
+  bool seamBetween(std::uint32_t a, std::uint32_t b) const {
+    const std::span<const std::uint32_t> ofA = surface_.index->polygons().of(a), ofB = surface_.index->polygons().of(b);
+    const std::uint32_t polygonA = surface_.objectPolygon[a], polygonB = surface_.objectPolygon[b];
+    bool shared = false, anyOnPolygons = false;
+    float onA[2], onB[2];
+    for (std::uint32_t corner : ofA) {
+      const std::uint32_t point = surface_.objectPoint[corner];
+      anyOnPolygons = anyOnPolygons || onPolygons_[point] != 0;
+      if (std::find(ofB.begin(), ofB.end(), corner) == ofB.end()) continue;
+      shared = true;
+      if (onPolygons_[point] == 0) continue;
+      const bool heldA = map_.getOnPolygon(point, polygonA, onA) || map_.get(point, onA);
+      const bool heldB = map_.getOnPolygon(point, polygonB, onB) || map_.get(point, onB);
+      if (heldA != heldB || (heldA && !std::equal(onA, onA + 2, onB))) return true;
+    }
+    if (shared) return false;
+    for (std::uint32_t corner : ofB) anyOnPolygons = anyOnPolygons || onPolygons_[surface_.objectPoint[corner]] != 0;
+    return anyOnPolygons;
+  }
+
   // The value at a place on surface polygon `polygon`; false for none.
   bool at(std::uint32_t polygon, std::span<const float> weights, float* out) const {
     const std::span<const std::uint32_t> corners = surface_.index->polygons().of(polygon);
@@ -292,8 +318,15 @@ class LayerBuilder {
     object_.layers.push_back({number, 0, {}, "", std::nullopt, mesh::LayerRole::background});
 
     tempOf_.assign(tempBase_, noPoint);
-    for (std::size_t i = 0; i < pairing_.partners.size(); ++i)
-      if (pairing_.partners[i].kind == PartnerKind::none) tempOf_[pairing_.foreground[i]] = staysUnpaired;
+    for (std::size_t i = 0; i < pairing_.partners.size(); ++i) {
+      const PointPartner& partner = pairing_.partners[i];
+      if (partner.kind == PartnerKind::none) tempOf_[pairing_.foreground[i]] = staysUnpaired;
+      // A copy's corner at a point with an exact partner is the partner itself,
+      // so that the copy is one of the partner's polygons, through which the
+      // module gives the point the partner's UV when none of the source's own
+      // polygons pairs with its polygon.
+      if (partner.kind == PartnerKind::exact) tempOf_[pairing_.foreground[i]] = pairing_.background[partner.background];
+    }
     for (std::size_t t = 0; t < sampled_.selected.size(); ++t)
       tempOf_[pairing_.foreground[sampled_.selected[t]]] = tempBase_ + std::uint32_t(t);
 
@@ -428,7 +461,12 @@ class LayerBuilder {
       }
     }
     std::vector<MapSampler> samplers;
-    for (VertexMap* map : uvMaps) samplers.emplace_back(object_, surface_, *map, Rule::uv);
+    std::vector<std::size_t> seamed;  // the maps with per-polygon values: a source without them has no seam
+    for (VertexMap* map : uvMaps) {
+      if (map->polygonValueCount() > 0) seamed.push_back(samplers.size());
+      samplers.emplace_back(object_, surface_, *map, Rule::uv);
+    }
+    if (seamed.empty()) return;
     const SurfaceIndex& index = *surface_.index;
     std::vector<double> weights;
     std::vector<float> narrow;
@@ -440,10 +478,46 @@ class LayerBuilder {
       const SurfaceHit there = index.nearestOn(hit.polygon, corner.point);
       Samples::weightsAt(index, there, index.polygons().of(there.polygon), weights);
       narrow.assign(weights.begin(), weights.end());
-      for (std::size_t m = 0; m < uvMaps.size(); ++m) {
+      for (std::size_t m : seamed) {
+        if (!samplers[m].seamBetween(own, there.polygon)) continue;
         if (!samplers[m].at(there.polygon, narrow, value)) continue;
         if (uvMaps[m]->get(corner.temp, pointValue) && sameBits(pointValue, value, 2)) continue;
         uvMaps[m]->setOnPolygon(corner.temp, corner.copy, value);
+      }
+    }
+    setExactCornerValues(uvMaps, samplers, seamed);
+  }
+
+  // A copy's corner at an exact partner on a seam of the source takes the
+  // partner's value on the source polygon its point moved into the copy picks,
+  // where that differs from the partner's own.
+  void setExactCornerValues(const std::vector<VertexMap*>& uvMaps, const std::vector<MapSampler>& samplers,
+                            const std::vector<std::size_t>& seamed) {
+    const SurfaceIndex& index = *surface_.index;
+    std::vector<float> weights;
+    float value[2], pointValue[2];
+    for (std::size_t c = 0; c < copied_.size(); ++c) {
+      const auto copy = std::uint32_t(copyBase_ + c);
+      const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
+      Position centre{0, 0, 0};
+      for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
+      centre = (1.0 / double(around.size())) * centre;
+      for (std::uint32_t corner : around) {
+        if (corner >= tempBase_) continue;  // a sampled point or a twin
+        const Position& at = object_.points[corner].position;
+        const SurfaceHit hit = index.nearest(at + intoPolygon * (centre - at));
+        if (!hit.found()) continue;
+        const std::span<const std::uint32_t> on = index.polygons().of(hit.polygon);
+        weights.assign(on.size(), 0.0f);
+        bool cornerOfIt = false;
+        for (std::size_t k = 0; k < on.size(); ++k)
+          if (surface_.objectPoint[on[k]] == corner) weights[k] = 1, cornerOfIt = true;
+        if (!cornerOfIt) continue;
+        for (std::size_t m : seamed) {
+          if (!samplers[m].onPolygons(corner) || !samplers[m].at(hit.polygon, weights, value)) continue;
+          if (uvMaps[m]->get(corner, pointValue) && sameBits(pointValue, value, 2)) continue;
+          uvMaps[m]->setOnPolygon(corner, copy, value);
+        }
       }
     }
   }
