@@ -413,7 +413,8 @@ TEST_F(SampleSurface, PerPolygonUvsAreWrittenOnlyAtTheSourcesSeams) {
       SCOPED_TRACE(more.empty() ? "plain" : "inpainted");
       const Outcome run = sample(garment, body, more);
       ASSERT_EQ(run.status, success) << run.err;
-      const mesh::VertexMap& uv = *result().findMap(typeCode("TXUV"), "UV");
+      const mesh::Object written = result();
+      const mesh::VertexMap& uv = *written.findMap(typeCode("TXUV"), "UV");
       if (!seam) {
         EXPECT_EQ(uv.polygonValueCount(), 0u);
         continue;
