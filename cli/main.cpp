@@ -17,6 +17,7 @@
 #include "cli/batch/batch.h"
 #include "cli/batch/result_paths.h"
 #include "cli/info/object_info.h"
+#include "cli/options/commands.h"
 #include "cli/options/exit_status.h"
 #include "cli/options/help.h"
 #include "cli/options/json_report.h"
@@ -60,9 +61,9 @@ struct ModuleUnloadable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-modeler::LoadedModule openModule(const std::string& path) {
+modeler::LoadedModule openModule(const std::string& path, std::string_view fileName = moduleFileName) {
   try {
-    return modeler::LoadedModule::open(moduleFile(path));
+    return modeler::LoadedModule::open(moduleFile(path, fileName));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& failure) {
@@ -120,8 +121,13 @@ int runObjects(const CommandLine& line, const std::string& command, const std::v
   };
   auto guardedRun = [&](std::size_t index, const ObjectStreams& streams) {
     ObjectEnd end;
+    const Telling tell = telling(streams.out, streams.err, line.objects[index]);
     end.status = guarded([&] { return (end = one(line.objects[index], outputs[index], streams)).status; },
-                         telling(streams.out, streams.err, line.objects[index]));
+                         [&](const Failure& failure) {
+                           end.error = failure.text;
+                           end.errorCode = failure.code;
+                           return tell(failure);
+                         });
     return end;
   };
   if (line.objects.size() == 1) {
@@ -169,7 +175,8 @@ int runServer(CommandLine& line, const std::string& server, std::FILE* progress)
   // does: a module that cannot be loaded fails the batch once, and each
   // run's loading finds the file mapped already.
   std::optional<modeler::LoadedModule> module;
-  if (batch) module.emplace(openModule(line.modulePath));
+  const CommandRecord* record = commandOfServer(server);
+  if (batch) module.emplace(openModule(line.modulePath, record != nullptr ? record->moduleFile : moduleFileName));
   std::optional<lwo::LoadedObject> source;
   if (batch && options.from) source.emplace(sharedSource(*options.from));
   return runObjects(line, options.command, outputs, progress,
@@ -264,7 +271,9 @@ int main(int argc, char** argv) {
           detail.names = line.infoNames;
           return runObjects(line, "info", resultsOf(line.objects, std::nullopt, false), progress,
                             [&](const std::string& object, const std::optional<std::string>&, const ObjectStreams& to) {
-                              return ObjectEnd{runInfoCommand(object, json, detail, to.progress, to.out, to.err), nullptr, std::nullopt};
+                              ObjectEnd end;
+                              end.status = runInfoCommand(object, json, detail, to.progress, to.out, to.err, &end);
+                              return end;
                             });
         }
         if (*line.servers) return listServers(line.modulePath, json);
@@ -275,17 +284,19 @@ int main(int argc, char** argv) {
                               ShowOptions own = options;
                               own.object = object;
                               own.output = output;
-                              const int status = runShowCommand(own, json, to.out, to.err, to.progress);
-                              return ObjectEnd{status, nullptr, status == exitSuccess ? output : std::nullopt};
+                              ObjectEnd end;
+                              end.status = runShowCommand(own, json, to.out, to.err, to.progress, &end);
+                              if (end.status == exitSuccess) end.written = output;
+                              return end;
                             });
         }
         line.runOptions.json = json;
         std::string server = line.server;
-        if (*line.falloff) server = "SetWgtByDist";
-        if (*line.transfer) server = "Brackwen";
-        if (*line.normalize) server = "NormalizeWghtMap";
-        for (const CLI::App* chosen : {line.falloff, line.transfer, line.normalize})
-          if (*chosen) line.runOptions.command = chosen->get_name();
+        for (std::size_t i = 0; i < line.moduleCommands.size(); ++i) {
+          if (!*line.moduleCommands[i]) continue;
+          server = moduleCommands()[i].server;
+          line.runOptions.command = moduleCommands()[i].word;
+        }
         return runServer(line, server, progress);
       },
       reportFailure);
