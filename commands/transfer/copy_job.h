@@ -22,7 +22,7 @@ struct CopyJob {
   int32_t matchedCount;
   // One map's partner values, read ahead of the writes, per selected point.
   struct PartnerValue* partnerValues;
-  const struct UvLists* uvLists;  // for the UV group: what it keeps of the incidence lists
+  struct UvLists* uvLists;  // for the UV group: what it keeps of the incidence lists, let go as it goes
 };
 
 // Every type the copy reads has at most this many components.

@@ -137,6 +137,7 @@ struct UvPairing {
   LWPntID* pPartners;             // per corner of P: its partner, when it is a matched selected point
   const PointSlot** cornerSlots;  // per corner of P: its slot, when it is a selected point
   RunCandidates* candidates;      // the long background run in hand
+  bool* refused;                  // set when the candidates' memory was not obtained
 };
 
 int32_t runLength(IncidenceRun run) { return run.end - run.start; }
@@ -168,15 +169,21 @@ int32_t firstPairing(const UvPairing& pairing, int32_t count, IncidenceRun bgRun
 // The same answer for a point with many polygons around it: a long
 // background run is indexed once and only the polygons that can pair are
 // tested, in run order, so that a fan costs its polygons and not their
-// square. Without memory for the index the run is scanned.
+// square. Without memory for the index the pairing stops: refused is set.
 int32_t firstPairingAround(const UvPairing& pairing, int32_t count, IncidenceRun bgRun, LWPntID partner,
                            TestedPolygon* tested, int32_t* testedCount) {
   RunCandidates* index = pairing.candidates;
   if (runLength(bgRun) <= longestScannedRun) return firstPairing(pairing, count, bgRun, tested, testedCount);
   const bool held = index->run.start == bgRun.start && index->run.end == bgRun.end;
-  if (!held && !indexRun(pairing.job->edit, pairing.bgPolygons, bgRun, partner, index))
-    return firstPairing(pairing, count, bgRun, tested, testedCount);
+  if (!held && !indexRun(pairing.job->edit, pairing.bgPolygons, bgRun, partner, index)) {
+    *pairing.refused = true;
+    return noPairing;
+  }
   const int32_t found = findCandidates(index, pairing.pCorners, count);
+  if (found < 0) {
+    *pairing.refused = true;
+    return noPairing;
+  }
   for (int32_t k = 0; k < found; ++k)
     if (pairsAt(pairing, count, index->found[k], tested, testedCount)) return index->found[k];
   return noPairing;
@@ -233,13 +240,22 @@ void prefetchEntries(const UvPairing& pairing, int32_t i) {
   prefetchForRead(&pairing.fgPolygons[pairing.runs[i].fg.start]);
 }
 
-// The background polygons the writes of point i will name, once its
-// entries' answers are at hand.
-void prefetchPairedPolygons(const UvPairing& pairing, int32_t i) {
-  if (i >= pairing.job->fgCount) return;
-  for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
-    if (pairing.pairedAt[e] >= 0) prefetchForRead(&pairing.bgPolygons[pairing.pairedAt[e]]);
+// The pairing's answers as the writes read them: the point index goes, and
+// the background polygon of each entry takes the place of its index, so
+// that the background list goes too. Null when memory is short.
+LWPolID* settlePairedPolygons(UvPairing* pairing, UvLists* lists) {
+  releaseRunCandidates(pairing->candidates);
+  heapRelease(pairing->points.slots);
+  pairing->points = PointIndex{nullptr, 0};
+  LWPolID* paired = heapArray<LWPolID>(static_cast<size_t>(lists->fgLength) + 1);
+  if (paired == nullptr) return nullptr;
+  for (int32_t e = 0; e < lists->fgLength; ++e)
+    paired[e] = pairing->pairedAt[e] >= 0 ? lists->bgPolygons[pairing->pairedAt[e]] : nullptr;
+  heapRelease(lists->bgPolygons);
+  lists->bgPolygons = nullptr;
+  return paired;
 }
+
 
 // The pairing of every entry of every matched point, in the order the copy writes them.
 void pairEveryPolygon(const UvPairing& pairing) {
@@ -247,13 +263,14 @@ void pairEveryPolygon(const UvPairing& pairing) {
   for (int32_t i = 0; i < job->fgCount; ++i) {
     prefetchEntries(pairing, i + lookAhead);
     if (job->matches[i] == nullptr) continue;
-    for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
+    for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end && !*pairing.refused; ++e)
       if (pairing.pairedAt[e] == notYetPaired) pairPolygon(pairing, e, i);
   }
 }
 
 // Copies the group's chosen entries of entryCount. False, with nothing
-// written, when its scratch memory could not be obtained.
+// written, when its scratch memory could not be obtained (part of it comes
+// once the first map is selected).
 bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   const size_t capacity = job->fgMaxPolySize > 0 ? static_cast<size_t>(job->fgMaxPolySize) : 0;
   const MapGroup* group = job->group;
@@ -264,7 +281,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
       if (group->chosen[entry] != 0) job->edit->pointVSet(job->edit->state, group->ids[entry], 0, nullptr);
     return true;
   }
-  const UvLists* lists = job->uvLists;
+  UvLists* lists = job->uvLists;
   const PointRuns* runs = lists->runs;
   const int32_t fgLength = lists->fgLength;
   // The corners of the two polygons in hand and what is known of P's; the
@@ -274,30 +291,39 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   const PointSlot** slots = heapArray<const PointSlot*>(capacity);
   int32_t* pairedAt = heapArray<int32_t>(static_cast<size_t>(fgLength) + 1);
   RunCandidates candidates = {};
-  UvPairing pairing = {job,     lists->fgPolygons, lists->bgPolygons, runs,    {nullptr, 0}, pairedAt,
-                       corners, corners + capacity, partners,         slots,   &candidates};
+  bool refused = false;
+  UvPairing pairing = {job,     lists->fgPolygons, lists->bgPolygons, runs,  {nullptr, 0}, pairedAt,
+                       corners, corners + capacity, partners,         slots, &candidates,  &refused};
   bool ready = corners != nullptr && partners != nullptr && slots != nullptr && pairedAt != nullptr;
   ready = ready && buildPointIndex(job, runs, &pairing.points);
   if (ready) {
     for (int32_t e = 0; e < fgLength; ++e) pairedAt[e] = notYetPaired;
-    bool paired = false;
+    bool settled = false;
+    LWPolID* paired = nullptr;
     for (int32_t entry = 0; entry < entryCount; ++entry) {
       if (group->chosen[entry] == 0) continue;
       job->edit->pointVSet(job->edit->state, group->ids[entry], 0, nullptr);
-      if (!paired) pairEveryPolygon(pairing);
-      paired = true;
+      if (!settled) {
+        pairEveryPolygon(pairing);
+        paired = refused ? nullptr : settlePairedPolygons(&pairing, lists);
+        settled = true;
+        ready = paired != nullptr;
+        if (!ready) break;
+      }
       readPartnerValues(job);
       for (int32_t i = 0; i < job->fgCount; ++i) {
-        prefetchEntries(pairing, i + lookAhead);
-        prefetchPairedPolygons(pairing, i + lookAhead / 2);
+        if (i + lookAhead < job->fgCount) {
+          prefetchForRead(&lists->fgPolygons[runs[i + lookAhead].fg.start]);
+          prefetchForRead(&paired[runs[i + lookAhead].fg.start]);
+        }
         if (job->matches[i] == nullptr) continue;
         const float* partnerValue = job->partnerValues[i].has != 0 ? job->partnerValues[i].values : nullptr;
         const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i], partnerValue};
         for (int32_t e = runs[i].fg.start; e < runs[i].fg.end; ++e)
-          if (pairedAt[e] >= 0)
-            writePolygonValue(job->edit, write, lists->fgPolygons[e], lists->bgPolygons[pairedAt[e]]);
+          if (paired[e] != nullptr) writePolygonValue(job->edit, write, lists->fgPolygons[e], paired[e]);
       }
     }
+    heapRelease(paired);
   }
   releaseRunCandidates(&candidates);
   heapRelease(pairing.points.slots);

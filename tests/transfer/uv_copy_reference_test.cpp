@@ -303,6 +303,29 @@ TEST(UvCopyWork, HostReadsAroundAFanGrowLinearly) {
   EXPECT_LT(large, small * 5);
 }
 
+// The index of a long run and the paired polygons come once the first map
+// is selected: refusing any request still ends the run with "err" and
+// nothing changed or held.
+TEST(UvCopyWork, EveryRefusedRequestAroundAFanEndsWithErr) {
+  std::mt19937_64 random(11);
+  const Object fan = fanObject(random, 48);
+  Modeler complete(fan);
+  ASSERT_EQ(runTransfer(complete, chooseEverything()), 0);
+  ASSERT_EQ(doneCodes(complete.journal()), (std::vector<int>{4, 0}));
+  const std::size_t requests = complete.heap().requests();
+  for (std::size_t k = 1; k <= requests; ++k) {
+    SCOPED_TRACE("refused request " + std::to_string(k) + " of " + std::to_string(requests));
+    Modeler modeler(fan);
+    modeler.heap().failRequest(k);
+    EXPECT_EQ(runTransfer(modeler, chooseEverything()), 0);
+    ASSERT_EQ(modeler.journal().messages.size(), 1u);
+    EXPECT_EQ(modeler.journal().messages[0].text, "err");
+    for (int code : doneCodes(modeler.journal())) EXPECT_EQ(code, 4);
+    EXPECT_TRUE(modeler.journal().changes.empty());
+    expectCleanEnd(modeler);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Brackwen, UvCopyReference, ::testing::Values(HostBuild{"classic", 997}, HostBuild{"fast", 998}),
                          [](const ::testing::TestParamInfo<HostBuild>& param) { return std::string(param.param.name); });
 
