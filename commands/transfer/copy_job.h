@@ -9,8 +9,8 @@
 // Only group changes between the groups.
 struct CopyJob {
   MeshEditOp* edit;  // the writing edit
-  const PointSample* fgPoints;
-  const LWPntID* matches;  // entry i: the background partner of fgPoints[i], or null
+  const LWPntID* fgIds;    // the selected points, in the order of the gathering
+  const LWPntID* matches;  // entry i: the background partner of fgIds[i], or null
   const MapGroup* group;   // the group being copied
   int32_t fgCount;
   int32_t fgMaxPolySize;

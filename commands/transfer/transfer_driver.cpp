@@ -135,9 +135,14 @@ Stop writeMaps(TransferRun* run) {
     return outOfMemory;
   }
   releaseBackgroundSamples(context);
+  LWPntID* selected = keepSelectedIdentifiers(context, fgCount);
+  if (selected == nullptr) {
+    heapRelease(partners);
+    return outOfMemory;
+  }
   CopyJob job = {};
   job.edit = context->edit;
-  job.fgPoints = context->fgPoints;
+  job.fgIds = selected;
   job.matches = context->pointIds;
   job.fgCount = run->counts.fgCount;
   job.fgMaxPolySize = context->fgMaxPolySize;
@@ -153,6 +158,7 @@ Stop writeMaps(TransferRun* run) {
   const bool copied = prepared && copyChosenGroups(&job, &context->catalog);
   releaseCopyScratch(&job);
   releaseUvLists(&uvLists);
+  heapRelease(selected);
   // Before the edit closes: keeping it is when the host applies the writes,
   // and wants its memory most.
   releaseGatheredPoints(context);

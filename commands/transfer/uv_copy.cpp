@@ -97,9 +97,9 @@ bool buildPointIndex(const CopyJob* job, const PointRuns* runs, PointIndex* tabl
   table->slots = heapZeroedArray<PointSlot>(static_cast<size_t>(table->size));
   if (table->slots == nullptr) return false;
   for (int32_t i = 0; i < job->fgCount; ++i) {
-    uint64_t at = slotOf(*table, job->fgPoints[i].id);
-    while (table->slots[at].id != nullptr && table->slots[at].id != job->fgPoints[i].id) at = nextSlot(*table, at);
-    if (table->slots[at].id == nullptr) table->slots[at] = PointSlot{job->fgPoints[i].id, job->matches[i], runs[i]};
+    uint64_t at = slotOf(*table, job->fgIds[i]);
+    while (table->slots[at].id != nullptr && table->slots[at].id != job->fgIds[i]) at = nextSlot(*table, at);
+    if (table->slots[at].id == nullptr) table->slots[at] = PointSlot{job->fgIds[i], job->matches[i], runs[i]};
   }
   return true;
 }
@@ -318,7 +318,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
         }
         if (job->matches[i] == nullptr) continue;
         const float* partnerValue = job->partnerValues[i].has != 0 ? job->partnerValues[i].values : nullptr;
-        const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i], partnerValue};
+        const UvWrite write = {group->names[entry], job->fgIds[i], job->matches[i], partnerValue};
         for (int32_t e = runs[i].fg.start; e < runs[i].fg.end; ++e)
           if (paired[e] != nullptr) writePolygonValue(job->edit, write, lists->fgPolygons[e], paired[e]);
       }
@@ -356,19 +356,15 @@ bool prepareUvLists(const CopyJob* job, const PolyIncidence* fgIncidence, const 
   lists->runs = heapArray<PointRuns>(points + 1);
   lists->fgPolygons = heapArray<LWPolID>(static_cast<size_t>(fgLength) + 1);
   lists->bgPolygons = heapArray<LWPolID>(static_cast<size_t>(bgLength) + 1);
-  LWPntID* ids = heapArray<LWPntID>(points + 1);
   IncidenceRun* found = heapArray<IncidenceRun>(points + 1);
-  bool ready = lists->runs != nullptr && lists->fgPolygons != nullptr && lists->bgPolygons != nullptr && ids != nullptr &&
-               found != nullptr;
+  bool ready = lists->runs != nullptr && lists->fgPolygons != nullptr && lists->bgPolygons != nullptr && found != nullptr;
   if (ready) {
-    for (size_t i = 0; i < points; ++i) ids[i] = job->fgPoints[i].id;
-    ready = findRuns(fgIncidence, fgLength, ids, job->fgCount, found);
+    ready = findRuns(fgIncidence, fgLength, job->fgIds, job->fgCount, found);
     for (size_t i = 0; ready && i < points; ++i) lists->runs[i].fg = found[i];
     ready = ready && findRuns(bgIncidence, bgLength, job->matches, job->fgCount, found);
     for (size_t i = 0; ready && i < points; ++i) lists->runs[i].bg = found[i];
   }
   heapRelease(found);
-  heapRelease(ids);
   if (!ready) {
     releaseUvLists(lists);
     return false;
