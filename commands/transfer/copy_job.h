@@ -11,6 +11,7 @@ struct CopyJob {
   MeshEditOp* edit;  // the writing edit
   const LWPntID* fgIds;    // the selected points, in the order of the gathering
   const LWPntID* matches;  // entry i: the background partner of fgIds[i], or null
+  const uint8_t* soleMatches;  // entry i: 1 when no other background point coincides with fgIds[i]
   const MapGroup* group;   // the group being copied
   int32_t fgCount;
   int32_t fgMaxPolySize;

@@ -35,13 +35,16 @@ bool readPosition(const MeshEditOp* edit, PointSample* corner) {
 // the order nor a one-to-one correspondence is asked for. A corner that is
 // the partner of one of P's corners lies near it without a look at its
 // position: the matching compared the same positions with the same tolerance.
+// When each of P's corners has a partner that no other background point
+// shares its place with (soleCorners), a corner that is none of the
+// partners lies near none of P's corners, and Q does not pair.
 bool pairs(const MeshEditOp* edit, const PointSample* pCorners, const LWPntID* pPartners, int32_t count,
-           PointSample* qCorners) {
+           bool soleCorners, PointSample* qCorners) {
   for (int32_t k = 0; k < count; ++k) {
     bool near = false;
     for (int32_t j = 0; j < count && !near; ++j) near = pPartners[j] != nullptr && qCorners[k].id == pPartners[j];
     if (near) continue;
-    if (!readPosition(edit, &qCorners[k])) return false;
+    if (soleCorners || !readPosition(edit, &qCorners[k])) return false;
     for (int32_t j = 0; j < count && !near; ++j) near = coincide(qCorners[k], pCorners[j]);
     if (!near) return false;
   }
@@ -80,6 +83,7 @@ struct PointSlot {
 // two: a hash's high bits, scaled to the size, choose the first slot.
 struct PointIndex {
   PointSlot* slots;
+  uint8_t* sole;  // per slot: 1 when its point's partner shares its place with no other background point
   uint64_t size;
 };
 
@@ -95,11 +99,14 @@ uint64_t nextSlot(const PointIndex& table, uint64_t at) { return at + 1 == table
 bool buildPointIndex(const CopyJob* job, const PointRuns* runs, PointIndex* table) {
   table->size = static_cast<uint64_t>(job->fgCount) + static_cast<uint64_t>(job->fgCount) / 4 + 16;
   table->slots = heapZeroedArray<PointSlot>(static_cast<size_t>(table->size));
-  if (table->slots == nullptr) return false;
+  table->sole = heapArray<uint8_t>(static_cast<size_t>(table->size));
+  if (table->slots == nullptr || table->sole == nullptr) return false;
   for (int32_t i = 0; i < job->fgCount; ++i) {
     uint64_t at = slotOf(*table, job->fgIds[i]);
     while (table->slots[at].id != nullptr && table->slots[at].id != job->fgIds[i]) at = nextSlot(*table, at);
-    if (table->slots[at].id == nullptr) table->slots[at] = PointSlot{job->fgIds[i], job->matches[i], runs[i]};
+    if (table->slots[at].id != nullptr) continue;
+    table->slots[at] = PointSlot{job->fgIds[i], job->matches[i], runs[i]};
+    table->sole[at] = job->soleMatches[i];
   }
   return true;
 }
@@ -125,6 +132,12 @@ struct TestedPolygon {
   bool paired;
 };
 
+// What is known of P beyond its corners' identifiers.
+struct PolygonInHand {
+  bool soleCorners;    // each corner a selected point whose partner no other background point shares a place with
+  bool positionsRead;  // pCorners hold the corners' positions
+};
+
 struct UvPairing {
   const CopyJob* job;
   const LWPolID* fgPolygons;  // per foreground entry
@@ -138,6 +151,7 @@ struct UvPairing {
   const PointSlot** cornerSlots;  // per corner of P: its slot, when it is a selected point
   RunCandidates* candidates;      // the long background run in hand
   bool* refused;                  // set when the candidates' memory was not obtained
+  PolygonInHand* hand;
 };
 
 int32_t runLength(IncidenceRun run) { return run.end - run.start; }
@@ -150,8 +164,9 @@ bool pairsAt(const UvPairing& pairing, int32_t count, int32_t q, TestedPolygon* 
   int32_t known = 0;
   while (known < *testedCount && tested[known].polygon != bgPolygon) ++known;
   if (known < *testedCount) return tested[known].paired;
-  const bool paired = readCornerIds(job->edit, bgPolygon, count, pairing.qCorners) == count &&
-                      pairs(job->edit, pairing.pCorners, pairing.pPartners, count, pairing.qCorners);
+  const bool paired =
+      readCornerIds(job->edit, bgPolygon, count, pairing.qCorners) == count &&
+      pairs(job->edit, pairing.pCorners, pairing.pPartners, count, pairing.hand->soleCorners, pairing.qCorners);
   if (*testedCount < rememberedTests) tested[(*testedCount)++] = TestedPolygon{bgPolygon, paired};
   return paired;
 }
@@ -174,6 +189,10 @@ int32_t firstPairingAround(const UvPairing& pairing, int32_t count, IncidenceRun
                            TestedPolygon* tested, int32_t* testedCount) {
   RunCandidates* index = pairing.candidates;
   if (runLength(bgRun) <= longestScannedRun) return firstPairing(pairing, count, bgRun, tested, testedCount);
+  // The index is found by place.
+  for (int32_t j = 0; j < count && !pairing.hand->positionsRead; ++j)
+    if (!readPosition(pairing.job->edit, &pairing.pCorners[j])) return noPairing;
+  pairing.hand->positionsRead = true;
   const bool held = index->run.start == bgRun.start && index->run.end == bgRun.end;
   if (!held && !indexRun(pairing.job->edit, pairing.bgPolygons, bgRun, partner, index)) {
     *pairing.refused = true;
@@ -197,18 +216,25 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   const CopyJob* job = pairing.job;
   const LWPolID polygon = pairing.fgPolygons[entry];
   int32_t count = readCornerIds(job->edit, polygon, job->fgMaxPolySize, pairing.pCorners);
-  for (int32_t j = 0; j < count; ++j)
-    if (!readPosition(job->edit, &pairing.pCorners[j])) count = -1;
   for (int32_t j = 0; j < count; ++j) prefetchForRead(&pairing.points.slots[slotOf(pairing.points, pairing.pCorners[j].id)]);
+  bool soleCorners = count > 0;
   for (int32_t j = 0; j < count; ++j) {
     const PointSlot* slot = find(pairing.points, pairing.pCorners[j].id);
     pairing.cornerSlots[j] = slot;
     pairing.pPartners[j] = slot != nullptr ? slot->partner : nullptr;
+    soleCorners = soleCorners && slot != nullptr && slot->partner != nullptr &&
+                  pairing.points.sole[static_cast<size_t>(slot - pairing.points.slots)] != 0;
     if (slot == nullptr) continue;
     prefetchForRead(&pairing.fgPolygons[slot->runs.fg.start]);
     prefetchForRead(&pairing.pairedAt[slot->runs.fg.start]);
     prefetchForRead(&pairing.bgPolygons[slot->runs.bg.start]);
   }
+  // Where every corner's partner is its only coinciding point, no test needs
+  // a position; otherwise they are read now, and an unreadable one pairs P with nothing.
+  *pairing.hand = PolygonInHand{soleCorners, false};
+  for (int32_t j = 0; j < count && !soleCorners; ++j)
+    if (!readPosition(job->edit, &pairing.pCorners[j])) count = -1;
+  pairing.hand->positionsRead = !soleCorners;
   TestedPolygon tested[rememberedTests];
   int32_t testedCount = 0;
   for (int32_t j = 0; j < count; ++j) {
@@ -245,8 +271,9 @@ void prefetchEntries(const UvPairing& pairing, int32_t i) {
 // that the background list goes too. Null when memory is short.
 LWPolID* settlePairedPolygons(UvPairing* pairing, UvLists* lists) {
   releaseRunCandidates(pairing->candidates);
+  heapRelease(pairing->points.sole);
   heapRelease(pairing->points.slots);
-  pairing->points = PointIndex{nullptr, 0};
+  pairing->points = PointIndex{nullptr, nullptr, 0};
   LWPolID* paired = heapArray<LWPolID>(static_cast<size_t>(lists->fgLength) + 1);
   if (paired == nullptr) return nullptr;
   for (int32_t e = 0; e < lists->fgLength; ++e)
@@ -292,8 +319,10 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   int32_t* pairedAt = heapArray<int32_t>(static_cast<size_t>(fgLength) + 1);
   RunCandidates candidates = {};
   bool refused = false;
-  UvPairing pairing = {job,     lists->fgPolygons, lists->bgPolygons, runs,  {nullptr, 0}, pairedAt,
-                       corners, corners + capacity, partners,         slots, &candidates,  &refused};
+  PolygonInHand hand = {};
+  UvPairing pairing = {job,     lists->fgPolygons,  lists->bgPolygons, runs,  {nullptr, nullptr, 0}, pairedAt,
+                       corners, corners + capacity, partners,          slots, &candidates,           &refused,
+                       &hand};
   bool ready = corners != nullptr && partners != nullptr && slots != nullptr && pairedAt != nullptr;
   ready = ready && buildPointIndex(job, runs, &pairing.points);
   if (ready) {
@@ -326,6 +355,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
     heapRelease(paired);
   }
   releaseRunCandidates(&candidates);
+  heapRelease(pairing.points.sole);
   heapRelease(pairing.points.slots);
   heapRelease(pairedAt);
   heapRelease(slots);
