@@ -9,6 +9,17 @@
 
 namespace cli {
 
+// The weight tools' settings as their options give them (cli/options/commands.cpp makes each argument text).
+struct ToolSettings {
+  std::string side = "+x";  // mirror: the source side
+  int maxWeights = 4;       // limit
+  bool noNormalize = false;
+  double below = 0.0;       // prune
+  int iterations = 1;       // smooth
+  double factor = 0.5;
+  int steps = 255;          // quantize
+};
+
 struct RunOptions {
   std::string command = "run";  // the subcommand, as reports name it
   std::string object;
@@ -33,6 +44,7 @@ struct RunOptions {
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
   std::size_t refusedHeapRequest = 0;  // the counted module's heap refuses this request (from 1); only tests set it
   bool timeCalls = false;    // the host's time apart from the module's, in RunPhases::callTimes; benchmarks read it
+  ToolSettings tool;
 };
 
 }  // namespace cli
