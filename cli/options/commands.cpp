@@ -29,9 +29,21 @@ void addTransferOptions(CLI::App& command, CommandLine& line) {
       ->check(CLI::IsMember({"surface"}));
   command.add_option("--max-distance", options.maxDistance,
                       "with --sample surface: leave points farther than this from the source's surface without a "
-                      "partner (in --unmatched-set); default 5 % of the source's diagonal, none: no bound")
+                      "partner (in --unmatched-set); default 5 % of the source's diagonal, none: no bound; with "
+                      "--inpaint: trust no sampled value farther, filling those in")
       ->check(givenNumber("a distance in object units, e.g. 0.05, or none"))
       ->transform(CLI::Transformer(std::map<std::string, std::string>{{"none", "inf"}}));
+  command.add_flag("--inpaint", options.inpaint,
+                   "with --sample surface: trust a sampled value only where the source's surface is near "
+                   "(--max-distance, default 5 % of its diagonal) and faces the same way (--max-angle), and fill "
+                   "in the others smoothly over the target from the trusted ones");
+  command.add_option("--max-angle", options.maxAngle,
+                     "with --inpaint: the most a point's normal may turn from the source's there, in degrees "
+                     "(default 30; a normal facing the other way counts as its opposite)")
+      ->check(givenNumber("an angle in degrees, e.g. 30"));
+  command.add_option("--smooth-inpainted", options.smoothInpainted,
+                     "with --inpaint: smoothing steps over the filled-in points and their neighbours (default 0)")
+      ->check(givenNumber("a count of steps, e.g. 3"));
   command.add_flag("--add-missing-uvs,!--no-add-missing-uvs", options.addMissingUvs,
                     "(the default) let chosen UV maps reach points and polygons that have no value of them yet, "
                     "seams included, values the copy cannot carry aside; --no-add-missing-uvs: UVs are only "

@@ -28,7 +28,10 @@ struct RunOptions {
   std::optional<std::string> fromLayers;  // layers of the --from object, in its own numbering; none: all
   std::optional<double> tolerance;        // the transfer pairs a point without a partner with its nearest within this
   std::optional<std::string> sample;      // "surface": values sampled from the background's polygons
-  std::optional<double> maxDistance;      // with sample: no point sampled farther; infinity: none, no bound
+  std::optional<double> maxDistance;      // with sample: no point sampled farther (with inpaint: trusted); infinity: none
+  bool inpaint = false;                   // with sample: untrusted sampled values filled in over the target
+  std::optional<double> maxAngle;         // with inpaint: the trusted turn of a normal, in degrees
+  std::optional<int> smoothInpainted;     // with inpaint: smoothing steps over the filled points
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, cancel = false;
   bool argumentFlag = false;  // the command's flag for a fixed argument text (falloff's --squared: SQRT)

@@ -99,7 +99,12 @@ lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadPro
 }
 
 PairingChoice pairingChoiceOf(const RunOptions& options) {
-  return {options.tolerance, options.sample == "surface", options.maxDistance};
+  PairingChoice choice{options.tolerance, options.sample == "surface", options.maxDistance, std::nullopt,
+                       options.maxAngle.has_value() || options.smoothInpainted.has_value()};
+  if (options.inpaint)
+    choice.inpaint = InpaintChoice{options.maxDistance, options.maxAngle.value_or(defaultMaxAngle),
+                                   options.smoothInpainted.value_or(0)};
+  return choice;
 }
 
 // The share of the source read so far, kept while the target's reading is
@@ -197,8 +202,10 @@ void read(Run& run, const std::string& modulePath) {
     throw RunFailure::of(failure);
   }
   try {
-    run.module.emplace(modeler::LoadedModule::open(
-        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName)));
+    const std::string file =
+        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName);
+    lwo::refusePlantedLinks(file);
+    run.module.emplace(modeler::LoadedModule::open(file));
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
@@ -247,6 +254,7 @@ void read(Run& run, const std::string& modulePath) {
     addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
     run.names = nameReading(run.names.asked, names);
     if (options.from) {
+      checkHasLayers(run.loaded.object);  // before the source's layers would make the first of them its foreground
       lwo::LoadedObject read;
       if (run.batch.source == nullptr) {
         run.progress.phase("reading " + fileInPhase(shownObject(*options.from)));
