@@ -30,6 +30,7 @@
 #include "cli/system/platform.h"
 #include "cli/system/terminal_check.h"
 #include "cli/system/utf8_paths.h"
+#include "cli/transfer/surface_sampling.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
 #include "modeler/terminal_device.h"
@@ -275,7 +276,7 @@ int main(int argc, char** argv) {
                               ShowOptions own = options;
                               own.object = object;
                               own.output = output;
-                              const int status = runShowCommand(own, json, to.out, to.err, to.progress);
+                              const int status = runShowCommand(own, sampledWeights, json, to.out, to.err, to.progress);
                               return ObjectEnd{status, nullptr, status == exitSuccess ? output : std::nullopt};
                             });
         }

@@ -7,10 +7,9 @@
 #include <span>
 #include <string>
 
-#include "cli/transfer/pairing.h"
-
 #include "cli/show/layout.h"
 #include "cli/show/scene.h"
+#include "geometry/position.h"
 
 namespace picture {
 
@@ -20,8 +19,8 @@ struct ShownObject {
 };
 
 // The first object's weights at positions that are not its points: sampled
-// from its surface (cli/transfer/surface_sampling.h), NaN where it has none.
-using SampleFirst = std::function<std::vector<float>(std::span<const cli::Position>)>;
+// from its surface, NaN where it has none.
+using SampleFirst = std::function<std::vector<float>(std::span<const geometry::Position>)>;
 
 // second may have no scene. The legend names the map as map.name holds it.
 Composition drawMapPicture(View view, int width, int height, const MapChoice& map, const ShownObject& first,

@@ -2,7 +2,7 @@
 
 #include <math.h>
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "commands/transfer/scan_callbacks.h"
 #include "host/host_version.h"

@@ -1,6 +1,6 @@
 #include "commands/transfer/uv_copy.h"
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "module/cache_hint.h"
 #include "module/heap.h"

@@ -1,6 +1,7 @@
 // brackwen show run as a user runs it: what it writes and how it refuses.
 #include "bench/hostile_objects.h"
 #include "cli/show/show_command.h"
+#include "cli/transfer/surface_sampling.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_reading.h"
 
@@ -51,6 +52,7 @@ TEST_F(ShowCommandLine, WritesAPictureOfTheAskedSizeAndTheSameBytesEachTime) {
     request.map = picture::parseMapChoice(map);
     request.width = 321;
     request.height = 123;
+    request.sampleWeights = cli::sampledWeights;
     EXPECT_EQ(written->bytes(), cli::drawShow(request).picture.image.bytes()) << map;
   }
 }
