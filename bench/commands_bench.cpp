@@ -84,6 +84,36 @@ mesh::Object ringsInTwoLayers(std::size_t rings, std::size_t corners) {
   return object;
 }
 
+// A fan of triangles around one centre in each layer, the background's
+// listed the other way round, with a value on every triangle at the
+// background's centre and on the foreground's: each foreground triangle looks
+// for its partner among every triangle around the centre's partner.
+mesh::Object fansInTwoLayers(std::size_t triangles) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt, mesh::LayerRole::background});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt, mesh::LayerRole::foreground});
+  auto& uv = object.addMap(typeCode("TXUV"), "UV", 2);
+  const auto n = std::uint32_t(triangles);
+  for (std::uint32_t layer = 0; layer < 2; ++layer) {
+    const auto centre = std::uint32_t(object.points.size());
+    object.points.push_back({{0.0, 0.0, 0.0}, layer, layer == 1});
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const double angle = 2 * M_PI * double(k) / double(n);
+      object.points.push_back({{std::cos(angle), std::sin(angle), 0.0}, layer, layer == 1});
+    }
+    const float own[2] = {0.5f, 0.5f};
+    uv.set(centre, own);
+    for (std::uint32_t t = 0; t < n; ++t) {
+      const std::uint32_t k = layer == 0 ? n - 1 - t : t;
+      const std::uint32_t polygon =
+          object.polygons.add({typeCode("FACE"), 0, layer, {centre, centre + 1 + k, centre + 1 + (k + 1) % n}});
+      const float onPolygon[2] = {float(k) / float(n), float(layer)};
+      uv.setOnPolygon(centre, polygon, onPolygon);
+    }
+  }
+  return object;
+}
+
 // maps weight maps in one foreground layer of 64 points, every point
 // selected; map i holds one value, on point i mod 64.
 mesh::Object manyWeightMaps(std::size_t maps) {
@@ -146,6 +176,17 @@ BENCHMARK(transferManyCorneredPolygons)
     ->Args({1024, 64})->Args({256, 256})->Args({64, 1023})  // 65,000 corners a layer
     ->Args({16, 1023})->Args({256, 1023})->Args({1024, 1023})
     ->Unit(benchmark::kMillisecond);
+
+// The UV copy around one point of many polygons: linear means the time per
+// triangle stays level as the fan grows.
+void transferTriangleFan(benchmark::State& state) {
+  const mesh::Object object = fansInTwoLayers(std::size_t(state.range(0)));
+  runCommandOn(state, object, "Brackwen", "", true);
+  state.SetComplexityN(state.range(0));
+  state.counters["perTriangle"] =
+      benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(transferTriangleFan)->Arg(8'000)->Arg(16'000)->Arg(32'000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // Normalizing every one of thousands of weight maps, chosen on the panel:
 // near-linear means the time per map stays level.

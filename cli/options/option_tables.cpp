@@ -178,8 +178,9 @@ void addCommands(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"surface"}));
   transfer->add_option("--max-distance", runOptions.maxDistance,
                        "with --sample surface: leave points farther than this from the source's surface without a "
-                       "partner (in --unmatched-set)")
-      ->check(givenNumber("a distance in object units, e.g. 0.05"));
+                       "partner (in --unmatched-set); default 5 % of the source's diagonal, none: no bound")
+      ->check(givenNumber("a distance in object units, e.g. 0.05, or none"))
+      ->transform(CLI::Transformer(std::map<std::string, std::string>{{"none", "inf"}}));
   transfer->add_flag("--add-missing-uvs,!--no-add-missing-uvs", runOptions.addMissingUvs,
                      "(the default) let chosen UV maps reach points and polygons that have no value of them yet, "
                      "seams included, values the copy cannot carry aside; --no-add-missing-uvs: UVs are only "

@@ -17,7 +17,7 @@ struct RunOptions {
   std::optional<std::string> fromLayers;  // layers of the --from object, in its own numbering; none: all
   std::optional<double> tolerance;        // the transfer pairs a point without a partner with its nearest within this
   std::optional<std::string> sample;      // "surface": values sampled from the background's polygons
-  std::optional<double> maxDistance;      // with sample: no point sampled farther
+  std::optional<double> maxDistance;      // with sample: no point sampled farther; infinity: none, no bound
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, squared = false, cancel = false;
   bool splitLinks = false;  // replace a target with other names (hard links) all the same

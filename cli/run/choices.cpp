@@ -108,6 +108,9 @@ Choices parseChoices(const std::vector<std::string>& words, bool cancel, bool tr
       choices.everyListed = true;
     } else if (hasMapKind(word)) {
       choices.maps.push_back(parseMapPattern(word, "--choose"));
+    } else if (const std::string why = whyNotCopied(std::string_view(word).substr(0, word.find(':')));
+               transfer && word.find(':') != std::string::npos && !why.empty()) {
+      throw UsageError("--choose " + word + ": not copied: " + why);
     } else {
       throw UsageError(std::string("--choose takes KIND:NAME or KIND:* (KIND: weight, selection, subpatch, morph, uv, "
                                    "or a type: WGHT, PICK, MNVW, MORF, SPOT, TXUV), ") +

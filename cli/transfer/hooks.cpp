@@ -42,6 +42,7 @@ TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, b
                            std::optional<std::string> unmatchedSet, bool sourceMaps, const NameReading& names) {
   TransferRun run;
   run.names = names;
+  run.notCopied = uncopiedMaps(object);
   if (pairing.sampleSurface) {
     run.pairing = pairWithSurface(object, pairing.maxDistance, run.sampledLayer);
   } else {
@@ -115,6 +116,13 @@ void addTransferJson(nlohmann::json& extra, const TransferRun& run, const Transf
     }
     extra["leftUnticked"] = unticked;
   }
+  nlohmann::json notCopied = nlohmann::json::array();
+  for (const UncopiedMap& map : run.notCopied) {
+    nlohmann::json entry = {{"type", mesh::typeText(map.type)}, {"points", map.points}, {"reason", whyNotCopied(map.type)}};
+    putName(entry, "name", map.name, run.names);
+    notCopied.push_back(std::move(entry));
+  }
+  extra["notCopied"] = std::move(notCopied);
   if (run.addMissingUvs && outcome.ran) extra["addedUvs"] = addedUvsJson(run.addedUvs, run.names);
   if (run.unmatchedSet) {
     nlohmann::json set = {{"points", run.pairing.withoutPartner.size()}, {"written", outcome.setWritten}};
@@ -125,12 +133,17 @@ void addTransferJson(nlohmann::json& extra, const TransferRun& run, const Transf
 
 void printTransferReport(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome) {
   if (outcome.pairingTold) printPairing(out, run.pairing);
-  if (!run.sourceMaps || run.leftUnticked.empty()) return;
-  out << "left unticked, as the source holds no value on the matched points:";
-  for (std::size_t i = 0; i < run.leftUnticked.size(); ++i)
-    out << (i == 0 ? " " : ", ") << mesh::typeText(run.leftUnticked[i].type) << " "
-        << describedName(run.leftUnticked[i].name, run.names);
-  out << " (--choose every ticks them)\n";
+  if (run.sourceMaps && !run.leftUnticked.empty()) {
+    out << "left unticked, as the source holds no value on the matched points:";
+    for (std::size_t i = 0; i < run.leftUnticked.size(); ++i)
+      out << (i == 0 ? " " : ", ") << mesh::typeText(run.leftUnticked[i].type) << " "
+          << describedName(run.leftUnticked[i].name, run.names);
+    out << " (--choose every ticks them)\n";
+  }
+  for (const UncopiedMap& map : run.notCopied)
+    out << "not copied: " << mesh::typeText(map.type) << " " << describedName(map.name, run.names) << " ("
+        << map.points << (map.points == 1 ? " source point" : " source points") << "): " << whyNotCopied(map.type)
+        << "\n";
 }
 
 void printTransferOutcome(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome) {

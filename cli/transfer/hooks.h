@@ -17,6 +17,7 @@
 #include "cli/transfer/missing_uvs.h"
 #include "cli/transfer/pairing.h"
 #include "cli/transfer/surface_sampling.h"
+#include "cli/transfer/uncopied_maps.h"
 #include "mesh/object.h"
 #include "modeler/listed_maps.h"
 
@@ -43,6 +44,7 @@ struct TransferRun {
   std::optional<std::string> unmatchedSet;  // --unmatched-set, as the object names it
   bool sourceMaps = false;                  // --choose all
   NameReading names;                        // how the object's names read
+  std::vector<UncopiedMap> notCopied;       // the source's maps of types the transfer does not copy
 
   // Filled while the panel is open (run/choices.h).
   bool panelShown = false;
@@ -84,9 +86,9 @@ struct NothingCopied {
 NothingCopied nothingCopied(const TransferRun& run);
 
 // The report's fields: the pairing when told, the forecasts of the maps
-// ticked, maps --choose all left, the UVs added and the unmatched set.
+// ticked, maps --choose all left, maps not copied, the UVs added and the unmatched set.
 void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome);
-// The lines before the map changes: the pairing when told, maps left unticked.
+// The lines before the map changes: the pairing when told, maps left unticked, maps not copied.
 void printTransferReport(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome);
 // The lines after them: the UVs added and the unmatched set.
 void printTransferOutcome(std::ostream& out, const TransferRun& run, const TransferOutcome& outcome);

@@ -59,7 +59,7 @@ void countPartners(Pairing& pairing) {
       case PartnerKind::sampled:
         ++pairing.sampled;
         sampledDistances.push_back(partner.distance);
-        if (partner.distance > farSampleShare * pairing.backgroundDiagonal) ++pairing.farSampled;
+        if (partner.distance > defaultSampleShare * pairing.backgroundDiagonal) ++pairing.farSampled;
         break;
       case PartnerKind::none:
         pairing.withoutPartner.push_back(pairing.foreground[i]);

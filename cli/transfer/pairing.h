@@ -79,7 +79,8 @@ struct NearPartner {
 struct Pairing {
   std::optional<double> tolerance;  // the near-partner distance; none when not given or 0
   bool sampling = false;            // --sample surface
-  std::optional<double> maxDistance;  // --max-distance: no point is sampled farther
+  std::optional<double> maxDistance;  // sampling: no point is sampled farther; none when lifted
+  bool maxDistanceByDefault = false;  // maxDistance is defaultSampleShare of the diagonal, no --max-distance given
   std::vector<std::uint32_t> foreground, background;
   std::vector<Position> foregroundPositions, backgroundPositions;
   std::vector<PointPartner> partners;
@@ -90,8 +91,9 @@ struct Pairing {
   std::optional<DistanceFigures> nearDistances;
   std::size_t sampled = 0;
   std::optional<DistanceFigures> sampledDistances;  // from the points to the surface
-  std::size_t farSampled = 0;                        // sampled farther than farSampleShare of the diagonal
+  std::size_t farSampled = 0;                        // sampled farther than defaultSampleShare of the diagonal
   std::size_t beyondMaxDistance = 0;                 // left without a partner by maxDistance
+  std::vector<std::uint32_t> beyondMaxDistancePoints;  // those points, as object point numbers
   std::size_t surfacePolygons = 0;                   // the background's FACE and SUBD polygons, when sampled
   // The diagonal of the box around the background's points (finite ones); 0 for none.
   double backgroundDiagonal = 0;
@@ -109,10 +111,12 @@ struct Pairing {
   friend bool operator==(const Pairing&, const Pairing&) = default;
 };
 
-// A sampled point farther from the surface than this share of the
-// background's diagonal is counted in a warning; a --tolerance above
-// nearShareLimit of it is no longer suggested.
-inline constexpr double farSampleShare = 0.05, nearShareLimit = 0.01;
+// Without --max-distance no point is sampled farther from the surface than
+// this share of the background's diagonal (with --max-distance none one
+// that is, is counted in a warning): values from that far are no longer the
+// surface's under the point. A --tolerance above nearShareLimit of it is no
+// longer suggested.
+inline constexpr double defaultSampleShare = 0.05, nearShareLimit = 0.01;
 
 // The points of a pairing, without partners yet: the selected foreground
 // points and the background points, and the background's diagonal.

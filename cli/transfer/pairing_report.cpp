@@ -1,5 +1,6 @@
 #include "cli/transfer/pairing_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,23 @@ namespace cli {
 namespace {
 
 constexpr std::size_t pointsNamed = 5;
+
+constexpr std::size_t pointsListed = 20;
+
+// "points 12, 13 and 14", "points 12, ..., 31 and 5 more": the first pointsListed.
+std::string pointList(const std::vector<std::uint32_t>& points) {
+  std::ostringstream text;
+  text << (points.size() == 1 ? "point " : "points ");
+  const std::size_t listed = std::min(points.size(), pointsListed);
+  for (std::size_t i = 0; i < listed; ++i)
+    text << (i == 0 ? "" : i + 1 == listed && listed == points.size() ? " and " : ", ") << points[i];
+  if (points.size() > listed) text << " and " << points.size() - listed << " more";
+  return text.str();
+}
+
+nlohmann::json namedPoints(const std::vector<std::uint32_t>& points) {
+  return std::vector<std::uint32_t>(points.begin(), points.begin() + std::ptrdiff_t(std::min(points.size(), pointsListed)));
+}
 
 std::string distanceText(double distance) {
   std::ostringstream text;
@@ -51,6 +69,19 @@ std::string remedyFor(const Pairing& pairing, double largest) {
   return "--sample surface takes their values from the source's surface";
 }
 
+// "5 %": the share of the diagonal that bounds the sampling by default.
+std::string defaultShareText() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%g %%", 100 * defaultSampleShare);
+  return text;
+}
+
+// "--max-distance 0.5", or the bound a run without it keeps to.
+std::string maxDistanceText(const Pairing& pairing) {
+  if (!pairing.maxDistanceByDefault) return "--max-distance " + distanceText(*pairing.maxDistance);
+  return defaultShareText() + " of the source's diagonal (" + distanceText(*pairing.maxDistance) + ")";
+}
+
 }  // namespace
 
 std::optional<std::string> samplingWarning(const Pairing& pairing) {
@@ -58,9 +89,9 @@ std::optional<std::string> samplingWarning(const Pairing& pairing) {
   std::ostringstream text;
   text.precision(6);
   text << pairing.farSampled << (pairing.farSampled == 1 ? " point was" : " points were")
-       << " sampled farther from the source's surface than 5 % of its diagonal ("
-       << farSampleShare * pairing.backgroundDiagonal << "); --max-distance D leaves points farther than D without "
-       << "a partner";
+       << " sampled farther from the source's surface than " << defaultShareText() << " of its diagonal ("
+       << defaultSampleShare * pairing.backgroundDiagonal << "), as --max-distance none lets them; "
+       << "--max-distance D leaves points farther than D without a partner";
   return text.str();
 }
 
@@ -109,10 +140,13 @@ void printPairing(std::ostream& out, const Pairing& pairing) {
     out << "\n";
     if (pairing.surfacePolygons == 0 && pairing.matched() < pairing.selected)
       out << "  the source has no FACE or SUBD polygons to sample\n";
-    if (pairing.beyondMaxDistance > 0)
+    if (pairing.beyondMaxDistance > 0) {
       out << "  " << pairing.beyondMaxDistance << (pairing.beyondMaxDistance == 1 ? " lies" : " lie")
-          << " farther than --max-distance " << distanceText(*pairing.maxDistance)
-          << " from the surface: left without a partner\n";
+          << " farther than " << maxDistanceText(pairing) << " from the surface: left without a partner ("
+          << pointList(pairing.beyondMaxDistancePoints) << ")";
+      if (pairing.maxDistanceByDefault) out << "; --max-distance D sets the bound, --max-distance none lifts it";
+      out << "\n";
+    }
     if (const std::optional<std::string> warning = samplingWarning(pairing)) out << "  warning: " << *warning << "\n";
   }
   if (pairing.nearestDistances) {
@@ -145,7 +179,12 @@ nlohmann::json pairingJson(const Pairing& pairing) {
           {"sampledShareOfDiagonal", sharesJson(pairing.sampledDistances, pairing.backgroundDiagonal)},
           {"backgroundDiagonal", distanceJson(pairing.backgroundDiagonal)},
           {"maxDistance", pairing.maxDistance ? nlohmann::json(*pairing.maxDistance) : nlohmann::json(nullptr)},
+          {"maxDistanceRule", !pairing.sampling             ? nlohmann::json(nullptr)
+                              : pairing.maxDistanceByDefault ? nlohmann::json("default")
+                              : pairing.maxDistance          ? nlohmann::json("given")
+                                                             : nlohmann::json("none")},
           {"beyondMaxDistance", pairing.beyondMaxDistance},
+          {"beyondMaxDistancePoints", namedPoints(pairing.beyondMaxDistancePoints)},
           {"farSampled", pairing.farSampled},
           {"samplingWarning", samplingWarning(pairing) ? nlohmann::json(*samplingWarning(pairing)) : nlohmann::json(nullptr)}};
 }
@@ -157,7 +196,10 @@ std::string noPartnerText(const mesh::Object& object, const Pairing& pairing, co
   text << "none of the " << pairing.selected << (pairing.selected == 1 ? " selected point has" : " selected points have")
        << " a partner in " << background;
   if (pairing.tolerance) text << " within --tolerance " << *pairing.tolerance;
-  else if (pairing.sampling && pairing.maxDistance) text << " nor a surface within --max-distance " << *pairing.maxDistance;
+  else if (pairing.sampling && pairing.maxDistance && pairing.surfacePolygons > 0) {
+    text << " nor a surface within " << maxDistanceText(pairing);
+    if (pairing.maxDistanceByDefault) text << " (--max-distance D sets the bound, --max-distance none lifts it)";
+  }
   else if (pairing.sampling) text << " nor a surface of FACE or SUBD polygons to sample";
   else text << " (a point at the same place, every axis within 2^-23)";
   text << "\n";

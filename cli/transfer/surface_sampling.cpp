@@ -479,13 +479,16 @@ unsigned samplingThreads() { return std::clamp(std::thread::hardware_concurrency
 
 void checkMaxDistance(double distance) {
   if (!(distance > 0))
-    throw UsageError("--max-distance takes a distance in object units, more than 0: points sampled farther from the "
-                     "source's surface are left without a partner");
+    throw UsageError("--max-distance takes a distance in object units, more than 0, or none: points sampled farther "
+                     "from the source's surface are left without a partner (none: at any distance they are sampled)");
 }
 
 Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer) {
   Pairing pairing = gatherPoints(object);
   pairing.sampling = true;
+  pairing.maxDistanceByDefault = !maxDistance;
+  if (!maxDistance) maxDistance = defaultSampleShare * pairing.backgroundDiagonal;
+  else if (std::isinf(*maxDistance)) maxDistance.reset();
   pairing.maxDistance = maxDistance;
   pairing.partners.resize(pairing.foreground.size());
   std::vector<std::uint32_t> alone;
@@ -537,7 +540,10 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
       const std::vector<geometry::Nearest> nearest = geometry::NearestPoints(pairing.backgroundPositions).nearestOfEach(leftAt);
       for (std::size_t k = 0; k < left.size(); ++k)
         pairing.partners[left[k]] = {PartnerKind::none, nearest[k].index, nearest[k].distance};
-      if (maxDistance && pairing.surfacePolygons > 0) pairing.beyondMaxDistance = left.size();
+      if (maxDistance && pairing.surfacePolygons > 0) {
+        pairing.beyondMaxDistance = left.size();
+        for (std::uint32_t i : left) pairing.beyondMaxDistancePoints.push_back(pairing.foreground[i]);
+      }
     }
     // The layer is built from the object's own positions: the copies and the queries go first.
     std::vector<std::uint32_t>().swap(alone);

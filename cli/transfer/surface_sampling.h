@@ -37,12 +37,13 @@ struct SampledLayer {
   std::vector<std::uint32_t> setAside;  // background layers given no role while the module runs
 };
 
-// UsageError unless distance is more than 0.
+// UsageError unless distance is more than 0 (infinity: --max-distance none).
 void checkMaxDistance(double distance);
 
 // The pairing of a sampled run, on the object as the scene left it: each
 // selected point its exact partner where it has one; else, when the
-// background's surface lies within maxDistance (any distance without it),
+// background's surface lies within maxDistance (without it,
+// defaultSampleShare of the background's diagonal; infinity: any distance),
 // the point of the temporary layer added for it; else none, with its
 // nearest background point. The pairing's background ends with the
 // temporary layer's points, in the order the module scans them; its

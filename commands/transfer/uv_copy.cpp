@@ -2,6 +2,7 @@
 
 #include "geometry/coincidence.h"
 #include "commands/transfer/incidence.h"
+#include "commands/transfer/uv_candidates.h"
 #include "module/cache_hint.h"
 #include "module/heap.h"
 
@@ -140,28 +141,49 @@ struct UvPairing {
   PointSample* qCorners;
   LWPntID* pPartners;             // per corner of P: its partner, when it is a matched selected point
   const PointSlot** cornerSlots;  // per corner of P: its slot, when it is a selected point
+  RunCandidates* candidates;      // the long background run in hand
 };
+
+int32_t runLength(IncidenceRun run) { return run.end - run.start; }
+
+// Whether background entry q's polygon pairs with P, remembering the answer
+// for P's other corners.
+bool pairsAt(const UvPairing& pairing, int32_t count, int32_t q, TestedPolygon* tested, int32_t* testedCount) {
+  const CopyJob* job = pairing.job;
+  const LWPolID bgPolygon = job->bgIncidence[q].polygon;
+  int32_t known = 0;
+  while (known < *testedCount && tested[known].polygon != bgPolygon) ++known;
+  if (known < *testedCount) return tested[known].paired;
+  const bool paired = readCornerIds(job->edit, bgPolygon, count, pairing.qCorners) == count &&
+                      pairs(job->edit, pairing.pCorners, pairing.pPartners, count, pairing.qCorners);
+  if (*testedCount < rememberedTests) tested[(*testedCount)++] = TestedPolygon{bgPolygon, paired};
+  return paired;
+}
 
 // The first polygon of the partner's run that pairs with P, as the copy
 // tests them: in run order, a polygon of P's corner count whose every corner
 // lies near one of P's.
 int32_t firstPairing(const UvPairing& pairing, int32_t count, IncidenceRun bgRun, TestedPolygon* tested,
                      int32_t* testedCount) {
-  const CopyJob* job = pairing.job;
-  for (int32_t q = bgRun.start; q < bgRun.end; ++q) {
-    const LWPolID bgPolygon = job->bgIncidence[q].polygon;
-    int32_t known = 0;
-    while (known < *testedCount && tested[known].polygon != bgPolygon) ++known;
-    bool paired = false;
-    if (known < *testedCount) {
-      paired = tested[known].paired;
-    } else {
-      paired = readCornerIds(job->edit, bgPolygon, count, pairing.qCorners) == count &&
-               pairs(job->edit, pairing.pCorners, pairing.pPartners, count, pairing.qCorners);
-      if (*testedCount < rememberedTests) tested[(*testedCount)++] = TestedPolygon{bgPolygon, paired};
-    }
-    if (paired) return q;
-  }
+  for (int32_t q = bgRun.start; q < bgRun.end; ++q)
+    if (pairsAt(pairing, count, q, tested, testedCount)) return q;
+  return noPairing;
+}
+
+// The same answer for a point with many polygons around it: a long
+// background run is indexed once and only the polygons that can pair are
+// tested, in run order, so that a fan costs its polygons and not their
+// square. Without memory for the index the run is scanned.
+int32_t firstPairingAround(const UvPairing& pairing, int32_t count, IncidenceRun bgRun, TestedPolygon* tested,
+                           int32_t* testedCount) {
+  RunCandidates* index = pairing.candidates;
+  if (runLength(bgRun) <= longestScannedRun) return firstPairing(pairing, count, bgRun, tested, testedCount);
+  const bool held = index->run.start == bgRun.start && index->run.end == bgRun.end;
+  if (!held && !indexRun(pairing.job->edit, pairing.job->bgIncidence, bgRun, index))
+    return firstPairing(pairing, count, bgRun, tested, testedCount);
+  const int32_t found = findCandidates(index, pairing.pCorners, count);
+  for (int32_t k = 0; k < found; ++k)
+    if (pairsAt(pairing, count, index->found[k], tested, testedCount)) return index->found[k];
   return noPairing;
 }
 
@@ -189,7 +211,9 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   int32_t testedCount = 0;
   for (int32_t j = 0; j < count; ++j) {
     const PointSlot* corner = pairing.cornerSlots[j];
-    if (corner == nullptr) continue;
+    // A point with many polygons around it settles its entries in its own
+    // turn: looking for P among them here would cost its whole run per polygon.
+    if (corner == nullptr || runLength(corner->runs.fg) > longestScannedRun) continue;
     for (int32_t e = corner->runs.fg.start; e < corner->runs.fg.end; ++e) {
       if (job->fgIncidence[e].polygon != polygon || pairing.pairedAt[e] != notYetPaired) continue;
       // Without a partner the background run is empty, and nothing pairs.
@@ -199,7 +223,8 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   // A polygon whose corners do not name the point still pairs as the scan
   // said; an unreadable one pairs with nothing.
   if (pairing.pairedAt[entry] == notYetPaired)
-    settle(pairing, entry, count > 0 ? firstPairing(pairing, count, pairing.runs[i].bg, tested, &testedCount) : noPairing);
+    settle(pairing, entry,
+           count > 0 ? firstPairingAround(pairing, count, pairing.runs[i].bg, tested, &testedCount) : noPairing);
 }
 
 // How many points ahead the loops over the selected points announce the
@@ -253,7 +278,8 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   const PointSlot** slots = heapArray<const PointSlot*>(capacity);
   PointRuns* runs = heapArray<PointRuns>(points + 1);
   int32_t* pairedAt = heapArray<int32_t>(static_cast<size_t>(fgLength) + 1);
-  UvPairing pairing = {job, runs, {nullptr, 0}, pairedAt, corners, corners + capacity, partners, slots};
+  RunCandidates candidates = {};
+  UvPairing pairing = {job, runs, {nullptr, 0}, pairedAt, corners, corners + capacity, partners, slots, &candidates};
   bool ready = corners != nullptr && partners != nullptr && slots != nullptr && runs != nullptr && pairedAt != nullptr;
   LWPntID* ids = ready ? heapArray<LWPntID>(points + 1) : nullptr;
   IncidenceRun* found = ready ? heapArray<IncidenceRun>(points + 1) : nullptr;
@@ -289,6 +315,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
       }
     }
   }
+  releaseRunCandidates(&candidates);
   heapRelease(pairing.points.slots);
   heapRelease(pairedAt);
   heapRelease(runs);

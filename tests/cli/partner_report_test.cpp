@@ -79,7 +79,9 @@ TEST(PartnerReport, TellsAScriptTheSameFigures) {
                                   {"sampledShareOfDiagonal", nullptr},
                                   {"backgroundDiagonal", 0.0},
                                   {"maxDistance", nullptr},
+                                  {"maxDistanceRule", nullptr},
                                   {"beyondMaxDistance", 0},
+                                  {"beyondMaxDistancePoints", nlohmann::json::array()},
                                   {"farSampled", 0},
                                   {"samplingWarning", nullptr},
                                   {"unreachable", 0}}));

@@ -81,7 +81,7 @@ TEST_F(SampleSurface, APointTakesTheValueAtItsClosestPlaceOnTheSource) {
   };
   std::vector<mesh::Vec3> at;
   for (const Case& c : cases) at.push_back(c.at);
-  const Outcome run = sample(loosePoints(at), body);
+  const Outcome run = sample(loosePoints(at), body, {"--max-distance", "none"});
   ASSERT_EQ(run.status, success) << run.err << run.out;
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report["exact"], 0);
@@ -238,7 +238,7 @@ TEST_F(SampleSurface, ExactPartnersKeepTheirValuesBesideSampledPoints) {
   for (int p = 3; p < 6; ++p) offsets[std::size_t(p)] = {0, 0, -0.5};
   mesh::Object garment = clitest::quadPair("Garment", offsets);
   clitest::addWeights(garment, "Arm", 5);
-  const Outcome run = sample(garment, old);
+  const Outcome run = sample(garment, old, {"--max-distance", "none"});
   ASSERT_EQ(run.status, success) << run.err;
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report["exact"], 3);
@@ -248,36 +248,68 @@ TEST_F(SampleSurface, ExactPartnersKeepTheirValuesBesideSampledPoints) {
     expectValue(mapValue(written, "WGHT", "Arm", p), mapValue(old, "WGHT", "Arm", p), "point " + std::to_string(p));
 }
 
-TEST_F(SampleSurface, MaxDistanceLeavesFarPointsWithoutAPartnerAndWithoutItTheyAreWarnedOf) {
+// The square's diagonal is sqrt(8): without --max-distance no point is
+// sampled farther than 0.141421 from it.
+TEST_F(SampleSurface, FarPointsAreLeftWithoutAPartnerUnlessMaxDistanceNoneLiftsTheBound) {
   const mesh::Object body = square({0, 1, 1, 0});
-  const mesh::Object garment = loosePoints({{1, 1, 0.05}, {1, 1, 1.5}});
-  {
-    const Outcome run = sample(garment, body, {"--max-distance", "0.5", "--unmatched-set", "Far"});
+  const mesh::Object garment = loosePoints({{1, 1, 0.05}, {1, 1, 1.5}, {1, 1, 0.3}});
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::size_t sampled;
+    std::vector<std::uint32_t> far;  // left without a partner
+    const char* rule;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"by default", {}, 1, {1, 2}, "default",
+       "  2 lie farther than 5 % of the source's diagonal (0.141421) from the surface: left without a partner "
+       "(points 1 and 2); --max-distance D sets the bound, --max-distance none lifts it\n"},
+      {"a distance given", {"--max-distance", "0.5"}, 2, {1}, "given",
+       "  1 lies farther than --max-distance 0.5 from the surface: left without a partner (point 1)\n"},
+      {"none", {"--max-distance", "none"}, 3, {}, "none",
+       "  warning: 2 points were sampled farther from the source's surface than 5 % of its diagonal (0.141421), as "
+       "--max-distance none lets them; --max-distance D leaves points farther than D without a partner\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--unmatched-set", "Far"});
+    const Outcome run = sample(garment, body, options);
     ASSERT_EQ(run.status, success) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
-    EXPECT_EQ(report["sampled"], 1);
-    EXPECT_EQ(report["beyondMaxDistance"], 1);
-    EXPECT_EQ(report["unmatched"], 1);
-    EXPECT_TRUE(report["samplingWarning"].is_null());
+    EXPECT_EQ(report["sampled"], c.sampled);
+    EXPECT_EQ(report["unmatched"], c.far.size());
+    EXPECT_EQ(report["beyondMaxDistance"], c.far.size());
+    EXPECT_EQ(report["beyondMaxDistancePoints"], nlohmann::json(c.far));
+    EXPECT_EQ(report["maxDistanceRule"], c.rule);
+    EXPECT_EQ(report["samplingWarning"].is_null(), !c.far.empty() || c.sampled == 1);
     const mesh::Object written = result();
-    expectValue(mapValue(written, "WGHT", "W", 1), one(9), "the far point keeps its own");
-    ASSERT_NE(written.findMap(typeCode("PICK"), "Far"), nullptr);
-    EXPECT_TRUE(written.findMap(typeCode("PICK"), "Far")->has(1));
-    EXPECT_FALSE(written.findMap(typeCode("PICK"), "Far")->has(0));
+    const mesh::VertexMap* set = written.findMap(typeCode("PICK"), "Far");
+    for (std::uint32_t p = 0; p < 3; ++p) {
+      const bool far = std::find(c.far.begin(), c.far.end(), p) != c.far.end();
+      if (far) expectValue(mapValue(written, "WGHT", "W", p), one(9), "a far point keeps its own");
+      else expectValue(mapValue(written, "WGHT", "W", p), one(0.5f), "a sampled point");
+      EXPECT_EQ(set != nullptr && set->has(p), far) << "point " << p << " in the set";
+    }
+    std::vector<std::string> text = {"--choose", "all", "--sample", "surface", "-o", out()};
+    text.insert(text.end(), c.options.begin(), c.options.end());
+    const Outcome told = transferFrom(garment, body, text);
+    ASSERT_EQ(told.status, success) << told.err;
+    EXPECT_NE(told.out.find(c.says), std::string::npos) << told.out;
   }
-  {
-    const Outcome run = transferFrom(garment, body, {"--choose", "all", "--sample", "surface", "-o", out()});
-    ASSERT_EQ(run.status, success) << run.err;
-    EXPECT_NE(run.out.find("2 of 2 selected points found a partner"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("0 at the same place, 2 sampled from the source's surface: 1.5 away at most (53 % of its "
-                           "diagonal), median 0.775 (27 %)"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("warning: 1 point was sampled farther from the source's surface than 5 % of its diagonal "
-                           "(0.141421); --max-distance D leaves points farther than D without a partner"),
-              std::string::npos)
-        << run.out;
-  }
+}
+
+// A run whose every selected point is farther than the bound pairs none: it stops, naming both ways out.
+TEST_F(SampleSurface, NoPointWithinTheDefaultBoundStopsTheRun) {
+  const Outcome run = transferFrom(loosePoints({{1, 1, 1}, {1, 1, 2}}), square({0, 1, 1, 0}),
+                                   {"--choose", "all", "--sample", "surface", "-o", out()});
+  EXPECT_EQ(run.status, stopped) << run.err;
+  EXPECT_NE(run.err.find("nor a surface within 5 % of the source's diagonal (0.141421) (--max-distance D sets the "
+                         "bound, --max-distance none lifts it)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(out()));
 }
 
 TEST_F(SampleSurface, TheHintOffersSamplingWhereATolerancePastAHundredthOfTheSizeWouldBeNeeded) {
@@ -309,7 +341,8 @@ TEST_F(SampleSurface, RefusesWhatDoesNotGoTogether) {
   const Case cases[] = {
       {{"--sample", "surface", "--tolerance", "0.1"}, "give one"},
       {{"--max-distance", "0.1"}, "--max-distance bounds the sampling of --sample surface"},
-      {{"--sample", "surface", "--max-distance", "0"}, "more than 0"},
+      {{"--sample", "surface", "--max-distance", "0"}, "more than 0, or none"},
+      {{"--sample", "surface", "--max-distance", "nothing"}, "--max-distance"},
       {{"--sample", "points"}, "--sample"},
   };
   for (const Case& c : cases) {

@@ -130,6 +130,44 @@ TEST_F(TransferOutcome, ChooseAllCopiesWhatTheSourceHoldsAndChooseEveryTicksEver
   EXPECT_TRUE(emptied == nullptr || emptied->pointValueCount() == 0);
 }
 
+// Colour maps and maps of other types stay behind: the run names each one
+// with the reason, in text and JSON, and a word that asks for one says why.
+TEST_F(TransferOutcome, NamesEachMapItCannotCopyWithTheReason) {
+  mesh::Object source = clitest::oldQuads();
+  mesh::VertexMap& colour = source.addMap(typeCode("RGBA"), "Vertex Color 0", 4);
+  const float red[4] = {1, 0, 0, 1};
+  colour.set(0, red);
+  colour.setOnPolygon(4, 1, red);  // on one polygon only: counted too
+  const float tint[3] = {0, 1, 0};
+  source.addMap(typeCode("RGB "), "Tint", 3).set(2, tint);
+  const float normal[3] = {0, 0, 1};
+  source.addMap(typeCode("NORM"), "Normals", 3).set(1, normal);
+  mesh::Object target = newQuads(false, std::nullopt);
+  target.addMap(typeCode("RGBA"), "Own", 4).set(0, red);  // the target's own: nothing to copy from
+
+  const Outcome text = transferFrom(target, source, {"--choose", "all", "-o", out()});
+  ASSERT_EQ(text.status, success) << text.err;
+  const std::string reason = "the transfer copies weight, selection, subpatch, morph and UV maps\n";
+  for (const std::string& line : {"not copied: RGBA \"Vertex Color 0\" (2 source points): a colour map; " + reason,
+                                 "not copied: RGB  \"Tint\" (1 source point): a colour map; " + reason,
+                                 "not copied: NORM \"Normals\" (1 source point): a map of type NORM; " + reason})
+    EXPECT_TRUE(contains(text.out, line)) << line << " in\n" << text.out;
+  EXPECT_FALSE(contains(text.out, "\"Own\"")) << text.out;
+
+  const Outcome json = transferFrom(target, source, {"--choose", "all", "--json"});
+  ASSERT_EQ(json.status, success) << json.err;
+  const nlohmann::json notCopied = nlohmann::json::parse(json.out)["notCopied"];
+  ASSERT_EQ(notCopied.size(), 3u) << notCopied;
+  EXPECT_EQ(notCopied[0], nlohmann::json::parse(R"({"type": "RGBA", "name": "Vertex Color 0", "points": 2,
+      "reason": "a colour map; the transfer copies weight, selection, subpatch, morph and UV maps"})"));
+
+  for (const char* word : {"RGBA:Vertex Color 0", "RGB:Tint", "NORM:*"}) {
+    const Outcome asked = transferFrom(target, source, {"--choose", word});
+    EXPECT_EQ(asked.status, usage) << word;
+    EXPECT_TRUE(contains(asked.err, std::string("--choose ") + word + ": not copied: a ")) << asked.err;
+  }
+}
+
 // The panel shows a Shift-JIS name as UTF-8; --choose all goes by the map's own bytes.
 TEST_F(TransferOutcome, ChooseAllTicksAMapWhoseNameIsNotUtf8) {
   const std::string name = "\x82\xa0";  // a hiragana letter in Shift-JIS

@@ -174,6 +174,50 @@ Object randomObject(std::mt19937_64& random) {
   return scene.object;
 }
 
+// A fan of triangles around one centre in each layer: the background's the
+// same sites, some a tolerance off, in another order and now and then wound
+// the other way, with triangles around the centre that pair with nothing and
+// a quad among them; values on the centre's every polygon in both layers.
+Object fanObject(std::mt19937_64& random, int triangles) {
+  Scene scene;
+  const double offsets[] = {0, 0, literalTolerance, -literalTolerance, 2 * literalTolerance};
+  auto ring = [&](int k) {
+    const double angle = 6.283185307179586 * k / triangles;
+    return Vec3{std::cos(angle), std::sin(angle), 0};
+  };
+  const std::uint32_t fgCentre = scene.fg(Vec3{0, 0, 0});
+  std::vector<std::uint32_t> fgRing, bgRing;
+  for (int k = 0; k < triangles; ++k) fgRing.push_back(scene.fg(ring(k), random() % 10 < 9));
+  const std::uint32_t bgCentre = scene.bg(Vec3{offsets[random() % std::size(offsets)], 0, 0});
+  for (int k = 0; k < triangles; ++k) {
+    Vec3 at = ring(k);
+    at.y += offsets[random() % std::size(offsets)];
+    bgRing.push_back(scene.bg(at));
+  }
+  const std::uint32_t stray = scene.bg(Vec3{0.5, 0.5, 1});
+  for (int k = 0; k < triangles; ++k) scene.fgPolygon({fgCentre, fgRing[k], fgRing[(k + 1) % triangles]});
+  std::vector<std::vector<std::uint32_t>> bgPolygons;
+  for (int k = 0; k < triangles; ++k) {
+    std::vector<std::uint32_t> corners = {bgCentre, bgRing[k], bgRing[(k + 1) % triangles]};
+    std::rotate(corners.begin(), corners.begin() + std::ptrdiff_t(random() % 3), corners.end());
+    if (random() % 3 == 0) std::reverse(corners.begin(), corners.end());
+    bgPolygons.push_back(corners);
+    if (random() % 8 == 0) bgPolygons.push_back({bgCentre, bgRing[k], stray});
+  }
+  bgPolygons.push_back({bgCentre, bgRing[0], bgRing[1], bgRing[2]});
+  std::shuffle(bgPolygons.begin(), bgPolygons.end(), random);
+  for (const auto& polygon : bgPolygons) scene.bgPolygon(polygon);
+  mesh::VertexMap& uv = scene.map(uvType, uvName);
+  auto value = [&] { return std::vector<float>{float(random() % 64) / 64, float(random() % 64) / 64}; };
+  for (std::uint32_t p = 0; p < scene.object.points.size(); ++p)
+    if (random() % 10 < 7) uv.set(p, value().data());
+  for (std::uint32_t q = 0; q < scene.object.polygons.size(); ++q)
+    for (std::uint32_t corner : scene.object.polygons.corners(q))
+      if (corner == fgCentre || corner == bgCentre || random() % 10 < 2) uv.setOnPolygon(corner, q, value().data());
+  uv.set(fgCentre, value().data());  // the catalog offers the map
+  return scene.object;
+}
+
 struct HostBuild {
   const char* name;
   int build;
@@ -183,42 +227,80 @@ void PrintTo(const HostBuild& param, std::ostream* out) { *out << param.name; }
 
 class UvCopyReference : public ::testing::TestWithParam<HostBuild> {};
 
+// Runs the copy on object and checks its writes, in order, and what the
+// object holds afterwards against the literal copy. True when it wrote.
+bool expectLiteralWrites(const Object& object, int build) {
+  const std::vector<UvWrite> expected = literalUvCopy(object);
+  Modeler modeler(object);
+  modeler.settings().version.build = build;
+  EXPECT_EQ(runTransfer(modeler, chooseEverything()), 0);
+  expectCleanEnd(modeler);
+  std::vector<UvWrite> written;
+  for (const modeler::ValueWrite& write : modeler.journal().writes)
+    written.push_back({write.point, write.polygon, write.values});
+  EXPECT_EQ(describe(written), describe(expected));
+
+  // What the object holds afterwards: the writes in order, the last of a value deciding.
+  Object after = object;
+  mesh::VertexMap& uv = *after.findMap(uvType, uvName);
+  for (const UvWrite& write : expected) {
+    if (write.polygon && write.values.empty()) uv.removeOnPolygon(write.point, *write.polygon);
+    else if (write.polygon) uv.setOnPolygon(write.point, *write.polygon, write.values.data());
+    else if (write.values.empty()) uv.remove(write.point);
+    else uv.set(write.point, write.values.data());
+  }
+  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
+    EXPECT_EQ(pointValue(modeler.object(), uvType, uvName, p), pointValue(after, uvType, uvName, p)) << "point " << p;
+    for (std::uint32_t q = 0; q < object.polygons.size(); ++q)
+      EXPECT_EQ(polygonValue(modeler.object(), uvType, uvName, p, q), polygonValue(after, uvType, uvName, p, q))
+          << "point " << p << " polygon " << q;
+  }
+  return !expected.empty();
+}
+
 TEST_P(UvCopyReference, WritesWhatTheLiteralCopyWritesOnRandomObjects) {
   std::mt19937_64 random(0xc0b1e5 + std::uint64_t(GetParam().build));
   int objectsWithWrites = 0;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE("object " + std::to_string(round));
-    const Object object = randomObject(random);
-    const std::vector<UvWrite> expected = literalUvCopy(object);
-    Modeler modeler(object);
-    modeler.settings().version.build = GetParam().build;
-    ASSERT_EQ(runTransfer(modeler, chooseEverything()), 0);
-    expectCleanEnd(modeler);
-    std::vector<UvWrite> written;
-    for (const modeler::ValueWrite& write : modeler.journal().writes)
-      written.push_back({write.point, write.polygon, write.values});
-    ASSERT_EQ(describe(written), describe(expected));
-    objectsWithWrites += !expected.empty();
-
-    // What the object holds afterwards: the writes in order, the last of a value deciding.
-    Object after = object;
-    mesh::VertexMap& uv = *after.findMap(uvType, uvName);
-    for (const UvWrite& write : expected) {
-      if (write.polygon && write.values.empty()) uv.removeOnPolygon(write.point, *write.polygon);
-      else if (write.polygon) uv.setOnPolygon(write.point, *write.polygon, write.values.data());
-      else if (write.values.empty()) uv.remove(write.point);
-      else uv.set(write.point, write.values.data());
-    }
-    for (std::uint32_t p = 0; p < object.points.size(); ++p) {
-      EXPECT_EQ(pointValue(modeler.object(), uvType, uvName, p), pointValue(after, uvType, uvName, p)) << "point " << p;
-      for (std::uint32_t q = 0; q < object.polygons.size(); ++q)
-        EXPECT_EQ(polygonValue(modeler.object(), uvType, uvName, p, q), polygonValue(after, uvType, uvName, p, q))
-            << "point " << p << " polygon " << q;
-    }
+    objectsWithWrites += expectLiteralWrites(randomObject(random), GetParam().build);
     if (HasFailure()) return;
   }
   // The objects are not all trivial: a good share of them pair polygons and write.
   EXPECT_GT(objectsWithWrites, 60);
+}
+
+// Many polygons around one point: the background's far more than the
+// pairing scans whole, so that it looks among them by where their corners lie.
+TEST_P(UvCopyReference, WritesWhatTheLiteralCopyWritesAroundPointsOfManyPolygons) {
+  std::mt19937_64 random(0xfa5 + std::uint64_t(GetParam().build));
+  int fansWithWrites = 0;
+  for (int round = 0; round < 12; ++round) {
+    const int triangles = 20 + int(random() % 140);
+    SCOPED_TRACE("fan " + std::to_string(round) + " of " + std::to_string(triangles) + " triangles");
+    fansWithWrites += expectLiteralWrites(fanObject(random, triangles), GetParam().build);
+    if (HasFailure()) return;
+  }
+  // Only a background centre too far off its foreground one leaves a fan unpaired.
+  EXPECT_GE(fansWithWrites, 8);
+}
+
+// The pairing's reads grow with the polygons around the point, not with their square.
+TEST(UvCopyWork, HostReadsAroundAFanGrowLinearly) {
+  auto reads = [](int triangles) {
+    std::mt19937_64 random(7);
+    Modeler modeler(fanObject(random, triangles));
+    modeler.settings().timeCalls = true;
+    EXPECT_EQ(runTransfer(modeler, chooseEverything()), 0);
+    expectCleanEnd(modeler);
+    const modeler::CallTimes& times = modeler.journal().callTimes.value();
+    return times.byCall[std::size_t(modeler::HostCall::polyInfo)].calls +
+           times.byCall[std::size_t(modeler::HostCall::pointInfo)].calls;
+  };
+  const std::uint64_t small = reads(400), large = reads(1600);
+  // A scan of the partner's whole run per polygon reads about 400 times each triangle at the larger size.
+  EXPECT_LT(large, 1600u * 24) << small;
+  EXPECT_LT(large, small * 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Brackwen, UvCopyReference, ::testing::Values(HostBuild{"classic", 997}, HostBuild{"fast", 998}),
