@@ -34,6 +34,9 @@ struct ShowRequest {
   std::optional<std::string> compare;
   std::vector<int> compareForeground;  // empty: as foreground
   NamesAsked names = NamesAsked::automatic;
+  // The difference panel samples the first object's surface through it where
+  // the second's points are not its own; without it they have no difference.
+  SurfaceWeights sampleWeights;
 };
 // UsageError for a bad map, view, size or layer list.
 ShowRequest parseShowOptions(const ShowOptions& options);

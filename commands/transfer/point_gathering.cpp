@@ -110,8 +110,8 @@ void computeSearchBox(TransferContext* context, const TransferCounts* counts) {
     }
   }
   for (int axis = 0; axis < 3; ++axis) {
-    boxMax[axis] += matchTolerance;
-    boxMin[axis] -= matchTolerance;
+    boxMax[axis] += geometry::matchTolerance;
+    boxMin[axis] -= geometry::matchTolerance;
   }
 }
 

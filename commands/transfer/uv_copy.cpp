@@ -42,7 +42,7 @@ bool pairs(const MeshEditOp* edit, const PointSample* pCorners, const LWPntID* p
     for (int32_t j = 0; j < count && !near; ++j) near = pPartners[j] != nullptr && qCorners[k].id == pPartners[j];
     if (near) continue;
     if (!readPosition(edit, &qCorners[k])) return false;
-    for (int32_t j = 0; j < count && !near; ++j) near = coincide(qCorners[k], pCorners[j]);
+    for (int32_t j = 0; j < count && !near; ++j) near = geometry::coincide(qCorners[k], pCorners[j]);
     if (!near) return false;
   }
   return true;

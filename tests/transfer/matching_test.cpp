@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/matching.h"
 #include "module/heap.h"
 #include "module/pointer_array.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double tol = matchTolerance;
+constexpr double tol = geometry::matchTolerance;
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
