@@ -17,6 +17,7 @@
 #include "cli/batch/batch.h"
 #include "cli/batch/result_paths.h"
 #include "cli/info/object_info.h"
+#include "cli/options/commands.h"
 #include "cli/options/exit_status.h"
 #include "cli/options/help.h"
 #include "cli/options/json_report.h"
@@ -61,9 +62,9 @@ struct ModuleUnloadable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-modeler::LoadedModule openModule(const std::string& path) {
+modeler::LoadedModule openModule(const std::string& path, std::string_view fileName = moduleFileName) {
   try {
-    return modeler::LoadedModule::open(moduleFile(path));
+    return modeler::LoadedModule::open(moduleFile(path, fileName));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& failure) {
@@ -170,7 +171,8 @@ int runServer(CommandLine& line, const std::string& server, std::FILE* progress)
   // does: a module that cannot be loaded fails the batch once, and each
   // run's loading finds the file mapped already.
   std::optional<modeler::LoadedModule> module;
-  if (batch) module.emplace(openModule(line.modulePath));
+  const CommandRecord* record = commandOfServer(server);
+  if (batch) module.emplace(openModule(line.modulePath, record != nullptr ? record->moduleFile : moduleFileName));
   std::optional<lwo::LoadedObject> source;
   if (batch && options.from) source.emplace(sharedSource(*options.from));
   return runObjects(line, options.command, outputs, progress,
@@ -282,11 +284,11 @@ int main(int argc, char** argv) {
         }
         line.runOptions.json = json;
         std::string server = line.server;
-        if (*line.falloff) server = "SetWgtByDist";
-        if (*line.transfer) server = "Brackwen";
-        if (*line.normalize) server = "NormalizeWghtMap";
-        for (const CLI::App* chosen : {line.falloff, line.transfer, line.normalize})
-          if (*chosen) line.runOptions.command = chosen->get_name();
+        for (std::size_t i = 0; i < line.moduleCommands.size(); ++i) {
+          if (!*line.moduleCommands[i]) continue;
+          server = moduleCommands()[i].server;
+          line.runOptions.command = moduleCommands()[i].word;
+        }
         return runServer(line, server, progress);
       },
       reportFailure);

@@ -81,7 +81,6 @@ const std::array<HostSlot, mostSlots>& trapsOf() {
 }  // namespace
 
 std::string_view recordName(HostRecord record) { return tableOf(record).name; }
-std::size_t slotCount(HostRecord record) { return tableOf(record).count; }
 
 std::string_view memberName(HostRecord record, std::size_t slot) {
   RecordTable table = tableOf(record);

@@ -27,7 +27,6 @@ enum class HostRecord : int {
 constexpr std::size_t slotBytes = 8;
 
 std::string_view recordName(HostRecord record);  // "MeshEditOp"
-std::size_t slotCount(HostRecord record);
 std::string_view memberName(HostRecord record, std::size_t slot);  // "polyNormal"
 std::string memberText(HostRecord record, std::size_t slot);       // "MeshEditOp.polyNormal"
 

@@ -608,19 +608,6 @@ ShownText OpenPanel::cellText(const ControlRecord& control, std::int32_t row, st
   return row < 0 ? showText(text) : showText(text, panel_.toolkit->nameReading());
 }
 
-std::optional<bool> OpenPanel::rowChosen(int row) const {
-  requireOpen("a look");
-  for (const ControlRecord& control : panel_.record.controls) {
-    if (control.typeCode != LWT_MULTILIST || !control.shown) continue;
-    if (row < 0 || row >= control.rowCount(control.userData)) return std::nullopt;
-    // As view() draws it: the mark column only when it fits the list's width.
-    const std::int32_t width = control.columnWidth(control.userData, 0);
-    if (width <= 0 || width > control.width) return false;
-    return cellText(control, row, 0).hasIcon(checkMarkIcon);
-  }
-  return std::nullopt;
-}
-
 PanelView OpenPanel::view() const {
   requireOpen("a look");
   PanelRecord& record = panel_.record;

@@ -74,9 +74,6 @@ struct ToolkitAccess;
 class OpenPanel {
  public:
   PanelView view() const;
-  // Whether a row of the first list shown bears the check mark, that row's
-  // first cell read alone; none when no list is shown or it has no such row.
-  std::optional<bool> rowChosen(int row) const;
   bool isOpen() const;
   void clickRow(int row, bool shift = false);  // on the first list shown
   void clickButton(int number);                // 0: the first button added
@@ -97,7 +94,7 @@ class OpenPanel {
 };
 
 // Plays the user during one open(). An exception it throws closes the panel
-// as cancelled and is kept for driverFailure().
+// as cancelled and is kept for rethrowDriverFailure().
 using PanelDriver = std::function<void(OpenPanel&)>;
 PanelDriver scriptDriver(std::vector<UserAction> script);
 
@@ -187,7 +184,6 @@ class PanelToolkit {
   const std::optional<Misuse>& misuse() const { return misuse_; }
   // The cell texts asked of the module for the user's looks at open panels: the work reading them costs.
   std::size_t cellsRead() const { return cellsRead_; }
-  std::exception_ptr driverFailure() const { return driverFailure_; }
   // Rethrows the first exception a driver or a toolkit entry threw (an entry's is kept from the
   // module); does nothing when they all ran through.
   void rethrowDriverFailure() const;

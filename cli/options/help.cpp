@@ -1,21 +1,44 @@
 #include "cli/options/help.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
+#include "cli/options/commands.h"
 #include "cli/options/error_codes.h"
 #include "cli/options/map_words.h"
 #include "cli/options/streams.h"
 #include "cli/system/utf8_paths.h"
 
 namespace cli {
+
+const char* const programFooter =
+    "Maps are named KIND:NAME wherever an option names one (--choose, --weight-map, --uv-map, --morph-map,\n"
+    "--select set:, show --map, info --map): KIND is weight (the panel's weight tab: weight maps, selection\n"
+    "sets and the subpatch entry), selection, subpatch, morph, uv, or a type as info prints it: WGHT, PICK,\n"
+    "MNVW, MORF, SPOT, TXUV. KIND:* is every map of a kind. info's  PICK \"Top Ring\"  is --choose \"PICK:Top Ring\";\n"
+    "a name that is not UTF-8 is typed as shown or as hex: and its bytes (--choose WGHT:hex:536368756c7465725fe4),\n"
+    "and --names auto|utf-8|shift-jis|latin-1 says how such names read (auto: the code page they all read in).\n"
+    "\n"
+    "Exit status (outcome): 0 done, or unchanged when every value was as it was; 1 stopped by a message of the\n"
+    "command (or no selected point with a partner), nothing-done when the chosen maps took no value, or\n"
+    "cancelled; 2 usage; 3 file: an object file could not be read or written, or memory ran out; 4 module: it\n"
+    "could not be loaded or start, or misused the host; 5 internal: brackwen itself failed. --json (or --report\n"
+    "json) prints the run as one JSON document (docs/report.md) with status and outcome, also for a failure,\n"
+    "which gets a stable errorCode beside its text (usage.unknown-option, object.not-lwo, map.unknown, ...).\n"
+    "\n"
+    "An object given as - is read from standard input; -o - writes the result to standard output, the report\n"
+    "then going to standard error (JSON on one line). Several objects run at once (-j N, default the machine's\n"
+    "cores), each with its report under a heading (JSON: a line each) and a summary table at the end (JSON: a\n"
+    "summary line); -o DIR/ names each result after its object, --in-place replaces each; a batch needs\n"
+    "--choose or --cancel, as it shows no panel. Its exit status is the worst of its objects', the highest.";
+
 namespace {
 
-// Each runs as written in a folder holding arm.lwo, a copy of the project's examples/arm.lwo or of its LWO3
-// copy examples/arm-lwo3.lwo; a result keeps the format of the object it came from.
+// The worked examples of the commands that have no record in commands.h. Each runs as written in a folder
+// holding arm.lwo, a copy of the project's examples/arm.lwo or of its LWO3 copy examples/arm-lwo3.lwo; a
+// result keeps the format of the object it came from.
 const std::map<std::string, std::string>& examples() {
   static const std::map<std::string, std::string> texts = {
       {"info",
@@ -33,30 +56,6 @@ const std::map<std::string, std::string>& examples() {
       {"run",
        "  $ brackwen run SetWgtByDist arm.lwo --fg 1 --select points:0-3 --weight-map Falloff --arg SQRT -o squared.lwo\n"
        "runs any command of the module by its server name, here the falloff by squared distance."},
-      {"falloff",
-       "  $ brackwen falloff arm.lwo --fg 2 --select points:12-15 --weight-map Falloff -o falloff.lwo\n"
-       "writes weights from 1 at point 12, the first selected, down to 0 at the farthest of points 13 to 15.\n"
-       "  $ brackwen falloff - --fg 2 --select points:12-15 --weight-map Falloff -o - < arm.lwo > falloff.lwo\n"
-       "the same from standard input to standard output, which then holds the object alone: the report goes to\n"
-       "standard error."},
-      {"transfer",
-       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose WGHT:Shoulder --choose uv:UV -o arm-new.lwo\n"
-       "copies the weight map Shoulder and the UV map UV from layer 1 onto the points of layer 2 at the same\n"
-       "places; --choose all would copy every map the source holds values in on those points, \"PICK:Top Ring\"\n"
-       "the selection set, MNVW:base the subpatch weights. UV values the target lacks are added, seams too\n"
-       "(--no-add-missing-uvs: only replaced); a run whose chosen maps take no value ends with exit 1 and says why.\n"
-       "  $ brackwen transfer arm.lwo --fg 2 --bg 1 --choose all --json\n"
-       "tells the same run as JSON: its outcome (done, unchanged, nothing-done, cancelled...), partners and changes.\n"
-       "  $ brackwen transfer garment.lwo --from body.lwo --sample surface --choose all -o sleeve.lwo\n"
-       "copies every map of body.lwo (a copy of examples/body.lwo, an arm) onto garment.lwo (of\n"
-       "examples/garment.lwo, a sleeve modelled apart over it), each point taking the values of the arm's\n"
-       "surface under it."},
-      {"normalize",
-       "  $ brackwen normalize arm.lwo --choose weight:Shoulder --choose weight:Elbow --in-place\n"
-       "rescales the two weight maps on the points of layer 1 so that on each their weights add up to 1.\n"
-       "  $ brackwen normalize arm.lwo body.lwo --choose \"weight:*\" -j 2 --in-place\n"
-       "rescales every weight map of two objects, both at once, each replaced; a report each, then a table of how\n"
-       "each ended, and the worst exit status. -o DIR/ would write each into DIR, named after its object."},
       {"show",
        "  $ brackwen show arm.lwo --fg 1 --map weight:Shoulder --view front -o shoulder.png\n"
        "draws layer 1 from the front, coloured by the weight map Shoulder."},
@@ -65,32 +64,6 @@ const std::map<std::string, std::string>& examples() {
        "tells the options of transfer, as brackwen transfer --help does."},
   };
   return texts;
-}
-
-// The commands that run a module server, by that server's name as the Modeler lists it.
-const std::map<std::string, std::string>& commandsByServer() {
-  static const std::map<std::string, std::string> names = {
-      {"brackwen", "transfer"}, {"normalizewghtmap", "normalize"}, {"setwgtbydist", "falloff"}};
-  return names;
-}
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// Edits from one word to the other: a letter put in, left out, replaced, or two neighbours swapped.
-std::size_t editDistance(const std::string& a, const std::string& b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-    }
-  }
-  return d[a.size()][b.size()];
 }
 
 std::vector<CLI::App*> commandsOf(CLI::App& app) {
@@ -117,9 +90,10 @@ constexpr const char* oneMapEachText = "each --choose names one map: --choose we
 std::string notACommandText(CLI::App& app, const std::string& word) {
   std::vector<std::string> names = commandNames(app);
   std::string text = "\"" + word + "\" is not a command";
-  auto server = commandsByServer().find(lowered(word));
-  if (server != commandsByServer().end())
-    text += "; the module's command " + word + " runs as \"brackwen " + server->second + "\"";
+  const auto& records = moduleCommands();
+  auto server = std::find_if(records.begin(), records.end(), [&](const CommandRecord& r) { return sameWord(r.server, word); });
+  if (server != records.end())
+    text += "; the module's command " + word + " runs as \"brackwen " + std::string(server->word) + "\"";
   else if (std::optional<std::string> near = nearestName(word, names))
     text += "; did you mean \"" + *near + "\"?";
   return text + "\nthe commands are " + joined(names) + "; brackwen help COMMAND tells more";
@@ -141,9 +115,11 @@ CLI::App* addHelpCommand(CLI::App& app, std::string& topic) {
 
 void addExamples(CLI::App& app) {
   for (CLI::App* command : commandsOf(app)) {
-    auto example = examples().find(command->get_name());
-    if (example == examples().end()) continue;
-    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo (or of examples/arm-lwo3.lwo, the same\nobject as LWO3, named arm.lwo):\n" + example->second;
+    std::string example;
+    if (const CommandRecord* record = commandOfWord(command->get_name())) example = record->examples;
+    else if (auto found = examples().find(command->get_name()); found != examples().end()) example = found->second;
+    if (example.empty()) continue;
+    std::string footer = "Example, in a folder with a copy of the project's examples/arm.lwo (or of examples/arm-lwo3.lwo, the same\nobject as LWO3, named arm.lwo):\n" + example;
     if (!command->get_footer().empty()) footer += "\n\n" + command->get_footer();
     command->footer(footer);
   }
@@ -214,41 +190,6 @@ const char* parseFailureCode(CLI::App& app, const CLI::ParseError& error) {
       dynamic_cast<const CLI::RequiresError*>(&error) != nullptr)
     return errorConflict;
   return errorBadValue;
-}
-
-std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names) {
-  const std::string word = lowered(typed);
-  std::optional<std::string> nearest;
-  std::size_t best = std::max<std::size_t>(1, std::min<std::size_t>(2, word.size() / 3)) + 1;
-  for (const std::string& name : names) {
-    std::size_t distance = editDistance(word, lowered(name));
-    if (word.size() >= 3 && lowered(name).rfind(word, 0) == 0) distance = std::min<std::size_t>(distance, 1);
-    if (distance < best) {
-      best = distance;
-      nearest = name;
-    }
-  }
-  return nearest;
-}
-
-std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
-                                      std::size_t most) {
-  const std::string word = lowered(typed);
-  const std::size_t slips = std::max<std::size_t>(1, std::min<std::size_t>(3, word.size() / 3));
-  std::vector<std::pair<std::size_t, std::string>> near;  // distance, name
-  for (const std::string& name : names) {
-    const std::string other = lowered(name);
-    const std::size_t apart = other.size() > word.size() ? other.size() - word.size() : word.size() - other.size();
-    std::size_t distance = slips + 1;  // the edit distance is at least the lengths' difference: most names need no more
-    if (!word.empty() && other.find(word) != std::string::npos) distance = slips;
-    if (apart <= slips) distance = std::min(distance, editDistance(word, other));
-    if (distance <= slips && std::none_of(near.begin(), near.end(), [&](const auto& n) { return n.second == name; }))
-      near.emplace_back(distance, name);
-  }
-  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> closest;
-  for (std::size_t i = 0; i < near.size() && i < most; ++i) closest.push_back(near[i].second);
-  return closest;
 }
 
 }  // namespace cli

@@ -1,5 +1,6 @@
-// The command line's help beyond CLI11's own: a worked example under each
-// command, `brackwen help COMMAND`, and the nearest command for a mistyped one.
+// The command line's help beyond CLI11's own: the program's footer, a worked
+// example under each command, `brackwen help COMMAND`, and the nearest
+// command for a mistyped one.
 #pragma once
 
 #include <optional>
@@ -11,8 +12,9 @@
 
 namespace cli {
 
-// The help group of the options that choose the Modeler to emulate.
-inline constexpr const char* emulationGroup = "Modeler emulation";
+// The program's help beneath its commands, which each command's help repeats: map words, exit statuses,
+// the standard streams and batches.
+extern const char* const programFooter;
 
 // The names of app's commands, in the order they were added.
 std::vector<std::string> commandNames(CLI::App& app);
@@ -35,11 +37,4 @@ std::optional<std::string> strayMapWordsText(const std::vector<std::string>& obj
 // command belongs, an unknown option, a missing value, options that exclude
 // each other, or a value that is wrong.
 const char* parseFailureCode(CLI::App& app, const CLI::ParseError& error);
-// The name nearest to typed, when near enough to be a slip of the keys.
-std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names);
-// The names near enough to typed to be meant, nearest first, at most most of
-// them: slips of the keys, and names that begin with typed or hold it (case aside).
-std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
-                                      std::size_t most = 5);
-
 }  // namespace cli

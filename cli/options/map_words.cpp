@@ -4,11 +4,29 @@
 #include <cctype>
 
 #include "cli/options/exit_status.h"
-#include "cli/options/help.h"
 #include "modeler/listing.h"
 
 namespace cli {
 namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Edits from one word to the other: a letter put in, left out, replaced, or two neighbours swapped.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
 
 using mesh::typeCode;
 
@@ -31,12 +49,6 @@ const std::vector<KindWord>& kindWords() {
 
 constexpr const char* kindsText =
     "weight, selection, subpatch, morph, uv, or a type: WGHT, PICK, MNVW, MORF, SPOT, TXUV";
-
-bool sameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 const KindWord* kindNamed(std::string_view word) {
   for (const KindWord& kind : kindWords())
@@ -171,6 +183,47 @@ std::string currentMapName(const mesh::Object& object, std::string_view argument
   if (pattern.everyMap)
     throw UsageError(std::string(option) + " " + std::string(argument) + ": names one map, not every one");
   return mapNameFromArgument(object, pattern.name, reading);
+}
+
+bool sameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names) {
+  const std::string word = lowered(typed);
+  std::optional<std::string> nearest;
+  std::size_t best = std::max<std::size_t>(1, std::min<std::size_t>(2, word.size() / 3)) + 1;
+  for (const std::string& name : names) {
+    std::size_t distance = editDistance(word, lowered(name));
+    if (word.size() >= 3 && lowered(name).rfind(word, 0) == 0) distance = std::min<std::size_t>(distance, 1);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  return nearest;
+}
+
+std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
+                                      std::size_t most) {
+  const std::string word = lowered(typed);
+  const std::size_t slips = std::max<std::size_t>(1, std::min<std::size_t>(3, word.size() / 3));
+  std::vector<std::pair<std::size_t, std::string>> near;  // distance, name
+  for (const std::string& name : names) {
+    const std::string other = lowered(name);
+    const std::size_t apart = other.size() > word.size() ? other.size() - word.size() : word.size() - other.size();
+    std::size_t distance = slips + 1;  // the edit distance is at least the lengths' difference: most names need no more
+    if (!word.empty() && other.find(word) != std::string::npos) distance = slips;
+    if (apart <= slips) distance = std::min(distance, editDistance(word, other));
+    if (distance <= slips && std::none_of(near.begin(), near.end(), [&](const auto& n) { return n.second == name; }))
+      near.emplace_back(distance, name);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> closest;
+  for (std::size_t i = 0; i < near.size() && i < most; ++i) closest.push_back(near[i].second);
+  return closest;
 }
 
 }  // namespace cli

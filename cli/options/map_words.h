@@ -15,6 +15,8 @@
 // as options/names.h reads an argument: its bytes, hex:BYTES, or as shown.
 // The transfer panel's subpatch entry ("SubPatch Weight") stands for the
 // object's first subpatch weight map and answers to that map's name too.
+// A name that is not there is told with the close ones (closestNames), as a
+// mistyped command or option is with the nearest (nearestName).
 #pragma once
 
 #include <optional>
@@ -94,5 +96,14 @@ std::string mapKindText(mesh::TypeCode type);
 // and all. UsageError for another kind or KIND:*.
 std::string currentMapName(const mesh::Object& object, std::string_view argument, std::string_view option,
                            const std::vector<mesh::TypeCode>& types, const NameReading& reading);
+
+// Whether two words are the same, case aside.
+bool sameWord(std::string_view a, std::string_view b);
+// The name nearest to typed, when near enough to be a slip of the keys.
+std::optional<std::string> nearestName(const std::string& typed, const std::vector<std::string>& names);
+// The names near enough to typed to be meant, nearest first, at most most of
+// them: slips of the keys, and names that begin with typed or hold it (case aside).
+std::vector<std::string> closestNames(const std::string& typed, const std::vector<std::string>& names,
+                                      std::size_t most = 5);
 
 }  // namespace cli

@@ -19,7 +19,8 @@ struct RunOptions {
   std::optional<std::string> sample;      // "surface": values sampled from the background's polygons
   std::optional<double> maxDistance;      // with sample: no point sampled farther; infinity: none, no bound
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
-  bool inPlace = false, squared = false, cancel = false;
+  bool inPlace = false, cancel = false;
+  bool argumentFlag = false;  // the command's flag for a fixed argument text (falloff's --squared: SQRT)
   bool splitLinks = false;  // replace a target with other names (hard links) all the same
   bool addMissingUvs = true;  // transfer: placeholder UVs for the module to replace (transfer/missing_uvs.h)
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/commands.h"
 #include "cli/options/json_report.h"
 #include "cli/options/names.h"
 #include "cli/options/streams.h"
@@ -64,18 +65,21 @@ struct RunFailure {
   }
 };
 
-// The maps of the object that a command could read, as the hints name them.
-std::vector<std::string> usableMaps(const mesh::Object& object, bool weightsOnly, const NameReading& names) {
+// The maps of the object of the types a command works on (every type for a server without a record), as
+// the hints name them.
+std::vector<std::string> usableMaps(const mesh::Object& object, const CommandRecord* record, const NameReading& names) {
+  static const std::vector<std::string_view> everyType = {"WGHT", "PICK", "MNVW", "MORF", "SPOT", "TXUV"};
+  const std::vector<std::string_view>& types = record != nullptr ? record->mapTypes : everyType;
   std::vector<std::string> maps;
   for (const mesh::VertexMap& map : object.maps) {
     const std::string type = mesh::typeText(map.type());
-    const bool usable = weightsOnly ? type == "WGHT"
-                                    : type == "WGHT" || type == "PICK" || type == "MNVW" || type == "MORF" ||
-                                          type == "SPOT" || type == "TXUV";
-    if (usable) maps.push_back(type + " " + describedName(map.name(), names));
+    if (std::find(types.begin(), types.end(), type) != types.end())
+      maps.push_back(type + " " + describedName(map.name(), names));
   }
   return maps;
 }
+
+bool transfers(const CommandRecord* record) { return record != nullptr && record->panel == PanelKind::transfer; }
 
 // An object as the command line names it: a file, or "-" for standard input.
 lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadProgress& progress) {
@@ -112,8 +116,8 @@ class SourceTelling {
 struct Run {
   Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases,
       const InBatch& inBatch)
-      : server(command), options(given), streams(to), batch(inBatch), json(given.json),
-        transferring(command == "Brackwen"), toStream(given.output && isStream(*given.output)),
+      : server(command), record(commandOfServer(command)), options(given), streams(to), batch(inBatch),
+        json(given.json), transferring(transfers(record)), toStream(given.output && isStream(*given.output)),
         progress(to.progress), clock(phases) {
     summary.command = given.command;
     summary.server = command;
@@ -121,6 +125,7 @@ struct Run {
   }
 
   const std::string& server;
+  const CommandRecord* record;  // null for a server that has no command of its own
   const RunOptions& options;
   const RunStreams& streams;
   const InBatch& batch;
@@ -179,7 +184,8 @@ void read(Run& run, const std::string& modulePath) {
     throw RunFailure::of(failure);
   }
   try {
-    run.module.emplace(modeler::LoadedModule::open(moduleFile(modulePath)));
+    run.module.emplace(modeler::LoadedModule::open(
+        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName)));
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
@@ -343,7 +349,9 @@ void prepare(Run& run) {
 void runModule(Run& run) {
   run.outcome.ran = !run.nothingToCopy;
   if (run.outcome.ran) {
-    const std::string argument = run.options.squared ? "SQRT" : run.options.argument.value_or("");
+    const std::string argument = run.options.argumentFlag && run.record != nullptr && run.record->argumentFlag
+                                     ? std::string(run.record->argumentFlag->text)
+                                     : run.options.argument.value_or("");
     try {
       run.result = run.host->run(*run.module, run.server, argument.c_str());
     } catch (const std::invalid_argument& refused) {
@@ -386,8 +394,12 @@ void tell(Run& run) {
 
   const modeler::Journal& journal = run.host->journal();
   summary.journal = &journal;
-  HintContext hints{run.server, run.transferring ? &run.layers : nullptr, 0, run.options.from.has_value(),
-                    run.choices.sourceMaps, usableMaps(run.object(), run.server == "NormalizeWghtMap", run.names),
+  HintContext hints{run.record != nullptr ? run.record->panel : PanelKind::none,
+                    run.transferring ? &run.layers : nullptr,
+                    0,
+                    run.options.from.has_value(),
+                    run.choices.sourceMaps,
+                    usableMaps(run.object(), run.record, run.names),
                     run.names};
   hints.selected = run.transfer ? run.transfer->pairing.selected : selectedForegroundCount(run.object());
   bool stopped = false, outOfMemory = false;
@@ -525,10 +537,13 @@ int reportFailure(Run& run, const RunFailure& failure) {
 
 }  // namespace
 
-bool usesPanel(const std::string& server) { return server == "Brackwen" || server == "NormalizeWghtMap"; }
+bool usesPanel(const std::string& server) {
+  const CommandRecord* record = commandOfServer(server);
+  return record != nullptr && record->panel != PanelKind::none;
+}
 
 void checkRunOptions(const std::string& server, const RunOptions& options) {
-  const bool transferring = server == "Brackwen";
+  const bool transferring = transfers(commandOfServer(server));
   if (transferring) checkLayerOptions(options);
   if (transferring) checkPairingChoice(pairingChoiceOf(options));
   parseNamesAsked(options.names);

@@ -34,7 +34,7 @@ std::optional<std::string> hintFor(const std::string& text, const HintContext& c
     return "no point of " + backgroundText(context) + " lies where the " + selectedText(context) + " are; " + otherLayers;
   }
   if (text == message::noUsedMap) {
-    if (context.server == "NormalizeWghtMap")
+    if (context.panel == PanelKind::weights)
       return "no weight map holds a value on the " + selectedText(context) + "; the object's weight maps: " +
              mapList(context.maps);
     return "no map holds a value on the " + selectedText(context) + " or on the points of " + backgroundText(context) +

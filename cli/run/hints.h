@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/commands.h"
 #include "cli/run/scene.h"
 
 namespace cli {
 
 struct HintContext {
-  std::string server;                // "Brackwen", "NormalizeWghtMap", "SetWgtByDist"
+  PanelKind panel = PanelKind::none;  // the command's (options/commands.h)
   const LayerUse* layers = nullptr;  // the layers the run used
   std::size_t selected = 0;          // selected foreground points
   bool fromObject = false;           // the background came with --from

@@ -7,7 +7,7 @@ namespace {
 // An object of thousands of maps still gets a hint of a line.
 TEST(Hints, ListTheFirstTwentyMapsAndCountTheRest) {
   cli::HintContext context;
-  context.server = "NormalizeWghtMap";
+  context.panel = cli::PanelKind::weights;
   for (int i = 0; i < 36000; ++i) context.maps.push_back("WGHT \"W" + std::to_string(i) + "\"");
   const std::optional<std::string> hint = cli::hintFor("Need 2 or more WEIGHT", context);
   ASSERT_TRUE(hint);

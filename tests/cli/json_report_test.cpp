@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/options/commands.h"
 #include "cli/options/json_report.h"
+#include "cli/options/option_tables.h"
 #include "cli/options/names.h"
 
 namespace {
@@ -83,6 +85,34 @@ TEST(JsonReportCodes, TheDocumentAndTheSchemaListTheSameCodesUnderTheSameStatus)
   EXPECT_EQ(every.size(), inSchema.size());
   for (const auto& [code, status] : inSchema) EXPECT_TRUE(every.count(code)) << code;
   EXPECT_GE(inSchema.size(), 20u);
+}
+
+}  // namespace
+
+namespace {
+
+std::set<std::string> schemaCommands(const nlohmann::json& schema, const std::string& report) {
+  std::set<std::string> listed;
+  for (const auto& command : schema["$defs"][report]["properties"]["command"]["enum"])
+    listed.insert(command.is_null() ? "null" : command.get<std::string>());
+  return listed;
+}
+
+// A command added to the records must be in each list of the schema that names commands.
+TEST(JsonReportCommands, TheSchemaListsEveryCommandOfTheRecords) {
+  std::ifstream schemaFile(std::string(BRACKWEN_SOURCE_DIR) + "/docs/report.schema.json");
+  const nlohmann::json schema = nlohmann::json::parse(schemaFile);
+  std::set<std::string> running = {"run"};
+  for (const cli::CommandRecord& record : cli::moduleCommands()) running.emplace(record.word);
+  const std::vector<std::string> reportingList = cli::reportingCommands();
+  std::set<std::string> reporting(reportingList.begin(), reportingList.end());
+  std::set<std::string> batching = running;
+  batching.insert({"info", "show"});
+
+  EXPECT_EQ(schemaCommands(schema, "runReport"), running);
+  reporting.insert("null");  // a failure before any command was named
+  EXPECT_EQ(schemaCommands(schema, "failureReport"), reporting);
+  EXPECT_EQ(schemaCommands(schema, "batchSummary"), batching);
 }
 
 }  // namespace

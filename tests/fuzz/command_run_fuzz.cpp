@@ -1,7 +1,7 @@
 // A whole command run on a small object from untrusted bytes, as the command
 // line runs it: the object read, layers, selection, current maps, host and
-// panel answers chosen by ChoiceStream, one of the module's three commands run
-// on the built Brackwen.p in the emulated Modeler, the result written and
+// panel answers chosen by ChoiceStream, one of the commands of Brackwen.p's records
+// (cli/options/commands.h) run on the built module in the emulated Modeler, the result written and
 // read back. A misuse of the host or its panels, a result the file cannot
 // hold or that reads back otherwise, a crash, a sanitizer report or a leak is
 // a failure, and so is a placeholder UV of --add-missing-uvs left after the
@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/commands.h"
 #include "cli/run/scene.h"
+#include "cli/system/module_file.h"
 #include "cli/transfer/forecast.h"
 #include "cli/transfer/missing_uvs.h"
 #include "cli/transfer/pairing.h"
@@ -40,6 +42,19 @@ using mesh::typeCode;
 
 // Commands on larger objects are the benchmarks' business; here they must stay quick.
 constexpr std::size_t maxPoints = 4096, maxPolygons = 4096, maxCorners = 16384;
+
+// The commands of the records that run a server of the module fuzzed, by server name: the order the
+// seeds' choices were drawn in.
+const std::vector<const cli::CommandRecord*>& fuzzedCommands() {
+  static const std::vector<const cli::CommandRecord*> commands = [] {
+    std::vector<const cli::CommandRecord*> ofModule;
+    for (const cli::CommandRecord& record : cli::moduleCommands())
+      if (record.moduleFile == cli::moduleFileName) ofModule.push_back(&record);
+    std::sort(ofModule.begin(), ofModule.end(), [](auto* a, auto* b) { return a->server < b->server; });
+    return ofModule;
+  }();
+  return commands;
+}
 
 const modeler::LoadedModule& module() {
   static const modeler::LoadedModule loaded = modeler::LoadedModule::open(BRACKWEN_MODULE_FILE);
@@ -184,8 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   ChoiceStream choices(fuzzing::bytesAfterForm(input, loaded.file.formEnd), input);
 
-  static const char* const servers[] = {"Brackwen", "NormalizeWghtMap", "SetWgtByDist"};
-  const std::string server = servers[choices.below(3)];
+  const cli::CommandRecord& command = *fuzzedCommands()[choices.below(std::uint32_t(fuzzedCommands().size()))];
+  const std::string server(command.server);
+  const bool transferring = command.panel == cli::PanelKind::transfer;
   cli::SceneChoice scene;
   try {
     scene = chooseScene(loaded.object, choices);
@@ -194,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The transfer from a second object: this one again, appended as background layers.
   std::optional<cli::TargetExtent> extent;
-  if (server == "Brackwen" && choices.oneIn(4)) {
+  if (transferring && choices.oneIn(4)) {
     extent = cli::appendAsBackground(loaded.object, lwo::readObjectBytes(bytes, "source").object);
     for (std::size_t i = extent->layers; i < loaded.object.layers.size(); ++i)
       scene.background.push_back(loaded.object.layers[i].number + 1);
@@ -211,20 +227,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   chooseHost(host.settings(), choices);
   const std::uint32_t panelUsers = choices.below(3);
   for (std::uint32_t i = 0; i < panelUsers; ++i) host.panels().enqueue(choosePanelUser(host.object(), choices));
-  if (server == "Brackwen") cli::pairSelectedPoints(host.object(), std::nullopt);
+  if (transferring) cli::pairSelectedPoints(host.object(), std::nullopt);
 
   static const std::vector<std::string> arguments = {"", "SQRT", "sqrt", "SQRT ", "x"};
   const std::string argument = choices.pick(arguments);
   // The command line's near partners, placed for the run and put back after it.
   cli::Pairing pairing;
-  if (server == "Brackwen") {
+  if (transferring) {
     static const double tolerances[] = {0, 1e-6, 1e-3, 1, std::numeric_limits<double>::infinity()};
     pairing = cli::pairSelectedPoints(host.object(), tolerances[choices.below(5)]);
     cli::forecastMaps(host.object(), pairing, false);
     cli::placeOnNearPartners(host.object(), pairing);
   }
   // Drawn last, so that the inputs kept from before this choice still run as they did.
-  const cli::UvPlaceholders placeholders = server == "Brackwen" && choices.oneIn(2)
+  const cli::UvPlaceholders placeholders = transferring && choices.oneIn(2)
                                                ? cli::addUvPlaceholders(host.object(), pairing)
                                                : cli::UvPlaceholders{};
   try {
