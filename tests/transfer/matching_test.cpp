@@ -305,4 +305,38 @@ TEST_F(MatchPoints, AnswersFalseWithEveryEntryNullWhenItsGridIsRefused) {
   EXPECT_EQ(ids[0], fakeId(1));
 }
 
+// Each of its blocks refused in turn: false, every entry null, nothing held;
+// then, with every request granted, the pairs.
+TEST_F(MatchPoints, ReleasesEveryBlockWhicheverRequestIsRefused) {
+  PointSample fg[] = {{fakeId(9), 1, 1, 1}, {fakeId(8), 5, 5, 5}, {}};
+  PointSample bg[] = {{fakeId(1), 2, 2, 2}, {fakeId(2), 1, 1, 1}, {fakeId(3), 1, 1, 1}, {}};
+  LWPntID ids[6] = {};
+  int32_t partners[2] = {7, 7};
+  TransferContext context = {};
+  context.fgPoints = fg;
+  context.bgPoints = bg;
+  context.pointIds = ids;
+  for (int32_t* asked : {static_cast<int32_t*>(nullptr), partners}) {
+    std::size_t refused = 1;
+    for (;; ++refused) {
+      testheap::reset();
+      testheap::state().failAt = refused;
+      const bool paired = matchPoints(&context, 2, 3, asked);
+      EXPECT_TRUE(testheap::state().held.empty()) << "request " << refused << " refused";
+      if (paired) break;
+      for (LWPntID id : ids) EXPECT_EQ(id, nullptr) << "request " << refused << " refused";
+      if (asked != nullptr) {
+        EXPECT_EQ(std::vector<int32_t>(partners, partners + 2), (std::vector<int32_t>{-1, -1}));
+      }
+    }
+    EXPECT_GT(refused, 3u) << "the positions and the grid's blocks are requested";
+    EXPECT_EQ(ids[0], fakeId(2));
+    EXPECT_EQ(ids[1], nullptr);
+    if (asked != nullptr) {
+      EXPECT_EQ(std::vector<int32_t>(partners, partners + 2), (std::vector<int32_t>{1, -1}));
+    }
+  }
+  testheap::reset();
+}
+
 }  // namespace
