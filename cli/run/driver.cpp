@@ -525,6 +525,8 @@ int report(Run& run) {
 // The message and, in JSON, the reason; the exit status.
 int reportFailure(Run& run, const RunFailure& failure) {
   run.progress.hold();
+  run.summary.error = failure.what;
+  run.summary.errorCode = failure.code;
   run.complain(failure.what);
   if (run.json) {
     nlohmann::json report = failureReport(run.options.command, failure.status, failure.what, failure.code);
@@ -574,7 +576,8 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
   } catch (const RunFailure& failure) {
     status = reportFailure(run, failure);
   }
-  if (batch.end != nullptr) *batch.end = {status, run.summary.outcome, run.summary.written};
+  if (batch.end != nullptr)
+    *batch.end = {status, run.summary.outcome, run.summary.written, run.summary.error, run.summary.errorCode};
   return status;
 }
 
