@@ -69,25 +69,41 @@ struct Window {
 
 Window windowOf(const Position& p) { return {windowOf(p.x), windowOf(p.y), windowOf(p.z)}; }
 
-uint32_t firstInAll(const Position& query, const Position* points, uint32_t count) {
-  for (uint32_t j = 0; j < count; ++j)
-    if (coincide(query, points[j])) return j;
-  return noPoint;
+// The first partner of a query, and whether another point coincides with it too.
+struct Found {
+  uint32_t first = noPoint;
+  bool another = false;
+};
+
+Found firstInAll(const Position& query, const Position* points, uint32_t count, bool lookFurther) {
+  Found found;
+  for (uint32_t j = 0; j < count && !found.another; ++j) {
+    if (!coincide(query, points[j])) continue;
+    if (found.first != noPoint) found.another = true;
+    else found.first = j;
+    if (!lookFurther) break;
+  }
+  return found;
 }
 
-uint32_t firstInWindow(const ExactGrid& grid, const Position& query, const Window& window) {
-  uint32_t best = noPoint;
+Found firstInWindow(const ExactGrid& grid, const Position& query, const Window& window, bool lookFurther) {
+  Found found;
   for (int64_t x = window.x.low; x <= window.x.high; ++x)
     for (int64_t y = window.y.low; y <= window.y.high; ++y)
       for (int64_t z = window.z.low; z <= window.z.high; ++z) {
         const uint32_t b = bucketOf(grid, x, y, z);
-        for (uint32_t k = grid.starts[b]; k < grid.starts[b + 1] && grid.entries[k].index < best; ++k)
-          if (coincide(query, grid.entries[k].position)) {
-            best = grid.entries[k].index;
-            break;
-          }
+        for (uint32_t k = grid.starts[b]; k < grid.starts[b + 1]; ++k) {
+          const ExactGridEntry& entry = grid.entries[k];
+          // A bucket is ascending: past the first found, nothing earlier follows.
+          if ((!lookFurther || found.another) && entry.index >= found.first) break;
+          if (!coincide(query, entry.position)) continue;
+          // Two cells of the window may share a bucket, so one point can be met twice.
+          if (entry.index != found.first && found.first != noPoint) found.another = true;
+          if (entry.index < found.first) found.first = entry.index;
+          if (!lookFurther || found.another) break;
+        }
       }
-  return best;
+  return found;
 }
 
 }  // namespace
@@ -120,7 +136,7 @@ void buildExactGrid(const Position* points, uint32_t count, ExactGrid* grid) {
 }
 
 void firstCoincidentOfEach(const ExactGrid& grid, const Position* points, uint32_t count, const Position* queries,
-                           uint32_t queryCount, uint32_t* partners) {
+                           uint32_t queryCount, uint32_t* partners, uint8_t* sole) {
   // Looked up some queries at a time, their buckets' memory requested first.
   constexpr uint32_t batch = 16;
   Window windows[batch] = {};
@@ -136,9 +152,12 @@ void firstCoincidentOfEach(const ExactGrid& grid, const Position* points, uint32
         prefetch(grid.entries + grid.starts[bucketOf(grid, windows[k].x.low, windows[k].y.low, windows[k].z.low)]);
     for (uint32_t k = 0; k < n; ++k) {
       const Position& query = queries[first + k];
-      if (!isFinite(query)) partners[first + k] = noPoint;
-      else if (windows[k].wide()) partners[first + k] = firstInAll(query, points, count);
-      else partners[first + k] = firstInWindow(grid, query, windows[k]);
+      Found found;
+      if (!isFinite(query)) found = {};
+      else if (windows[k].wide()) found = firstInAll(query, points, count, sole != nullptr);
+      else found = firstInWindow(grid, query, windows[k], sole != nullptr);
+      partners[first + k] = found.first;
+      if (sole != nullptr) sole[first + k] = found.first != noPoint && !found.another ? 1 : 0;
     }
   }
 }

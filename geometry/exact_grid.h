@@ -42,8 +42,10 @@ void buildExactGrid(const Position* points, uint32_t count, ExactGrid* grid);
 
 // partners[q] = the index of the first of the grid's points (points, as the
 // grid was built from them, count of them) that coincides with
-// queries[q], or noPoint; for q in [0, queryCount).
+// queries[q], or noPoint; for q in [0, queryCount). sole, when given:
+// sole[q] = 1 when that partner is the only one of the points that
+// coincides with queries[q], else 0 (which costs looking past the first).
 void firstCoincidentOfEach(const ExactGrid& grid, const Position* points, uint32_t count, const Position* queries,
-                           uint32_t queryCount, uint32_t* partners);
+                           uint32_t queryCount, uint32_t* partners, uint8_t* sole = nullptr);
 
 }  // namespace geometry

@@ -311,9 +311,11 @@ void prepare(Run& run) {
     const bool panel = usesPanel(run.server);
     if (panel) requireChoiceOrTerminal(run.choices, run.transferring, run.streams.terminal != nullptr);
     modeler::PanelDriver terminal;
+    // Counted over the points the object holds now, source and target, not a sampled run's temporary layer.
     if (!run.choices.given && panel)
       terminal = heldDuring(run.progress,
-                            modeler::terminalDriver(run.streams.terminal, modeler::valueCountsOf(run.object())));
+                            modeler::terminalDriver(run.streams.terminal,
+                                                    modeler::valueCountsOf(run.object(), run.object().points.size())));
     if (run.transferring)
       run.transfer = beforeTransfer(run.object(), pairingChoiceOf(options), options.addMissingUvs, run.unmatchedSet,
                                     run.choices.sourceMaps, run.names);

@@ -4,8 +4,10 @@
 #include "module/heap.h"
 
 bool pairByPlace(const geometry::Position* points, int32_t pointCount, const geometry::Position* background,
-                 int32_t backgroundCount, int32_t* partners) {
+                 int32_t backgroundCount, int32_t* partners, uint8_t* sole) {
   for (int32_t i = 0; i < pointCount; ++i) partners[i] = -1;
+  if (sole != nullptr)
+    for (int32_t i = 0; i < pointCount; ++i) sole[i] = 0;
   if (pointCount <= 0 || backgroundCount <= 0) return true;
   const uint32_t count = static_cast<uint32_t>(backgroundCount);
   const geometry::ExactGridSizes sizes = geometry::exactGridSizes(count);
@@ -18,7 +20,7 @@ bool pairByPlace(const geometry::Position* points, int32_t pointCount, const geo
     geometry::buildExactGrid(background, count, &grid);
     heapRelease(grid.scratch);
     grid.scratch = nullptr;
-    geometry::firstCoincidentOfEach(grid, background, count, points, static_cast<uint32_t>(pointCount), found);
+    geometry::firstCoincidentOfEach(grid, background, count, points, static_cast<uint32_t>(pointCount), found, sole);
   }
   heapRelease(grid.scratch);
   heapRelease(grid.entries);

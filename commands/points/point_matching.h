@@ -12,8 +12,10 @@
 
 // partners[i] = the index in background[0 .. backgroundCount) of the first
 // point that coincides with points[i], or -1; for i in [0, pointCount).
-// Close to linear: the background is counted into a grid of cells
-// (geometry/exact_grid.h) on the module's heap. False when that memory was
-// not obtained; partners are then all -1.
+// sole, when given: sole[i] = 1 when that partner is the only background
+// point that coincides with points[i], else 0. Close to linear: the
+// background is counted into a grid of cells (geometry/exact_grid.h) on the
+// module's heap. False when that memory was not obtained; partners are then
+// all -1, sole all 0.
 bool pairByPlace(const geometry::Position* points, int32_t pointCount, const geometry::Position* background,
-                 int32_t backgroundCount, int32_t* partners);
+                 int32_t backgroundCount, int32_t* partners, uint8_t* sole = nullptr);
