@@ -63,7 +63,7 @@ std::vector<int32_t> fastPartners(const PointSets& sets, std::vector<std::uint8_
 // How many background points coincide with point.
 int coinciding(const PointSample& point, const std::vector<PointSample>& background) {
   int count = 0;
-  for (const PointSample& b : background) count += coincide(point, b);
+  for (const PointSample& b : background) count += geometry::coincide(point, b);
   return count;
 }
 
