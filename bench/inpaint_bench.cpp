@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/machine_load.h"
 #include "bench/realistic_objects.h"
 #include "lwo/file_io.h"
 #include "lwo/new_object.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::loadAverage;
 
 struct Run {
   double seconds = 0;
@@ -61,15 +63,6 @@ Run medianOf(const std::vector<std::string>& arguments, int runs) {
   for (int k = 0; k < runs; ++k) all.push_back(runProgram(arguments));
   std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   return all[all.size() / 2];
-}
-
-double loadAverage() {
-  double load = 0;
-  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
-    std::fclose(file);
-  }
-  return load;
 }
 
 }  // namespace

@@ -10,12 +10,9 @@
 //   make_skirt legs|skirt OUT.lwo        writes one of them
 //   make_skirt --check legs|skirt FILE   exits 1 unless FILE holds exactly what it would write
 #include <cmath>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "lwo/file_io.h"
-#include "lwo/new_object.h"
+#include "examples/example_pair.h"
 
 namespace {
 
@@ -65,27 +62,5 @@ mesh::Object skirt() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const bool check = !args.empty() && args[0] == "--check";
-  if (check) args.erase(args.begin());
-  if (args.size() != 2 || (args[0] != "legs" && args[0] != "skirt")) {
-    std::fprintf(stderr, "usage: make_skirt legs|skirt OUT.lwo | make_skirt --check legs|skirt FILE\n");
-    return 2;
-  }
-  const std::string& path = args[1];
-  try {
-    const mesh::Object object = args[0] == "legs" ? legs() : skirt();
-    const std::vector<std::uint8_t> bytes = lwo::writeNewObject(object, {{args[0] == "legs" ? "Skin" : "Cloth"}, {}});
-    if (check) {
-      if (lwo::readFileBytes(path) == bytes) return 0;
-      std::fprintf(stderr, "%s differs from what make_skirt writes; run make_skirt %s %s\n", path.c_str(),
-                   args[0].c_str(), path.c_str());
-      return 1;
-    }
-    lwo::replaceFile(path, bytes);
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "make_skirt: %s\n", error.what());
-    return 1;
-  }
+  return examples::writeOrCheck("make_skirt", argc, argv, {{"legs", "Skin", legs}, {"skirt", "Cloth", skirt}});
 }
