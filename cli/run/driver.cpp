@@ -202,8 +202,10 @@ void read(Run& run, const std::string& modulePath) {
     throw RunFailure::of(failure);
   }
   try {
-    run.module.emplace(modeler::LoadedModule::open(
-        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName)));
+    const std::string file =
+        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName);
+    lwo::refusePlantedLinks(file);
+    run.module.emplace(modeler::LoadedModule::open(file));
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
@@ -252,6 +254,7 @@ void read(Run& run, const std::string& modulePath) {
     addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
     run.names = nameReading(run.names.asked, names);
     if (options.from) {
+      checkHasLayers(run.loaded.object);  // before the source's layers would make the first of them its foreground
       lwo::LoadedObject read;
       if (run.batch.source == nullptr) {
         run.progress.phase("reading " + fileInPhase(shownObject(*options.from)));
