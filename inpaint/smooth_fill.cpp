@@ -129,9 +129,10 @@ void SmoothFill::factorise() {
   mass = {};
 
   // Q's rows at the filled points: −L_f + L_f M⁻¹ L.
-  const Sparse rows = Sparse(laplacian.leftCols(f)).transpose();  // L is symmetric
+  Sparse rows = Sparse(laplacian.leftCols(f)).transpose();  // L is symmetric
   Sparse weighted = rows * inverseMass.asDiagonal();
   Sparse q = Sparse(weighted * laplacian) - rows;
+  rows = Sparse();
   weighted = Sparse();
   laplacian = Sparse();
   double largest = 0;
@@ -145,11 +146,16 @@ void SmoothFill::factorise() {
   Sparse spread(f, m);
   spread.setFromTriplets(entries.begin(), entries.end());
   q += spread;
+  spread = Sparse();
+  std::vector<Entry>().swap(entries);
+  std::vector<Triangle>().swap(used);
+  std::vector<std::uint32_t>().swap(localOf);
 
   factor_ = std::make_unique<Factor>();
   factor_->known.assign(pointOf.begin() + f, pointOf.end());
   factor_->knownColumns = q.rightCols(m - f);
-  const Sparse free = q.leftCols(f);
+  Sparse free = q.leftCols(f);
+  q = Sparse();  // the factor takes the room
   factor_->ldlt.compute(free);
   solvable_ = factor_->ldlt.info() == Eigen::Success;
 }
