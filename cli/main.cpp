@@ -43,6 +43,7 @@ struct Failure {
   std::string text;
   int status;
   const char* code;
+  std::string command = {};  // told as "brackwen COMMAND: text" when set
 };
 
 // What failed outside the module and the object files: exit 4 is the module's;
@@ -218,7 +219,10 @@ int listServers(const std::string& modulePath, bool json) {
 int main(int argc, char** argv) {
   keepFreedMemory();
   StandardStreams standardStreams;
-  const std::vector<std::string> arguments = commandArguments(argc, argv);
+  std::vector<std::string> arguments = commandArguments(argc, argv);
+  // "/?" and "-?", as Windows programs take them, ask for the help of the program or of the command before them.
+  for (std::size_t i = 1; i < arguments.size(); ++i)
+    if (arguments[i] == "/?" || arguments[i] == "-?") arguments[i] = "--help";
   std::vector<const char*> argumentTexts;
   for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
   CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 and LWO3 objects, as the Modeler would.",
@@ -243,7 +247,7 @@ int main(int argc, char** argv) {
     else std::cout << (line.objects.size() > 1 ? reportLine(report) : reportText(report));
   };
   auto reportFailure = [&](const Failure& failure) {
-    std::cerr << "brackwen: " << failure.text << "\n";
+    std::cerr << "brackwen" << (failure.command.empty() ? "" : " " + failure.command) << ": " << failure.text << "\n";
     if (failuresInJson) tellReport(failureReport(requested.command, failure.status, failure.text, failure.code));
     return failure.status;
   };
@@ -251,7 +255,10 @@ int main(int argc, char** argv) {
     app.parse(int(argumentTexts.size()), argumentTexts.data());
   } catch (const CLI::ParseError& error) {
     const char* code = parseFailureCode(app, error);
-    if (std::optional<std::string> text = parseFailureText(app, error)) return reportFailure({*text, exitUsage, code});
+    const std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name();
+    if (error.get_exit_code() != 0)
+      if (std::optional<std::string> text = parseFailureText(app, error))
+        return reportFailure({*text, exitUsage, code, command});
     int status = app.exit(error);
     if (status == 0) return exitSuccess;
     if (failuresInJson) tellReport(failureReport(requested.command, exitUsage, error.what(), code));
