@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
           return runObjects(line, "show", resultsOf(line.objects, options.output, false, ".png"), progress,
                             [&](const std::string& object, const std::optional<std::string>& output, const ObjectStreams& to) {
                               ShowOptions own = options;
+                              own.strict = line.strict;
                               own.object = object;
                               own.output = output;
                               ObjectEnd end;
@@ -298,6 +299,7 @@ int main(int argc, char** argv) {
                             });
         }
         line.runOptions.json = json;
+        line.runOptions.strict = line.strict;
         std::string server = line.server;
         for (std::size_t i = 0; i < line.moduleCommands.size(); ++i) {
           if (!*line.moduleCommands[i]) continue;
