@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <future>
 #include <new>
@@ -19,6 +20,7 @@
 #include "cli/run/scene.h"
 #include "cli/system/module_file.h"
 #include "cli/system/progress.h"
+#include "cli/tools/mirror_partners.h"
 #include "cli/transfer/hooks.h"
 #include "cli/transfer/pairing_report.h"
 #include "lwo/file_io.h"
@@ -81,6 +83,15 @@ std::vector<std::string> usableMaps(const mesh::Object& object, const CommandRec
 
 bool transfers(const CommandRecord* record) { return record != nullptr && record->panel == PanelKind::transfer; }
 
+// The argument text the server runs with: a command's own options make it,
+// else its flag's fixed text, else --arg (run takes --arg alone).
+std::string argumentText(const RunOptions& options, const CommandRecord* record) {
+  if (record != nullptr && record->argumentOf != nullptr && options.command == record->word)
+    return record->argumentOf(options);
+  if (options.argumentFlag && record != nullptr && record->argumentFlag) return std::string(record->argumentFlag->text);
+  return options.argument.value_or("");
+}
+
 // An object as the command line names it: a file, or "-" for standard input.
 lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadProgress& progress) {
   return isStream(path) ? lwo::readObjectFromStandardInput(standardInputName, {}, progress)
@@ -88,7 +99,12 @@ lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadPro
 }
 
 PairingChoice pairingChoiceOf(const RunOptions& options) {
-  return {options.tolerance, options.sample == "surface", options.maxDistance};
+  PairingChoice choice{options.tolerance, options.sample == "surface", options.maxDistance, std::nullopt,
+                       options.maxAngle.has_value() || options.smoothInpainted.has_value()};
+  if (options.inpaint)
+    choice.inpaint = InpaintChoice{options.maxDistance, options.maxAngle.value_or(defaultMaxAngle),
+                                   options.smoothInpainted.value_or(0)};
+  return choice;
 }
 
 // The share of the source read so far, kept while the target's reading is
@@ -151,6 +167,8 @@ struct Run {
   Choices choices;
   std::optional<TransferRun> transfer;
   bool nothingToCopy = false;  // a transfer in which no selected point has a partner: the module is not run
+  std::optional<MirrorPartners> mirror;  // the mirror's pairing, counted as the module pairs
+  bool mirrorTold = false;               // the module ran to its end, so the count is told
   // run
   std::int32_t result = 0;
   // tell
@@ -184,8 +202,10 @@ void read(Run& run, const std::string& modulePath) {
     throw RunFailure::of(failure);
   }
   try {
-    run.module.emplace(modeler::LoadedModule::open(
-        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName)));
+    const std::string file =
+        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName);
+    lwo::refusePlantedLinks(file);
+    run.module.emplace(modeler::LoadedModule::open(file));
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
@@ -234,6 +254,7 @@ void read(Run& run, const std::string& modulePath) {
     addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
     run.names = nameReading(run.names.asked, names);
     if (options.from) {
+      checkHasLayers(run.loaded.object);  // before the source's layers would make the first of them its foreground
       lwo::LoadedObject read;
       if (run.batch.source == nullptr) {
         run.progress.phase("reading " + fileInPhase(shownObject(*options.from)));
@@ -302,6 +323,17 @@ void scene(Run& run) {
   run.host->settings().serviceNaming = options.hostServices;
 }
 
+// The side a mirror's argument text names, as the module reads it ("+X" when empty); none for a text it refuses.
+std::optional<std::string> mirrorSide(const std::string& argument) {
+  std::string side;
+  for (char c : argument)
+    if (c != ' ' && c != '\t') side += char(std::toupper(static_cast<unsigned char>(c)));
+  if (side.empty()) return "+X";
+  for (const char* valid : {"+X", "-X", "+Y", "-Y", "+Z", "-Z"})
+    if (side == valid) return side;
+  return std::nullopt;
+}
+
 // The panel's answer queued, from the words or on the terminal; a
 // transfer's pairing, placed points, forecasts and placeholder UVs.
 void prepare(Run& run) {
@@ -343,6 +375,9 @@ void prepare(Run& run) {
     throw RunFailure::of(failure);
   }
   run.nothingToCopy = run.transfer && run.transfer->pairing.nonePaired();
+  if (run.record != nullptr && run.record->mirrors)
+    if (std::optional<std::string> side = mirrorSide(argumentText(options, run.record)))
+      run.mirror = countMirrorPartners(run.object(), *side);
   run.clock.lap(&RunPhases::setup);
 }
 
@@ -351,9 +386,7 @@ void prepare(Run& run) {
 void runModule(Run& run) {
   run.outcome.ran = !run.nothingToCopy;
   if (run.outcome.ran) {
-    const std::string argument = run.options.argumentFlag && run.record != nullptr && run.record->argumentFlag
-                                     ? std::string(run.record->argumentFlag->text)
-                                     : run.options.argument.value_or("");
+    const std::string argument = argumentText(run.options, run.record);
     try {
       run.result = run.host->run(*run.module, run.server, argument.c_str());
     } catch (const std::invalid_argument& refused) {
@@ -433,6 +466,8 @@ void tell(Run& run) {
   }
   // The module pairs only on a confirmed choice; a message means it stopped before.
   run.outcome.pairingTold = run.transferring && !stopped && run.result == 0 && !run.host->misuse();
+  run.mirrorTold = run.mirror && !stopped && run.result == 0 && !run.host->misuse() && run.host->panels().lastPanel() != nullptr &&
+                   run.host->panels().lastPanel()->openResult == 1;
   run.outcome.transferred =
       run.outcome.pairingTold && std::any_of(journal.edits.begin(), journal.edits.end(),
                                              [](const modeler::EditRecord& edit) { return edit.doneCode == 0; });
@@ -458,7 +493,8 @@ void tell(Run& run) {
     run.status = exitStopped;
     summary.outcome = outcomeCancelled;
     summary.note = "cancelled; nothing written";
-  } else if (confirmed && !anyValueWritten(journal) && !run.withSet) {
+  } else if (confirmed && !anyValueWritten(journal) && !run.withSet &&
+             !(run.record != nullptr && run.record->mayFindNothing)) {
     // Asked to copy (or rescale) maps, it wrote none of them: never a silent success.
     run.status = exitStopped;
     summary.outcome = outcomeNothingDone;
@@ -522,6 +558,7 @@ int report(Run& run) {
     summary.extra["layers"] = layersJson(run.layers, run.names);
     addTransferJson(summary.extra, *run.transfer, run.outcome);
   }
+  if (run.mirrorTold) summary.extra["mirror"] = mirrorPartnersJson(*run.mirror);
   std::ostream& out = run.streams.out;
   if (run.json) {
     out << reportText(summaryJson(summary));
@@ -532,6 +569,7 @@ int report(Run& run) {
     printLayers(out, run.layers, run.names);
     printTransferReport(out, *run.transfer, run.outcome);
   }
+  if (run.mirrorTold) printMirrorPartners(out, *run.mirror);
   if (run.outcome.ran) printChanges(out, run.host->journal(), run.names);
   if (run.transfer) printTransferOutcome(out, *run.transfer, run.outcome);
   if (summary.written) out << "wrote " << (run.toStream ? "the result to standard output" : *summary.written) << "\n";

@@ -92,15 +92,22 @@ uint32_t bucketOf(const PointGrid& grid, int64_t x, int64_t y, int64_t z) {
   return static_cast<uint32_t>(cellHash(x, y, z) & grid.bucketMask);
 }
 
-// Sorted with their positions: each pass reads and writes in sequence, where
-// looking a position up by index would wait on memory once per point.
-bool sortByBucket(GridEntry* entries, size_t count) {
-  return stableRadixSort(entries, count, [](const GridEntry& entry) { return uint64_t{entry.bucket}; });
+// Counts per bucket, in starts[bucket + 1], become each bucket's first
+// place: entries then placed at starts[bucket]++ land in bucket order, each
+// bucket in the order they came, with no second array to sort through.
+void countsToStarts(uint32_t* starts, uint64_t buckets) {
+  for (uint64_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+}
+// After the placing each start has moved to the next bucket's: back one.
+void placedToStarts(uint32_t* starts, uint64_t buckets) {
+  for (uint64_t b = buckets; b > 0; --b) starts[b] = starts[b - 1];
+  starts[0] = 0;
 }
 
 struct Answer {
   uint32_t point;  // the selected point's index
   int32_t partner;
+  uint32_t sole;  // 1 when no other background point coincides with the point
 };
 
 GridEntry entryOf(const PointSample& point, uint32_t bucket, int32_t index) {
@@ -117,34 +124,31 @@ int32_t forEachCell(const PointGrid& grid, const Window& window, Visit visit) {
   return cells;
 }
 
-// The grid's entries counted, then made, then sorted; the buckets' starts.
+// The grid's entries counted per bucket, then placed in bucket order; the buckets' starts.
 bool fillGrid(PointGrid* grid, const PointSample* points, int32_t count, uint64_t buckets) {
+  grid->starts = heapZeroedArray<uint32_t>(buckets + 1);
+  if (grid->starts == nullptr) return false;
   size_t entryCount = 0;
   int32_t wideCount = 0;
   for (int32_t j = 0; j < count; ++j) {
     if (hasNaN(points[j])) continue;
     const Window window = windowOf(points[j]);
     if (wide(window)) ++wideCount;
-    else entryCount += static_cast<size_t>(forEachCell(*grid, window, [](uint32_t) {}));
+    else entryCount += static_cast<size_t>(forEachCell(*grid, window, [&](uint32_t bucket) { ++grid->starts[bucket + 1]; }));
   }
-  grid->starts = heapArray<uint32_t>(buckets + 1);
   grid->entries = heapArray<GridEntry>(entryCount + 1);
   grid->wideIndexes = heapArray<int32_t>(static_cast<size_t>(wideCount) + 1);
-  bool ready = grid->starts != nullptr && grid->entries != nullptr && grid->wideIndexes != nullptr;
-  size_t kept = 0;
-  for (int32_t j = 0; ready && j < count; ++j) {
+  if (grid->entries == nullptr || grid->wideIndexes == nullptr) return false;
+  countsToStarts(grid->starts, buckets);
+  // Placed in ascending index: each bucket stays ascending.
+  for (int32_t j = 0; j < count; ++j) {
     if (hasNaN(points[j])) continue;
     const Window window = windowOf(points[j]);
     if (wide(window)) grid->wideIndexes[grid->wideCount++] = j;
-    else forEachCell(*grid, window, [&](uint32_t bucket) { grid->entries[kept++] = entryOf(points[j], bucket, j); });
+    else forEachCell(*grid, window, [&](uint32_t bucket) { grid->entries[grid->starts[bucket]++] = entryOf(points[j], bucket, j); });
   }
-  // Made in ascending index, and sorted stably: each bucket stays ascending.
-  ready = ready && sortByBucket(grid->entries, kept);
-  uint64_t bucket = 0;
-  for (size_t k = 0; ready && k < kept; ++k)
-    while (bucket <= grid->entries[k].bucket) grid->starts[bucket++] = static_cast<uint32_t>(k);
-  while (ready && bucket <= buckets) grid->starts[bucket++] = static_cast<uint32_t>(kept);
-  return ready;
+  placedToStarts(grid->starts, buckets);
+  return true;
 }
 
 void releaseGrid(PointGrid* grid) {
@@ -161,28 +165,48 @@ int32_t firstInAll(const PointSample& point, const PointSample* background, int3
 }
 
 // The first partner of a point with a narrow window: in its own cell's
-// bucket, or among the wide background points.
-int32_t firstPartner(const PointGrid& grid, const GridEntry& point, const PointSample* background, int32_t count) {
+// bucket, or among the wide background points. *sole, when asked for, tells
+// whether no other background point coincides with it.
+int32_t firstPartner(const PointGrid& grid, const GridEntry& point, const PointSample* background, int32_t count,
+                     bool* sole) {
   int32_t best = count;
-  for (uint32_t k = grid.starts[point.bucket], end = grid.starts[point.bucket + 1]; k < end; ++k) {
+  uint32_t k = grid.starts[point.bucket];
+  const uint32_t end = grid.starts[point.bucket + 1];
+  for (; k < end; ++k) {
     if (coincide(point, grid.entries[k])) {
       best = grid.entries[k].index;
       break;
     }
   }
-  for (int32_t w = 0; w < grid.wideCount && grid.wideIndexes[w] < best; ++w)
-    if (coincide(point, background[grid.wideIndexes[w]])) return grid.wideIndexes[w];
-  return best;
+  if (sole == nullptr) {
+    for (int32_t w = 0; w < grid.wideCount && grid.wideIndexes[w] < best; ++w)
+      if (coincide(point, background[grid.wideIndexes[w]])) return grid.wideIndexes[w];
+    return best;
+  }
+  // A point entered in two cells of one bucket is one point.
+  int32_t coinciding = best < count ? 1 : 0;
+  for (++k; k < end && coinciding < 2; ++k)
+    coinciding += grid.entries[k].index != best && coincide(point, grid.entries[k]);
+  int32_t first = best;
+  for (int32_t w = 0; w < grid.wideCount; ++w) {
+    if (!coincide(point, background[grid.wideIndexes[w]])) continue;
+    ++coinciding;
+    if (grid.wideIndexes[w] < first) first = grid.wideIndexes[w];
+  }
+  *sole = coinciding == 1;
+  return first;
 }
 
 }  // namespace
 
-bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners) {
+bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners, uint8_t* sole) {
   LWPntID* matches = context->pointIds;
   int64_t entries = int64_t{fgCount} + bgCount;
   for (int64_t k = 0; k < entries; ++k) matches[k] = nullptr;
   if (partners != nullptr)
     for (int32_t i = 0; i < fgCount; ++i) partners[i] = -1;
+  if (sole != nullptr)
+    for (int32_t i = 0; i < fgCount; ++i) sole[i] = 0;
   if (fgCount <= 0 || bgCount <= 0) return true;
 
   uint64_t buckets = 1;
@@ -191,15 +215,21 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int
   const PointSample* selected = context->fgPoints;
   PointGrid grid = {nullptr, nullptr, nullptr, 0, buckets - 1};
   GridEntry* queries = heapArray<GridEntry>(static_cast<size_t>(fgCount));
-  bool ready = queries != nullptr && fillGrid(&grid, background, bgCount, buckets);
-  // The selected points in the order of their buckets; a wide one is compared with every background point.
+  uint32_t* queryStarts = heapZeroedArray<uint32_t>(buckets + 1);
+  bool ready = queries != nullptr && queryStarts != nullptr && fillGrid(&grid, background, bgCount, buckets);
+  // The selected points in the order of their buckets, counted and then
+  // placed; a wide one is compared with every background point.
+  auto bucketOfPoint = [&](const PointSample& point) {
+    return bucketOf(grid, cellOf(point.x), cellOf(point.y), cellOf(point.z));
+  };
   size_t asked = 0;
   for (int32_t i = 0; ready && i < fgCount; ++i) {
     const PointSample& point = selected[i];
     if (hasNaN(point)) continue;
     const Window window = windowOf(point);
     if (!wide(window)) {
-      queries[asked++] = entryOf(point, bucketOf(grid, cellOf(point.x), cellOf(point.y), cellOf(point.z)), i);
+      ++queryStarts[bucketOfPoint(point) + 1];
+      ++asked;
       continue;
     }
     const int32_t partner = firstInAll(point, background, bgCount);
@@ -208,26 +238,37 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int
       if (partners != nullptr) partners[i] = partner;
     }
   }
-  ready = ready && sortByBucket(queries, asked);
+  if (ready) countsToStarts(queryStarts, buckets);
+  for (int32_t i = 0; ready && i < fgCount; ++i) {
+    const PointSample& point = selected[i];
+    if (hasNaN(point) || wide(windowOf(point))) continue;
+    const uint32_t bucket = bucketOfPoint(point);
+    queries[queryStarts[bucket]++] = entryOf(point, bucket, i);
+  }
+  heapRelease(queryStarts);
   // The answers put back in the selected points' order by a sort, which
   // writes in sequence where storing each at its point would not.
   Answer* answers = ready ? heapArray<Answer>(asked + 1) : nullptr;
   ready = ready && answers != nullptr;
   size_t paired = 0;
   for (size_t q = 0; ready && q < asked; ++q) {
-    const int32_t partner = firstPartner(grid, queries[q], background, bgCount);
-    if (partner < bgCount) answers[paired++] = Answer{static_cast<uint32_t>(queries[q].index), partner};
+    bool only = false;
+    const int32_t partner = firstPartner(grid, queries[q], background, bgCount, sole != nullptr ? &only : nullptr);
+    if (partner < bgCount) answers[paired++] = Answer{static_cast<uint32_t>(queries[q].index), partner, only ? 1u : 0u};
   }
   ready = ready && stableRadixSort(answers, paired, [](const Answer& answer) { return uint64_t{answer.point}; });
   for (size_t q = 0; ready && q < paired; ++q) {
     matches[answers[q].point] = background[answers[q].partner].id;
     if (partners != nullptr) partners[answers[q].point] = answers[q].partner;
+    if (sole != nullptr) sole[answers[q].point] = static_cast<uint8_t>(answers[q].sole);
   }
   heapRelease(answers);
   if (!ready) {
     for (int64_t k = 0; k < entries; ++k) matches[k] = nullptr;
     if (partners != nullptr)
       for (int32_t i = 0; i < fgCount; ++i) partners[i] = -1;
+    if (sole != nullptr)
+      for (int32_t i = 0; i < fgCount; ++i) sole[i] = 0;
   }
   heapRelease(queries);
   releaseGrid(&grid);
