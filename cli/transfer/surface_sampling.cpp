@@ -8,9 +8,10 @@
 
 #include "cli/options/exit_status.h"
 #include "cli/transfer/inpainting.h"
-#include "cli/transfer/nearest_points.h"
-#include "cli/transfer/space_curve.h"
 #include "cli/transfer/surface_index.h"
+#include "geometry/interpolation_weights.h"
+#include "geometry/nearest_points.h"
+#include "geometry/space_curve.h"
 
 namespace cli {
 namespace {
@@ -136,7 +137,7 @@ class Samples {
         positions = heap;
       }
       for (std::size_t k = 0; k < corners.size(); ++k) positions[k] = index.points()[corners[k]];
-      if (meanValueWeights(positions, hit.at.point, weights)) return;
+      if (geometry::meanValueWeights(positions, hit.at.point, weights)) return;
       std::fill(weights.begin(), weights.end(), 0.0);
     }
     weights[0] += hit.at.weights[0];
@@ -278,7 +279,7 @@ class MapSampler {
 template <typename Visit>
 void sampleAlongCurve(const SurfaceIndex& index, std::span<const Position> queries, double withinSquared,
                       Visit&& visit) {
-  const std::vector<std::uint32_t> order = curve::alongCurve(queries);
+  const std::vector<std::uint32_t> order = geometry::curve::alongCurve(queries);
   std::vector<Position> chunk;
   for (std::size_t begin = 0; begin < order.size(); begin += queriesAtOnce) {
     const std::size_t end = std::min(order.size(), begin + queriesAtOnce);
@@ -353,12 +354,18 @@ class LayerBuilder {
   }
 
  private:
+  Position centreOf(std::span<const std::uint32_t> corners) const {
+    Position centre{0, 0, 0};
+    for (std::uint32_t corner : corners) centre = centre + object_.points[corner].position;
+    return (1.0 / double(corners.size())) * centre;
+  }
+
   // Sampled points' temporary points come first, twins after them, marks far beyond.
   bool isSampled(std::uint32_t point) const { return tempOf_[point] - tempBase_ < sampled_.selected.size(); }
 
   // The foreground polygons around sampled points, in the order of their first sampled corner.
   void chooseCopies() {
-    std::vector<curve::Coded> keyed;
+    std::vector<geometry::curve::Coded> keyed;
     const auto& runs = object_.polygons.runs();
     for (std::size_t r = 0; r < runs.size(); ++r) {
       if (object_.layers[runs[r].layer].role != mesh::LayerRole::foreground) continue;
@@ -370,9 +377,9 @@ class LayerBuilder {
         if (first != noPoint) keyed.push_back({first, std::uint32_t(q)});
       }
     }
-    curve::sortByCode(keyed);
+    geometry::curve::sortByCode(keyed);
     copied_.reserve(keyed.size());
-    for (const curve::Coded& item : keyed) copied_.push_back(item.slot);
+    for (const geometry::curve::Coded& item : keyed) copied_.push_back(item.slot);
   }
 
   // The sampled points, then a blank twin of every other corner of a copied polygon.
@@ -448,9 +455,7 @@ class LayerBuilder {
     for (std::size_t c = 0; c < copied_.size(); ++c) {
       const auto copy = std::uint32_t(copyBase_ + c);
       const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
-      Position centre{0, 0, 0};
-      for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
-      centre = (1.0 / double(around.size())) * centre;
+      const Position centre = centreOf(around);
       for (std::uint32_t corner : around) {
         const std::uint32_t t = corner - tempBase_;
         if (t >= sampledCount) continue;  // a twin
@@ -499,9 +504,7 @@ class LayerBuilder {
     for (std::size_t c = 0; c < copied_.size(); ++c) {
       const auto copy = std::uint32_t(copyBase_ + c);
       const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
-      Position centre{0, 0, 0};
-      for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
-      centre = (1.0 / double(around.size())) * centre;
+      const Position centre = centreOf(around);
       for (std::uint32_t corner : around) {
         if (corner >= tempBase_) continue;  // a sampled point or a twin
         const Position& at = object_.points[corner].position;
@@ -646,7 +649,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   std::vector<Position> queries;
   {
     const std::vector<std::uint32_t> exact =
-        firstExactPartners(pairing.foregroundPositions, pairing.backgroundPositions);
+        firstCoincident(pairing.foregroundPositions, pairing.backgroundPositions);
     for (std::size_t i = 0; i < exact.size(); ++i) {
       if (exact[i] != noPoint) {
         pairing.partners[i] = {PartnerKind::exact, exact[i],
@@ -666,6 +669,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   for (std::size_t l = 0; l < object.layers.size(); ++l)
     inBackground[l] = object.layers[l].role == mesh::LayerRole::background;
   SampledPoints sampled;
+  std::optional<Inpainting> inpainting;  // filled in once the source's surface is let go
   std::vector<std::uint8_t> found(alone.size(), 0);
   {
     const Surface surface = surfaceOf(object, inBackground);
@@ -679,7 +683,6 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
       sampled.distances.push_back(std::sqrt(hit.squared));
       sampled.places.add(*surface.index, hit);
     });
-    std::optional<Inpainting> inpainting;
     if (inpaint) inpainting.emplace(trustSampled(object, pairing, *surface.index, *inpaint, sampled, alone, found));
     // The others are told with their nearest background point, as without sampling.
     std::vector<std::uint32_t> left;
@@ -690,7 +693,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
         leftAt.push_back(queries[k]);
       }
     if (!left.empty()) {
-      const std::vector<Nearest> nearest = NearestPoints(pairing.backgroundPositions).nearestOfEach(leftAt);
+      const std::vector<geometry::Nearest> nearest = geometry::NearestPoints(pairing.backgroundPositions).nearestOfEach(leftAt);
       for (std::size_t k = 0; k < left.size(); ++k)
         pairing.partners[left[k]] = {PartnerKind::none, nearest[k].index, nearest[k].distance};
       if (maxDistance && pairing.surfacePolygons > 0) {
@@ -704,9 +707,9 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
     std::vector<std::uint8_t>().swap(found);
     releasePositions(pairing);
     if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer).build();
-    if (inpainting && layer.before)
-      inpainting->fillMaps(object, pairing, sampled.selected, std::uint32_t(layer.before->points), inpaint->smoothSteps);
   }
+  if (inpainting && layer.before)
+    inpainting->fillMaps(object, pairing, sampled.selected, std::uint32_t(layer.before->points), inpaint->smoothSteps);
   countPartners(pairing);
   return pairing;
 }
