@@ -404,6 +404,20 @@ void runModule(Run& run) {
   }
 }
 
+// --strict: a run that did less than it was asked writes nothing and ends with exit 1, saying why.
+void holdToStrict(Run& run) {
+  const std::vector<std::string> shortfalls = run.transfer ? strictShortfalls(*run.transfer) : std::vector<std::string>{};
+  run.summary.extra["shortfalls"] = shortfalls;
+  if (shortfalls.empty()) return;
+  std::string why;
+  for (const std::string& shortfall : shortfalls) why += (why.empty() ? "" : "; ") + shortfall;
+  run.status = exitStopped;
+  run.summary.outcome = outcomeIncomplete;
+  run.summary.note = "incomplete (--strict): " + why + "; nothing written";
+  run.writing = run.withSet = false;
+  if (!run.json) run.complain("incomplete (--strict): " + why);
+}
+
 // Why nothing could be copied, or the module's messages with their hints;
 // then what the run comes to: whether to write, and the exit status.
 void tell(Run& run) {
@@ -499,6 +513,7 @@ void tell(Run& run) {
   } else {
     run.writing = true;
   }
+  if (run.options.strict && run.status == exitSuccess) holdToStrict(run);
 }
 
 // The object as the file keeps it: the source's layers gone, positions as
