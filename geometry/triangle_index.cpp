@@ -1,6 +1,8 @@
 #include "geometry/triangle_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -10,6 +12,11 @@ namespace geometry {
 namespace {
 
 constexpr std::uint32_t leafSize = 4;
+// Fewer triangles than this a thread are built on one.
+constexpr std::size_t perThreadAtLeast = 16384;
+// The tree's top levels, split before its subtrees are built apart: up to 64 subtrees, none tiny.
+constexpr int topDepth = 6;
+constexpr std::uint32_t subtreeAtLeast = 4096;
 
 Position centreOf(const Position& a, const Position& b, const Position& c) {
   return {a.x / 3 + b.x / 3 + c.x / 3, a.y / 3 + b.y / 3 + c.y / 3, a.z / 3 + b.z / 3 + c.z / 3};
@@ -21,41 +28,134 @@ bool TriangleIndex::finite(const Triangle& t) const {
   return isFinite(points_[t.corners[0]]) && isFinite(points_[t.corners[1]]) && isFinite(points_[t.corners[2]]);
 }
 
-TriangleIndex::TriangleIndex(std::vector<Position> points, std::span<const Triangle> triangles)
+TriangleIndex::TriangleIndex(std::vector<Position> points, std::span<const Triangle> triangles, unsigned threads)
     : points_(std::move(points)) {
-  std::vector<Entry> kept;
-  kept.reserve(triangles.size());
-  for (std::uint32_t k = 0; k < triangles.size(); ++k)
-    if (finite(triangles[k])) kept.push_back({triangles[k], k});
-  if (kept.empty()) return;
+  const std::size_t workers = std::max<std::size_t>(
+      1, std::min<std::size_t>(threads, triangles.size() / perThreadAtLeast));
+  // Each step splits its items into one range a worker; what a range finds merges in the ranges' order.
+  auto inParallel = [workers](std::size_t count, auto&& work) {
+    const std::size_t share = (count + workers - 1) / workers;
+    std::vector<std::jthread> running;  // joined on every way out
+    for (std::size_t w = 1; w < workers; ++w)
+      running.emplace_back([&work, w, share, count] { work(w, std::min(count, w * share), std::min(count, (w + 1) * share)); });
+    work(std::size_t(0), std::size_t(0), std::min(count, share));
+  };
 
-  std::vector<Position> centres(kept.size());
-  const Triangle& first = kept[0].triangle;
-  curve::Box box{points_[first.corners[0]], points_[first.corners[0]]};
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const std::uint32_t* c = kept[k].triangle.corners;
-    centres[k] = centreOf(points_[c[0]], points_[c[1]], points_[c[2]]);
-    box = curve::grown(box, centres[k]);
-  }
-  std::vector<curve::Coded> coded(kept.size());
-  for (std::uint32_t k = 0; k < kept.size(); ++k) coded[k] = {curve::curveCode(centres[k], box), k};
+  std::vector<std::uint32_t> keptBefore(workers + 1, 0);  // per range: the finite triangles of the ranges before
+  inParallel(triangles.size(), [&](std::size_t w, std::size_t begin, std::size_t end) {
+    std::uint32_t count = 0;
+    for (std::size_t k = begin; k < end; ++k) count += finite(triangles[k]) ? 1 : 0;
+    keptBefore[w + 1] = count;
+  });
+  for (std::size_t w = 0; w < workers; ++w) keptBefore[w + 1] += keptBefore[w];
+  const std::uint32_t keptCount = keptBefore[workers];
+  if (keptCount == 0) return;
+
+  std::vector<Entry> kept(keptCount);
+  std::vector<Position> centres(keptCount);
+  std::vector<curve::Box> boxes(workers);
+  std::vector<std::uint8_t> anyIn(workers, 0);
+  inParallel(triangles.size(), [&](std::size_t w, std::size_t begin, std::size_t end) {
+    std::uint32_t at = keptBefore[w];
+    for (std::size_t k = begin; k < end; ++k) {
+      if (!finite(triangles[k])) continue;
+      const std::uint32_t* c = triangles[k].corners;
+      kept[at] = {triangles[k], std::uint32_t(k)};
+      centres[at] = centreOf(points_[c[0]], points_[c[1]], points_[c[2]]);
+      boxes[w] = anyIn[w] ? curve::grown(boxes[w], centres[at]) : curve::Box{centres[at], centres[at]};
+      anyIn[w] = 1;
+      ++at;
+    }
+  });
+  std::optional<curve::Box> box;
+  for (std::size_t w = 0; w < workers; ++w)
+    if (anyIn[w]) box = box ? curve::grown(curve::grown(*box, boxes[w].low), boxes[w].high) : boxes[w];
+
+  std::vector<curve::Coded> coded(keptCount);
+  inParallel(keptCount, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) coded[k] = {curve::curveCode(centres[k], *box), std::uint32_t(k)};
+  });
   centres = {};
   curve::sortByCode(coded);
-  entries_.resize(kept.size());
-  std::vector<std::uint64_t> codes(kept.size());
-  for (std::size_t k = 0; k < coded.size(); ++k) {
-    entries_[k] = kept[coded[k].slot];
-    codes[k] = coded[k].code;
-  }
+  entries_.resize(keptCount);
+  std::vector<std::uint64_t> codes(keptCount);
+  inParallel(keptCount, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      entries_[k] = kept[coded[k].slot];
+      codes[k] = coded[k].code;
+    }
+  });
   kept = {};
   coded = {};
-  nodes_.reserve(2 * (entries_.size() / leafSize + 1));
-  nodes_.push_back({});
-  build(0, 0, std::uint32_t(entries_.size()), codes);
+  buildTree(codes, workers);
 }
 
-void TriangleIndex::build(std::uint32_t node, std::uint32_t begin, std::uint32_t end,
-                          const std::vector<std::uint64_t>& codes) {
+void TriangleIndex::buildTree(const std::vector<std::uint64_t>& codes, std::size_t workers) {
+  // The top levels are split here, the same whatever the threads; the subtrees below are built apart, then
+  // laid after them in their order, so the tree is the same however many build it.
+  struct Subtree {
+    std::uint32_t node, begin, end;
+    std::vector<Node> nodes;  // its root first; children numbered within
+  };
+  std::vector<Subtree> subtrees;
+  std::vector<std::uint32_t> joins;  // the top's splits, parents before their children
+  nodes_.reserve(2 * (entries_.size() / leafSize + 1));
+  nodes_.push_back({});
+  auto split = [&](auto&& self, std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth) -> void {
+    if (depth == topDepth || end - begin <= subtreeAtLeast) {
+      subtrees.push_back({node, begin, end, {}});
+      return;
+    }
+    const std::uint32_t middle = curve::splitOf(codes, begin, end);
+    const auto firstChild = std::uint32_t(nodes_.size());
+    nodes_.push_back({});
+    nodes_.push_back({});
+    nodes_[node] = {{}, {}, 0, begin, end, firstChild};
+    joins.push_back(node);
+    self(self, firstChild, begin, middle, depth + 1);
+    self(self, firstChild + 1, middle, end, depth + 1);
+  };
+  split(split, 0, 0, std::uint32_t(entries_.size()), 0);
+
+  std::atomic<std::size_t> next{0};
+  auto buildSome = [&] {
+    for (std::size_t s = next++; s < subtrees.size(); s = next++) {
+      Subtree& subtree = subtrees[s];
+      subtree.nodes.reserve(2 * ((subtree.end - subtree.begin) / leafSize + 1));
+      subtree.nodes.push_back({});
+      build(subtree.nodes, 0, subtree.begin, subtree.end, codes);
+    }
+  };
+  {
+    std::vector<std::jthread> running;  // joined on every way out
+    for (std::size_t w = 1; w < std::min(workers, subtrees.size()); ++w) running.emplace_back(buildSome);
+    buildSome();
+  }
+  for (Subtree& subtree : subtrees) {
+    // Within a subtree node i > 0 lands at offset + i - 1, its root at its place in the top.
+    const auto offset = std::uint32_t(nodes_.size());
+    auto placed = [offset](Node node) {
+      if (node.firstChild != 0) node.firstChild = offset + node.firstChild - 1;
+      return node;
+    };
+    nodes_[subtree.node] = placed(subtree.nodes[0]);
+    for (std::size_t i = 1; i < subtree.nodes.size(); ++i) nodes_.push_back(placed(subtree.nodes[i]));
+    subtree.nodes = {};
+  }
+  for (auto join = joins.rbegin(); join != joins.rend(); ++join) joinChildren(nodes_[*join]);
+}
+
+void TriangleIndex::joinChildren(Node& node) const {
+  const Node& a = nodes_[node.firstChild];
+  const Node& b = nodes_[node.firstChild + 1];
+  const curve::Box box = curve::grown(curve::grown(curve::Box{a.low, a.high}, b.low), b.high);
+  node.low = box.low;
+  node.high = box.high;
+  node.lowest = std::min(a.lowest, b.lowest);
+}
+
+void TriangleIndex::build(std::vector<Node>& nodes, std::uint32_t node, std::uint32_t begin, std::uint32_t end,
+                          const std::vector<std::uint64_t>& codes) const {
   if (end - begin <= leafSize) {
     const Position& corner = points_[entries_[begin].triangle.corners[0]];
     curve::Box box{corner, corner};
@@ -64,20 +164,20 @@ void TriangleIndex::build(std::uint32_t node, std::uint32_t begin, std::uint32_t
       for (std::uint32_t c : entries_[k].triangle.corners) box = curve::grown(box, points_[c]);
       lowest = std::min(lowest, entries_[k].index);
     }
-    nodes_[node] = {box.low, box.high, lowest, begin, end, 0};
+    nodes[node] = {box.low, box.high, lowest, begin, end, 0};
     return;
   }
   // The halves lie in disjoint cells of the curve.
   const std::uint32_t middle = curve::splitOf(codes, begin, end);
-  const auto firstChild = std::uint32_t(nodes_.size());
-  nodes_.push_back({});
-  nodes_.push_back({});
-  build(firstChild, begin, middle, codes);
-  build(firstChild + 1, middle, end, codes);
-  const Node& a = nodes_[firstChild];
-  const Node& b = nodes_[firstChild + 1];
+  const auto firstChild = std::uint32_t(nodes.size());
+  nodes.push_back({});
+  nodes.push_back({});
+  build(nodes, firstChild, begin, middle, codes);
+  build(nodes, firstChild + 1, middle, end, codes);
+  const Node& a = nodes[firstChild];
+  const Node& b = nodes[firstChild + 1];
   const curve::Box box = curve::grown(curve::grown(curve::Box{a.low, a.high}, b.low), b.high);
-  nodes_[node] = {box.low, box.high, std::min(a.lowest, b.lowest), begin, end, firstChild};
+  nodes[node] = {box.low, box.high, std::min(a.lowest, b.lowest), begin, end, firstChild};
 }
 
 void TriangleIndex::consider(const Triangle& t, std::uint32_t index, const Position& query, Best& best) const {
@@ -163,7 +263,6 @@ std::vector<TriangleHit> TriangleIndex::nearestOfEach(std::span<const Position> 
       if (best.index != noPoint) last = best;
     }
   };
-  constexpr std::size_t perThreadAtLeast = 16384;
   const std::size_t workers =
       std::max<std::size_t>(1, std::min<std::size_t>(threads, order.size() / perThreadAtLeast));
   if (workers == 1) {

@@ -34,8 +34,9 @@ struct SearchWork {
 
 class TriangleIndex {
  public:
-  // Triangles with a corner not finite are never nearest.
-  TriangleIndex(std::vector<Position> points, std::span<const Triangle> triangles);
+  // Triangles with a corner not finite are never nearest. Built on up to
+  // `threads` threads, the same index whatever their number.
+  TriangleIndex(std::vector<Position> points, std::span<const Triangle> triangles, unsigned threads = 1);
 
   std::span<const Position> points() const { return points_; }
   bool empty() const { return entries_.empty(); }
@@ -75,7 +76,10 @@ class TriangleIndex {
   void consider(const Triangle& t, std::uint32_t index, const Position& query, Best& best) const;
   void search(const Position& query, Best& best, SearchWork* work = nullptr) const;
   TriangleHit hitOf(const Position& query, const Best& best) const;
-  void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes);
+  void buildTree(const std::vector<std::uint64_t>& codes, std::size_t workers);
+  void joinChildren(Node& node) const;
+  void build(std::vector<Node>& nodes, std::uint32_t node, std::uint32_t begin, std::uint32_t end,
+             const std::vector<std::uint64_t>& codes) const;
 
   std::vector<Position> points_;
   std::vector<Entry> entries_;  // along the curve

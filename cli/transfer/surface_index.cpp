@@ -22,8 +22,8 @@ std::vector<geometry::Triangle> fansOf(const SurfacePolygons& polygons, std::vec
 
 }  // namespace
 
-SurfaceIndex::SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons)
-    : polygons_(std::move(polygons)), triangles_(std::move(points), fansOf(polygons_, fanStarts_)) {}
+SurfaceIndex::SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons, unsigned threads)
+    : polygons_(std::move(polygons)), triangles_(std::move(points), fansOf(polygons_, fanStarts_), threads) {}
 
 std::vector<geometry::Triangle> SurfaceIndex::fanOf(std::uint32_t polygon) const {
   const std::span<const std::uint32_t> corners = polygons_.of(polygon);

@@ -44,8 +44,9 @@ struct SurfaceHit {
 class SurfaceIndex {
  public:
   // Polygons of fewer than three corners, and triangles with a corner not
-  // finite, are never nearest.
-  SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons);
+  // finite, are never nearest. Built on up to `threads` threads, the same
+  // index whatever their number.
+  SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons, unsigned threads = 1);
 
   std::span<const Position> points() const { return triangles_.points(); }
   const SurfacePolygons& polygons() const { return polygons_; }

@@ -74,7 +74,7 @@ Surface surfaceOf(const Object& object, const std::vector<std::uint8_t>& inLayer
     surface.objectPolygon.push_back(std::uint32_t(q));
   });
   localOf = {};
-  surface.index.emplace(std::move(positions), std::move(polygons));
+  surface.index.emplace(std::move(positions), std::move(polygons), samplingThreads());
   return surface;
 }
 
