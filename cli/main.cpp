@@ -121,8 +121,13 @@ int runObjects(const CommandLine& line, const std::string& command, const std::v
   };
   auto guardedRun = [&](std::size_t index, const ObjectStreams& streams) {
     ObjectEnd end;
+    const Telling tell = telling(streams.out, streams.err, line.objects[index]);
     end.status = guarded([&] { return (end = one(line.objects[index], outputs[index], streams)).status; },
-                         telling(streams.out, streams.err, line.objects[index]));
+                         [&](const Failure& failure) {
+                           end.error = failure.text;
+                           end.errorCode = failure.code;
+                           return tell(failure);
+                         });
     return end;
   };
   if (line.objects.size() == 1) {
@@ -266,7 +271,9 @@ int main(int argc, char** argv) {
           detail.names = line.infoNames;
           return runObjects(line, "info", resultsOf(line.objects, std::nullopt, false), progress,
                             [&](const std::string& object, const std::optional<std::string>&, const ObjectStreams& to) {
-                              return ObjectEnd{runInfoCommand(object, json, detail, to.progress, to.out, to.err), nullptr, std::nullopt};
+                              ObjectEnd end;
+                              end.status = runInfoCommand(object, json, detail, to.progress, to.out, to.err, &end);
+                              return end;
                             });
         }
         if (*line.servers) return listServers(line.modulePath, json);
@@ -277,8 +284,10 @@ int main(int argc, char** argv) {
                               ShowOptions own = options;
                               own.object = object;
                               own.output = output;
-                              const int status = runShowCommand(own, json, to.out, to.err, to.progress);
-                              return ObjectEnd{status, nullptr, status == exitSuccess ? output : std::nullopt};
+                              ObjectEnd end;
+                              end.status = runShowCommand(own, json, to.out, to.err, to.progress, &end);
+                              if (end.status == exitSuccess) end.written = output;
+                              return end;
                             });
         }
         line.runOptions.json = json;

@@ -72,7 +72,7 @@ void normalizeOpened(LWPanelID panel, void* toolkit) {
 int runNormalizePanel(GlobalFunc* global, WeightMapList* maps, int build) {
   auto* toolkit = findService(global, panelService);
   if (toolkit == nullptr) return 0;
-  LWPanelID panel = toolkit->create("Normalize Weight Maps", nullptr);
+  LWPanelID panel = toolkit->create(maps->title, nullptr);
   if (panel == nullptr) return 0;
 
   NormalizePanel state = {};

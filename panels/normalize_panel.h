@@ -3,17 +3,18 @@
 #include "host/panels.h"
 #include "panels/placement.h"
 
-// What the normalize panel lists, and where the user's choice goes: the
-// panel writes only chosen and chosenCount.
+// What a one-list weight map panel shows, and where the user's choice goes:
+// the panel writes only chosen and chosenCount.
 struct WeightMapList {
   const char* const* names;  // count names, host-owned
   int32_t* chosen;           // count + 1 ints; nonzero: the row is chosen
   int32_t count;
   int32_t chosenCount;  // set when the user confirms a choice: how many rows are chosen
+  const char* title;    // the panel's title (panels/panel_titles.h)
 };
 
-// The modal panel on which the user chooses the weight maps to normalize.
-// Results as for the transfer panel.
+// The modal panel on which the user chooses weight maps: NormalizeWghtMap's,
+// and under their own titles the weight tools'. Results as for the transfer panel.
 int runNormalizePanel(GlobalFunc* global, WeightMapList* maps, int build);
 
 // The panel's state for the duration of runNormalizePanel.

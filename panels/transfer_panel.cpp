@@ -61,7 +61,7 @@ const char* tabCellText(void* toolkit, int tab, int32_t row, int32_t column) {
   }
 }
 
-bool tabInRange(int32_t tab) { return tab >= 0 && tab < transferTabCount; }
+bool tabShown(const TransferPanel& state, int32_t tab) { return tab >= 0 && tab < state.maps->tabCount; }
 
 void freeAllEntryTexts(TransferPanel& state) {
   freeEntryTexts(state.entryTexts[uvTab]);
@@ -95,23 +95,24 @@ int32_t transferColumnWidth(void*, int32_t column) {
 
 void showChosenTab(LWControl* tabs, void* data) {
   auto* state = static_cast<TransferPanel*>(data);
-  for (LWControl* list : state->lists) list->draw(list, DR_ERASE);
+  for (LWControl* list : state->lists)
+    if (list != nullptr) list->draw(list, DR_ERASE);
   int32_t tab = controlInt(tabs, CTL_VALUE);
-  if (tabInRange(tab)) state->lists[tab]->draw(state->lists[tab], DR_RENDER);
+  if (tabShown(*state, tab)) state->lists[tab]->draw(state->lists[tab], DR_RENDER);
 }
 
 void transferSetAll(LWControl* button, void* data) {
   auto* state = static_cast<TransferPanel*>(data);
   int32_t value = button == state->selectAllButton ? 1 : 0;
   int32_t tab = controlInt(state->tabs, CTL_VALUE);
-  if (!tabInRange(tab)) return;
+  if (!tabShown(*state, tab)) return;
   setAllChosen(state->maps->chosen[tab], state->maps->counts[tab], value);
   state->lists[tab]->draw(state->lists[tab], DR_REFRESH);
 }
 
 void transferListEvent(LWControl* list, void* toolkit) {
   TransferPanel* state = stateOf(toolkit);
-  for (int tab = 0; tab < transferTabCount; ++tab) {
+  for (int tab = 0; tab < state->maps->tabCount; ++tab) {
     if (list != state->lists[tab]) continue;
     TransferMapLists& maps = *state->maps;
     applyRowClick(static_cast<LWPanelFuncs*>(toolkit), list, maps.counts[tab], maps.chosen[tab], &state->anchors[tab]);
@@ -130,6 +131,7 @@ int32_t transferKeys(LWPanelID panel, void* toolkit, LWDualKey key) {
     case keyFirstTab:
     case keyFirstTab + 1:
     case keyFirstTab + 2:
+      if (!tabShown(*state, key - keyFirstTab)) return 0;
       setControlInt(state->tabs, CTL_VALUE, key - keyFirstTab);
       showChosenTab(state->tabs, state);
       return 1;
@@ -144,7 +146,8 @@ void transferOpened(LWPanelID panel, void* toolkit) {
 int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
   auto* toolkit = findService(global, panelService);
   if (toolkit == nullptr) return 0;
-  LWPanelID panel = toolkit->create("Brackwen(BGtoFG)", nullptr);
+  if (maps->tabCount < 2 || maps->tabCount > transferTabCount) return 0;
+  LWPanelID panel = toolkit->create(maps->title, nullptr);
   if (panel == nullptr) return 0;
 
   TransferPanel state = {};
@@ -154,17 +157,20 @@ int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
   state.fixedTexts = transferFixedTexts;
   state.maps = maps;
 
-  for (int tab = 0; tab < transferTabCount; ++tab)
+  const int32_t shownTabs = maps->tabCount;
+  for (int tab = 0; tab < shownTabs; ++tab)
     state.entryTexts[tab] = makeEntryTexts(maps->names[tab], maps->counts[tab]);
   if (state.entryTexts[weightTab] == nullptr || state.entryTexts[morphTab] == nullptr ||
-      state.entryTexts[uvTab] == nullptr) {
+      (shownTabs > uvTab && state.entryTexts[uvTab] == nullptr)) {
     toolkit->destroy(panel);
     freeAllEntryTexts(state);
     return -2;
   }
 
   // The toolkit reads the tab labels and never writes them.
-  LWTabChoiceDesc tabs = {LWT_CHOICE_TABS, const_cast<const char**>(transferTabLabels), 0};
+  const char* tabLabels[transferTabCount + 1] = {};
+  for (int tab = 0; tab < shownTabs; ++tab) tabLabels[tab] = transferTabLabels[tab];
+  LWTabChoiceDesc tabs = {LWT_CHOICE_TABS, tabLabels, 0};
   LWMultiListDesc weightList = {LWT_MULTILIST, listWidth, listVisibleRows, 0, weightRowCount, weightCellText, transferColumnWidth};
   LWMultiListDesc morphList = {LWT_MULTILIST, listWidth, listVisibleRows, 0, morphRowCount, morphCellText, transferColumnWidth};
   LWMultiListDesc uvList = {LWT_MULTILIST, listWidth, listVisibleRows, 0, uvRowCount, uvCellText, transferColumnWidth};
@@ -173,27 +179,29 @@ int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
   state.tabs = toolkit->addControl(panel, "TabChoiceControl", &tabs, "");
   state.lists[weightTab] = toolkit->addControl(panel, "MultiListBoxControl", &weightList, "");
   state.lists[morphTab] = toolkit->addControl(panel, "MultiListBoxControl", &morphList, "");
-  state.lists[uvTab] = toolkit->addControl(panel, "MultiListBoxControl", &uvList, "");
+  if (shownTabs > uvTab) state.lists[uvTab] = toolkit->addControl(panel, "MultiListBoxControl", &uvList, "");
   state.selectAllButton = toolkit->addControl(panel, "ButtonControl", &button, selectAllLabel(utf8));
   state.clearAllButton = toolkit->addControl(panel, "ButtonControl", &button, clearAllLabel(utf8));
   // A panel the toolkit could not fill is not shown.
-  if (state.tabs == nullptr || state.lists[0] == nullptr || state.lists[1] == nullptr || state.lists[2] == nullptr ||
+  if (state.tabs == nullptr || state.lists[0] == nullptr || state.lists[1] == nullptr ||
+      (shownTabs > uvTab && state.lists[2] == nullptr) ||
       state.selectAllButton == nullptr || state.clearAllButton == nullptr) {
     toolkit->destroy(panel);
     freeAllEntryTexts(state);
     return 0;
   }
 
-  for (LWControl* list : state.lists) setControlPointer(list, CTL_USERDATA, toolkit);
+  LWControl* const* lists = state.lists;
+  for (int tab = 0; tab < shownTabs; ++tab) setControlPointer(lists[tab], CTL_USERDATA, toolkit);
   setControlInt(state.tabs, CTL_X, -3);
-  for (LWControl* list : state.lists) setControlInt(list, CTL_X, listX);
+  for (int tab = 0; tab < shownTabs; ++tab) setControlInt(lists[tab], CTL_X, listX);
   setControlInt(state.selectAllButton, CTL_X, selectAllX);
   setControlInt(state.clearAllButton, CTL_X, clearAllX);
-  for (LWControl* list : state.lists) setControlInt(list, CTL_Y, listY);
+  for (int tab = 0; tab < shownTabs; ++tab) setControlInt(lists[tab], CTL_Y, listY);
   setControlInt(state.tabs, CTL_Y, 0);
   setControlInt(state.selectAllButton, CTL_Y, 0);
   setControlInt(state.clearAllButton, CTL_Y, 0);
-  for (LWControl* list : state.lists) setControlInt(list, CTL_VALUE, 0);
+  for (int tab = 0; tab < shownTabs; ++tab) setControlInt(lists[tab], CTL_VALUE, 0);
   setControlInt(state.tabs, CTL_VALUE, 0);
   setControlPointer(state.tabs, CTL_USERDATA, &state);
   setControlPointer(state.selectAllButton, CTL_USERDATA, &state);
@@ -201,7 +209,8 @@ int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
   setControlPointer(state.selectAllButton, CTL_USERDRAW, functionAsPointer(transferSetAll));
   setControlPointer(state.clearAllButton, CTL_USERDRAW, functionAsPointer(transferSetAll));
   setControlPointer(state.tabs, CTL_USERDRAW, functionAsPointer(showChosenTab));
-  for (LWControl* list : state.lists) setControlPointer(list, CTL_USERDRAW, functionAsPointer(transferListEvent));
+  for (int tab = 0; tab < shownTabs; ++tab)
+    setControlPointer(lists[tab], CTL_USERDRAW, functionAsPointer(transferListEvent));
 
   showChosenTab(state.tabs, &state);
 
@@ -216,7 +225,7 @@ int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build) {
   int result = 0;
   if (opened != 0) {
     int32_t chosenTabs = 0;
-    for (int tab = 0; tab < transferTabCount; ++tab)
+    for (int tab = 0; tab < shownTabs; ++tab)
       if (anyChosen(maps->chosen[tab], maps->counts[tab])) chosenTabs |= 1 << tab;
     if (chosenTabs == 0) {
       result = -1;

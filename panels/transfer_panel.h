@@ -16,15 +16,19 @@ struct TransferMapLists {
   int32_t weightPlainCount;  // weight rows from this one on are selection sets, "Sel"
   int32_t morfCount;         // morph rows from this one on are absolute morphs, "Abs"
   int32_t chosenTabs;        // set when the user confirms a choice: bit 1 << tab for every tab with a chosen row
+  const char* title;         // the panel's title (panels/panel_titles.h)
+  int32_t tabCount;          // the first tabs shown: 3, or 2 for a panel without the UV tab
 };
 
-// The modal panel on which the user chooses the maps to transfer. Returns 1
+// The modal panel on which the user chooses the maps to transfer (and, under
+// its own title and without the UV tab, the maps to mirror). Returns 1
 // (or what open answered) with a choice, -1 confirmed with none, -2 when its
 // list texts ran out of memory, 0 cancelled or not shown.
 int runTransferPanel(GlobalFunc* global, TransferMapLists* maps, int build);
 
 // The panel's state for the duration of runTransferPanel. The tab number
-// indexes lists, entryTexts, anchors and the TransferMapLists' arrays.
+// indexes lists, entryTexts, anchors and the TransferMapLists' arrays; the
+// lists of tabs not shown are null.
 struct TransferPanel {
   LWControl* lists[3];
   LWControl* tabs;

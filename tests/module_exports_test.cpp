@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 #endif
 
@@ -52,7 +53,8 @@ std::string definedDynamicSymbols(const std::string& file) {
 #endif
 
 TEST(ModuleFile, ExportsOnlyTheDescriptor) {
-  for (const char* file : {BRACKWEN_MODULE_FILE, BRACKWEN_COUNTED_MODULE_FILE}) {
+  for (const char* file : {BRACKWEN_MODULE_FILE, BRACKWEN_COUNTED_MODULE_FILE, BRACKWEN_TOOLS_MODULE_FILE,
+                           BRACKWEN_COUNTED_TOOLS_MODULE_FILE}) {
     EXPECT_EQ(definedDynamicSymbols(file), "_mod_descrip\n") << file;
   }
 }
@@ -62,10 +64,15 @@ TEST(ModuleFile, ExportDirectoryNamesTheModule) {
   for (const char* file : {BRACKWEN_MODULE_FILE, BRACKWEN_COUNTED_MODULE_FILE}) {
     EXPECT_EQ(exportDirectory(file).moduleName, "Brackwen.p") << file;
   }
+  for (const char* file : {BRACKWEN_TOOLS_MODULE_FILE, BRACKWEN_COUNTED_TOOLS_MODULE_FILE}) {
+    EXPECT_EQ(exportDirectory(file).moduleName, "BrackwenTools.p") << file;
+  }
 }
 
-TEST(ModuleFile, CarriesTheVersionResource) {
-  const char* file = BRACKWEN_MODULE_FILE;
+class ModuleVersion : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(ModuleVersion, CarriesTheVersionResource) {
+  const auto& [file, originalName] = GetParam();
   DWORD size = GetFileVersionInfoSizeA(file, nullptr);
   ASSERT_NE(size, 0u) << "no version resource in " << file;
   std::vector<char> data(size);
@@ -89,7 +96,7 @@ TEST(ModuleFile, CarriesTheVersionResource) {
       {"FileVersion", "0.1.1.0"},
       {"ProductVersion", "1.0.0.0"},
       {"FileDescription", "Lightwave3D Plugin"},
-      {"OriginalFilename", "Brackwen.dll"},
+      {"OriginalFilename", originalName},
   };
   for (const auto& expected : strings) {
     std::string path = std::string("\\StringFileInfo\\040904B0\\") + expected.key;
@@ -98,6 +105,11 @@ TEST(ModuleFile, CarriesTheVersionResource) {
     EXPECT_STREQ(static_cast<const char*>(value), expected.text) << expected.key;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ModuleVersion,
+                         testing::Values(std::pair<const char*, const char*>{BRACKWEN_MODULE_FILE, "Brackwen.dll"},
+                                         std::pair<const char*, const char*>{BRACKWEN_TOOLS_MODULE_FILE,
+                                                                             "BrackwenTools.dll"}));
 #endif
 
 }  // namespace

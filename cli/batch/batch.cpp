@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/options/error_codes.h"
 #include "cli/options/json_report.h"
 #include "cli/options/streams.h"
 #include "cli/system/progress.h"
@@ -29,6 +30,23 @@ std::size_t shownWidth(const std::string& text) {
 
 std::string padded(const std::string& text, std::size_t width) {
   return text + std::string(width > shownWidth(text) ? width - shownWidth(text) : 0, ' ');
+}
+
+bool failed(const ObjectEnd& end) { return end.errorCode != nullptr; }
+
+// "failed (object.unreadable): nothere.lwo: cannot open: No such file or directory".
+std::string failureLine(const ObjectEnd& end) { return std::string("failed (") + end.errorCode + "): " + end.error; }
+
+// Outcome to the number of objects that ended so, in the outcomes' order of first appearance.
+std::vector<std::pair<std::string, std::size_t>> countsOf(const std::vector<ObjectTold>& told) {
+  std::vector<std::pair<std::string, std::size_t>> counts;
+  for (const ObjectTold& object : told) {
+    const std::string outcome = outcomeOf(object.end);
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == outcome; });
+    if (it == counts.end()) counts.emplace_back(outcome, 1);
+    else ++it->second;
+  }
+  return counts;
 }
 
 // What one object's run left to tell, once it is done.
@@ -57,10 +75,16 @@ void printSummary(std::ostream& out, const std::vector<ObjectTold>& told) {
     char figures[48];
     std::snprintf(figures, sizeof figures, "%6d  %.3f s", object.end.status, seconds(object.time));
     out << padded(shownObject(object.object), objectWidth) << "  " << padded(outcomeOf(object.end), outcomeWidth) << "  "
-        << figures << "\n";
+        << figures;
+    if (failed(object.end)) out << "  " << failureLine(object.end);
+    out << "\n";
   }
   const int worst = worstStatus(told);
-  out << told.size() << " objects; exit status " << worst << (worst > 0 ? ", the worst of theirs" : "") << "\n";
+  out << told.size() << " objects";
+  const auto counts = countsOf(told);
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    out << (i == 0 ? ": " : ", ") << counts[i].second << " " << counts[i].first;
+  out << "; exit status " << worst << (worst > 0 ? ", the worst of theirs" : "") << "\n";
 }
 
 nlohmann::json summaryDocument(const std::string& command, const std::vector<ObjectTold>& told, Clock::duration time) {
@@ -73,8 +97,15 @@ nlohmann::json summaryDocument(const std::string& command, const std::vector<Obj
                             {"seconds", seconds(object.time)}, {"written", nullptr}};
     putText(entry, "object", object.object);
     if (object.end.written) putText(entry, "written", *object.end.written);
+    if (failed(object.end)) {
+      entry["errorCode"] = object.end.errorCode;
+      putText(entry, "error", object.end.error);
+    }
     objects.push_back(std::move(entry));
   }
+  nlohmann::json counts = nlohmann::json::object();
+  for (const auto& [outcome, count] : countsOf(told)) counts[outcome] = count;
+  summary["counts"] = std::move(counts);
   summary["objects"] = std::move(objects);
   summary["seconds"] = seconds(time);
   return summary;
@@ -96,10 +127,10 @@ int runBatch(const std::vector<std::string>& objects, const BatchSetting& settin
         end = run(index, report, messages);
       } catch (const std::bad_alloc&) {
         messages << "brackwen: " << outOfMemoryText << "\n";
-        end = {exitFile, nullptr, std::nullopt};
+        end = {exitFile, nullptr, std::nullopt, outOfMemoryText, errorMemory};
       } catch (...) {
         messages << "brackwen failed: a fault of its own\n";
-        end = {exitInternal, nullptr, std::nullopt};
+        end = {exitInternal, nullptr, std::nullopt, "brackwen failed: a fault of its own", errorInternal};
       }
       const Clock::duration time = Clock::now() - began;
       {
@@ -133,6 +164,9 @@ int runBatch(const std::vector<std::string>& objects, const BatchSetting& settin
       err.flush();
     }
     out << (setting.json ? asReportLines(slot.out) : slot.out);
+    // A failure's reason on standard output too, under its heading, unless the
+    // heading there already stands above it on the one terminal.
+    if (!setting.json && !setting.oneTerminal && failed(slot.told.end)) out << failureLine(slot.told.end) << "\n";
     out.flush();
     told.push_back(std::move(slot.told));
     progress.tell(index + 1, objects.size());

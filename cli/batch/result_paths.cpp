@@ -30,6 +30,26 @@ std::string folded(std::string text) {
   return text;
 }
 
+// The folder -o DIR/ names, made when only its last level is missing: a
+// mistyped path higher up is refused rather than built.
+void makeResultFolder(const std::string& output) {
+  const fs::path folder = pathOfUtf8(output).parent_path();  // "out/" has "out" as its parent
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return;
+  if (fs::exists(fs::symlink_status(folder, error)))
+    throw lwo::IoError(output, "is no folder to write the results in: a file of that name is there",
+                       lwo::Fault::refused);
+  const fs::path above = folder.parent_path();
+  if (!above.empty() && !fs::is_directory(above, error))
+    throw lwo::IoError(output, "is no folder to write the results in, and the folder " + utf8OfPath(above) +
+                                   " that would hold it is not there either: make it first",
+                       lwo::Fault::refused);
+  std::error_code again;
+  if (!fs::create_directory(folder, error) && !fs::is_directory(folder, again))
+    throw lwo::IoError(output, "is no folder to write the results in, and it could not be made: " + error.message(),
+                       lwo::Fault::refused);
+}
+
 }  // namespace
 
 bool namesFolder(const std::string& output) { return endsInSeparator(output); }
@@ -63,9 +83,6 @@ std::vector<std::optional<std::string>> resultsOf(const std::vector<std::string>
                                           (isStream(*output) ? std::string("DIR") : *output) + "/), or give --in-place");
     return {output};
   }
-  std::error_code error;
-  if (!fs::is_directory(pathOfUtf8(*output), error))
-    throw lwo::IoError(*output, "is no folder to write the results in: make it first", lwo::Fault::refused);
   const std::string folder = endsInSeparator(*output) ? *output : *output + "/";
   std::vector<std::optional<std::string>> results;
   std::map<std::string, std::size_t> taken;  // a result's name, case aside, to the object that takes it
@@ -79,6 +96,7 @@ std::vector<std::optional<std::string>> resultsOf(const std::vector<std::string>
                                           result + ": run them into different folders");
     results.push_back(result);
   }
+  makeResultFolder(*output);
   return results;
 }
 

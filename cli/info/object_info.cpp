@@ -195,9 +195,10 @@ void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDe
 }
 
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, ObjectEnd* ended) {
   auto fail = [&](const std::string& what, int status, const char* code) {
     err << "brackwen: " << what << "\n";
+    if (ended != nullptr) *ended = {status, nullptr, std::nullopt, what, code};
     if (json) {
       nlohmann::json report = failureReport("info", status, what, code);
       putText(report, "object", path);

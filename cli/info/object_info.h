@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options/exit_status.h"
 #include "cli/options/names.h"
 #include "mesh/object.h"
 
@@ -27,8 +28,9 @@ void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDe
 
 // Reads the object and tells its format, what it holds and its surfaces'
 // names (of either format), as text or as the JSON report (docs/report.md);
-// a file that cannot be read is exit 3. The exit status.
+// a file that cannot be read is exit 3. The exit status; a failure's text
+// and code also into ended, when given.
 int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail, std::FILE* progress,
-                   std::ostream& out, std::ostream& err);
+                   std::ostream& out, std::ostream& err, ObjectEnd* ended = nullptr);
 
 }  // namespace cli

@@ -28,6 +28,8 @@ struct ObjectEnd {
   int status = exitSuccess;
   const char* outcome = nullptr;       // the outcome word when it is not the status's own (options/json_report.h)
   std::optional<std::string> written;  // the file written; "-": standard output
+  std::string error;                   // a failure's text, when status is 2 or more
+  const char* errorCode = nullptr;     // its code (options/error_codes.h)
 };
 
 // A mistake in what the user asked for; the message says what and what would do.

@@ -1,5 +1,6 @@
 #include "cli/options/number_lists.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -96,6 +97,13 @@ std::vector<std::uint32_t> findLayers(const Object& object, const std::vector<in
     indexes.push_back(found->second.front());
   }
   return indexes;
+}
+
+std::uint32_t defaultLayer(const Object& object, const NameReading& reading) {
+  if (object.layers.empty()) throw UsageError("the object has no layers");
+  const auto first = std::min_element(object.layers.begin(), object.layers.end(),
+                                      [](const auto& a, const auto& b) { return a.number < b.number; });
+  return findLayers(object, {first->number + 1}, reading).front();
 }
 
 Selection parseSelection(const std::string& text) {

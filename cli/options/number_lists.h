@@ -26,6 +26,9 @@ std::vector<int> parseLayerNumbers(const std::string& text);
 // LayerNumberClash naming the layers that share a number asked for.
 std::vector<std::uint32_t> findLayers(const mesh::Object& object, const std::vector<int>& numbers,
                                       const NameReading& reading);
+// The layer a command takes without --fg: the lowest-numbered, as findLayers
+// finds it (LayerNumberClash when it has a twin); UsageError for an object without layers.
+std::uint32_t defaultLayer(const mesh::Object& object, const NameReading& reading);
 
 struct PointRange {
   std::uint32_t first = 0, last = 0;  // both included

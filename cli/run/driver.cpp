@@ -562,8 +562,10 @@ int report(const RunSetting& setting, const NameReading& names, const modeler::M
 }
 
 // The message and, in JSON, the reason; the exit status.
-int reportFailure(const RunSetting& setting, const RunFailure& failure, Progress& progress) {
+int reportFailure(const RunSetting& setting, const RunFailure& failure, Verdict& verdict, Progress& progress) {
   progress.hold();
+  verdict.summary.error = failure.what;
+  verdict.summary.errorCode = failure.code;
   setting.complain(failure.what);
   if (setting.json) {
     nlohmann::json report = failureReport(setting.options.command, failure.status, failure.what, failure.code);
@@ -624,9 +626,10 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     if (tell(setting, *inputs, *host, prepared, ran, verdict)) write(setting, *inputs, *host, prepared, verdict, gauges);
     status = report(setting, inputs->names, *host, prepared, ran, verdict, progress);
   } catch (const RunFailure& failure) {
-    status = reportFailure(setting, failure, progress);
+    status = reportFailure(setting, failure, verdict, progress);
   }
-  if (batch.end != nullptr) *batch.end = {status, verdict.summary.outcome, verdict.summary.written};
+  const RunSummary& summary = verdict.summary;
+  if (batch.end != nullptr) *batch.end = {status, summary.outcome, summary.written, summary.error, summary.errorCode};
   return status;
 }
 

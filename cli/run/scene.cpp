@@ -82,9 +82,7 @@ void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoi
   for (auto& layer : object.layers) layer.role = LayerRole::none;
   std::vector<std::uint32_t> foreground;
   if (choice.foreground.empty()) {
-    auto first = std::min_element(object.layers.begin(), object.layers.end(),
-                                  [](const auto& a, const auto& b) { return a.number < b.number; });
-    foreground = findLayers(object, {first->number + 1}, choice.names);
+    foreground = {defaultLayer(object, choice.names)};
   } else {
     foreground = findLayers(object, choice.foreground, choice.names);
   }

@@ -32,7 +32,10 @@ float largestValue(const Scene& scene) {
 
 }  // namespace
 
-std::vector<float> weightDifferences(const Scene& source, const Scene& result, const SampleFirst& sampleFirst) {
+namespace {
+
+// Per point of the result, the source's value there: at a coincident point its own, elsewhere sampled; NaN for none.
+std::vector<float> sourceValuesAt(const Scene& source, const Scene& result, const SampleFirst& sampleFirst) {
   // Paired by the transfer's rule, in doubles as the transfer reads positions.
   auto positions = [](const std::vector<Vec3f>& points) {
     std::vector<cli::Position> read;
@@ -58,14 +61,37 @@ std::vector<float> weightDifferences(const Scene& source, const Scene& result, c
     const std::vector<float> sampled = sampleFirst(aloneAt);
     for (std::size_t k = 0; k < alone.size(); ++k) sourceValue[alone[k]] = sampled[k];
   }
+  return sourceValue;
+}
+
+std::vector<float> cornerDifferences(const Scene& result, const std::vector<float>& sourceValue) {
   std::vector<float> differences(result.cornerValues.size(), std::numeric_limits<float>::quiet_NaN());
   for (std::size_t corner = 0; corner < differences.size(); ++corner)
     differences[corner] = result.cornerValues[corner] - sourceValue[result.mesh.triangles[corner]];  // NaN stays NaN
   return differences;
 }
 
+DifferenceFigures figuresOf(const Scene& result, const std::vector<float>& sourceValue) {
+  DifferenceFigures figures;
+  double sum = 0;
+  for (std::size_t p = 0; p < sourceValue.size() && p < result.pointValues.size(); ++p) {
+    const double difference = std::fabs(double(result.pointValues[p]) - double(sourceValue[p]));
+    if (!std::isfinite(difference)) continue;
+    figures.largest = std::max(figures.largest, difference);
+    sum += difference;
+    ++figures.points;
+  }
+  if (figures.points > 0) figures.mean = sum / double(figures.points);
+  return figures;
+}
+
+}  // namespace
+
+
+
 Composition drawMapPicture(View view, int width, int height, const MapChoice& map, const ShownObject& first,
-                           const ShownObject& second, const SampleFirst& sampleFirst) {
+                           const ShownObject& second, const SampleFirst& sampleFirst,
+                           std::optional<DifferenceFigures>* figures) {
   std::vector<const ShownObject*> shown{&first};
   if (second.scene != nullptr) shown.push_back(&second);
   Box framed;
@@ -95,7 +121,9 @@ Composition drawMapPicture(View view, int width, int height, const MapChoice& ma
       legends.push_back({title, &ramp, {{"0", 0.0f}, {"0.5", 0.5f}, {"1", 1.0f}},
                          {{"no value", ramp.none}, {"below 0", ramp.below}, {"above 1", ramp.above}}});
       if (second.scene != nullptr) {
-        differences = weightDifferences(*first.scene, *second.scene, sampleFirst);
+        const std::vector<float> sourceValue = sourceValuesAt(*first.scene, *second.scene, sampleFirst);
+        differences = cornerDifferences(*second.scene, sourceValue);
+        if (figures != nullptr) *figures = figuresOf(*second.scene, sourceValue);
         PanelContent panel;
         panel.caption = "difference: right less left";
         panel.mesh = &second.scene->mesh;

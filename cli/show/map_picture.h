@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,15 +24,24 @@ struct ShownObject {
 // from its surface (cli/transfer/surface_sampling.h), NaN where it has none.
 using SampleFirst = std::function<std::vector<float>(std::span<const cli::Position>)>;
 
-// second may have no scene. The legend names the map as map.name holds it.
-Composition drawMapPicture(View view, int width, int height, const MapChoice& map, const ShownObject& first,
-                           const ShownObject& second, const SampleFirst& sampleFirst = {});
+// The difference panel shows the result's values less the source's, per
+// corner of the result's triangles: at a coincident point the source's value
+// there, elsewhere its value sampled at the result's point (when sampleFirst
+// is given), as a transfer with --sample surface or --tolerance reads it;
+// NaN without a value on either side. Its figures, over the result's points
+// that hold a value and have the source's there: the largest and the mean of
+// the absolute differences.
+struct DifferenceFigures {
+  double largest = 0, mean = 0;
+  std::size_t points = 0;
+  friend bool operator==(const DifferenceFigures&, const DifferenceFigures&) = default;
+};
 
-// The result's values less the source's, per corner of the result's
-// triangles: at a coincident point the source's value there, elsewhere its
-// value sampled at the result's point (when sampleFirst is given), as a
-// transfer with --sample surface or --tolerance reads it; NaN without a
-// value on either side.
-std::vector<float> weightDifferences(const Scene& source, const Scene& result, const SampleFirst& sampleFirst = {});
+// second may have no scene. The legend names the map as map.name holds it.
+// With a difference panel (a weight map and second), its figures into figures when given.
+Composition drawMapPicture(View view, int width, int height, const MapChoice& map, const ShownObject& first,
+                           const ShownObject& second, const SampleFirst& sampleFirst = {},
+                           std::optional<DifferenceFigures>* figures = nullptr);
+
 
 }  // namespace picture

@@ -112,8 +112,7 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
   Scene scene;
   std::vector<std::uint32_t> layers;
   if (foreground.empty()) {
-    if (object.layers.empty()) throw cli::UsageError("the object has no layers");
-    layers.push_back(0);
+    layers.push_back(cli::defaultLayer(object, names));
   } else {
     layers = cli::findLayers(object, foreground, names);
   }
@@ -135,6 +134,21 @@ Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground,
     if (map->dimension() < dimension)
       throw cli::UsageError(scene.mapType + " " + cli::describedName(choice.name, names) + " has " + std::to_string(map->dimension()) +
                             " values a point; a " + kindWord(choice.kind) + " map has " + std::to_string(dimension));
+  }
+  if (map != nullptr) {
+    std::vector<std::uint8_t> holds(object.layers.size(), 0);
+    auto mark = [&](std::uint32_t p) {
+      if (p < object.points.size()) holds[object.points[p].layer] = 1;
+    };
+    map->forEachPointValue([&](std::uint32_t p, const float*) { mark(p); });
+    map->forEachPolygonValue([&](std::uint32_t p, std::uint32_t, const float*) { mark(p); });
+    std::vector<std::uint32_t> holding;
+    for (std::uint32_t l = 0; l < holds.size(); ++l)
+      if (holds[l]) {
+        holding.push_back(l);
+        scene.valuesDrawn = scene.valuesDrawn || inForeground[l];
+      }
+    if (!holding.empty()) scene.layersHolding = layerText(object, holding);
   }
   const bool perPolygon = choice.kind == DrawnKind::weight || choice.kind == DrawnKind::uv;
   const MapValues values = map != nullptr ? gather(*map, object.points.size(), dimension, perPolygon) : MapValues{};

@@ -45,11 +45,13 @@ struct Scene {
   std::vector<std::string> otherMaps;  // names of the object's maps of the chosen kind
   std::string layers;                  // the foreground as the Modeler numbers it, "2 (Target)"
   std::vector<std::uint32_t> layerIndexes;  // the same as indexes into the object's layers
+  bool valuesDrawn = false;   // the map holds a value on a point of the drawn layers
+  std::string layersHolding;  // the layers whose points hold its values, as layers names them; empty: none
   std::size_t polygons = 0;            // polygons drawn
 };
 
-// foreground: layer numbers as the Modeler shows them, empty for the first
-// layer; cli::UsageError for a layer the object lacks or a map of the wrong dimension.
+// foreground: layer numbers as the Modeler shows them, empty for the
+// lowest-numbered layer (the transfer's default foreground too); cli::UsageError for a layer the object lacks or a map of the wrong dimension.
 // Curves and polygons of fewer than three corners are left out; polygons are fans from their first corner.
 Scene buildScene(const mesh::Object& object, const std::vector<int>& foreground, const MapChoice& map,
                  const cli::NameReading& names);

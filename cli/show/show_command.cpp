@@ -141,6 +141,24 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   };
   warnIfEmpty(request.object, firstScene);
   if (secondScene) warnIfEmpty(*request.compare, *secondScene);
+  if (!firstScene.valuesDrawn && !(secondScene && secondScene->valuesDrawn)) {
+    // An all-grey picture would pass for a map of no weight; it says where the values are instead.
+    const std::string map = mesh::typeText(result.map.type) + " " + describedName(result.map.name, result.names);
+    auto layers = [](const std::string& listed) {
+      return (listed.find(',') == std::string::npos ? "layer " : "layers ") + listed;
+    };
+    auto holding = [&](const std::string& path, const picture::Scene& scene) {
+      return scene.layersHolding.empty() ? "none of " + fileName(path) + "'s layers"
+                                         : layers(scene.layersHolding) + " of " + fileName(path);
+    };
+    std::string why = map + ": no value on the layers drawn, " + layers(firstScene.layers) + " of " +
+                      fileName(request.object);
+    if (secondScene) why += " and " + layers(secondScene->layers) + " of " + fileName(*request.compare);
+    why += "; its values are on " + holding(request.object, firstScene);
+    if (secondScene) why += " and on " + holding(*request.compare, *secondScene);
+    result.nothingDone = why + " (draw them with --fg" + (secondScene ? " and --compare-fg)" : ")");
+    return result;
+  }
 
   phase("drawing");
   picture::ShownObject shownFirst{&firstScene, caption(request.object, firstScene)};
@@ -153,16 +171,17 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
     return sampledWeights(first.loaded.object, firstScene.layerIndexes, *weights, at);
   };
   result.picture = picture::drawMapPicture(request.view, request.width, request.height, choice, shownFirst,
-                                           shownSecond, sampleFirst);
+                                           shownSecond, sampleFirst, &result.difference);
   return result;
 }
 
 int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
-                   std::FILE* progressTerminal) {
+                   std::FILE* progressTerminal, ObjectEnd* ended) {
   Progress progress(progressTerminal);
   auto fail = [&](const std::string& what, int status, const char* code) {
     progress.hold();
     err << "brackwen: " << what << "\n";
+    if (ended != nullptr) *ended = {status, nullptr, std::nullopt, what, code};
     if (json) {
       nlohmann::json report = failureReport("show", status, what, code);
       putText(report, "object", options.object);
@@ -206,6 +225,33 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
   progress.hold();
   if (!json)
     for (const std::string& warning : shown.warnings) err << "warning: " << warning << "\n";
+  auto reportOf = [&](int status, const char* outcome) {
+    nlohmann::json report = reportHeader("show", status, outcome);
+    putText(report, "object", options.object);
+    report["compare"] = nullptr;
+    if (options.compare) putText(report, "compare", *options.compare);
+    nlohmann::json map = {{"type", mesh::typeText(shown.map.type)}};
+    putName(map, "name", shown.map.name, shown.names);
+    report["map"] = std::move(map);
+    report["view"] = options.view;
+    report["warnings"] = shown.warnings;
+    report["names"] = encodingWord(shown.names);
+    return report;
+  };
+  if (shown.nothingDone) {
+    progress.finish();
+    if (ended != nullptr) ended->outcome = outcomeNothingDone;
+    if (!json) {
+      err << "brackwen: nothing done: " << *shown.nothingDone << "\n";
+      out << "nothing drawn; nothing written\n";
+      return exitStopped;
+    }
+    nlohmann::json report = reportOf(exitStopped, outcomeNothingDone);
+    report["written"] = nullptr;
+    putText(report, "note", "nothing done: " + *shown.nothingDone + "; nothing written");
+    out << reportText(report);
+    return exitStopped;
+  }
   try {
     progress.phase("writing " + fileInPhase(toStream ? standardOutputName : *options.output));
     if (toStream)
@@ -220,24 +266,28 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
     if (const std::string notice = target->splitNotice(); !notice.empty()) err << "brackwen: " << notice << "\n";
   const int width = shown.picture.image.width(), height = shown.picture.image.height();
   if (!json) {
+    if (const std::optional<picture::DifferenceFigures>& d = shown.difference) {
+      if (d->points == 0) {
+        out << "difference: no point holds a value in both objects\n";
+      } else {
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "largest %.6g, mean %.6g", d->largest, d->mean);
+        out << "difference (right less left) over " << d->points << (d->points == 1 ? " point: " : " points: ")
+            << figures << "\n";
+      }
+    }
     out << "wrote " << (toStream ? std::string("the picture to standard output") : *options.output) << " (" << width
         << "x" << height << ")\n";
     if (const std::string note = readingNote(shown.names); !note.empty()) out << note << "\n";
     return exitSuccess;
   }
-  nlohmann::json report = reportHeader("show", exitSuccess);
-  putText(report, "object", options.object);
-  report["compare"] = nullptr;
-  if (options.compare) putText(report, "compare", *options.compare);
-  nlohmann::json map = {{"type", mesh::typeText(shown.map.type)}};
-  putName(map, "name", shown.map.name, shown.names);
-  report["map"] = std::move(map);
-  report["view"] = options.view;
+  nlohmann::json report = reportOf(exitSuccess, nullptr);
   report["width"] = width;
   report["height"] = height;
   putText(report, "written", *options.output);
-  report["warnings"] = shown.warnings;
-  report["names"] = encodingWord(shown.names);
+  report["difference"] = nullptr;
+  if (const std::optional<picture::DifferenceFigures>& d = shown.difference)
+    report["difference"] = {{"largest", d->largest}, {"mean", d->mean}, {"points", d->points}};
   out << reportText(report);
   return exitSuccess;
 }

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/exit_status.h"
 #include "cli/options/map_words.h"
 #include "cli/options/option_tables.h"
 #include "cli/show/layout.h"
+#include "cli/show/map_picture.h"
 #include "cli/show/scene.h"
 
 namespace cli {
@@ -33,6 +35,9 @@ struct ShowPicture {
   std::vector<std::string> warnings;
   MapRef map;         // the map drawn, as the first object that has it names it
   NameReading names;  // how that object's names read
+  // The map holds no value on the layers drawn: why, and nothing is drawn.
+  std::optional<std::string> nothingDone;
+  std::optional<picture::DifferenceFigures> difference;  // a weight map's, with --compare
 };
 class Progress;
 
@@ -43,8 +48,8 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress = nullptr);
 // The exit status: 0 written, 2 usage error, 3 an object unreadable or the
 // picture unwritable; with json, the report of docs/report.md on out.
 // progress: where to show the progress of a long run (see system/progress.h);
-// null: nowhere.
+// null: nowhere. A failure's text and code also into ended, when given.
 int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
-                   std::FILE* progress = nullptr);
+                   std::FILE* progress = nullptr, ObjectEnd* ended = nullptr);
 
 }  // namespace cli

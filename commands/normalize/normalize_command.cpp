@@ -5,6 +5,7 @@
 #include "commands/normalize/weight_map_choice.h"
 #include "commands/normalize/weight_matrix.h"
 #include "commands/normalize/weight_survey.h"
+#include "commands/points/chosen_maps.h"
 #include "commands/points/point_list.h"
 #include "host/command_calls.h"
 #include "host/host_version.h"
@@ -36,34 +37,6 @@ void closeEdit(NormalizeContext* context, EDError code) {
   context->edit = nullptr;
 }
 
-// Keeps only the chosen candidates' names and handles, in their order. False
-// when memory is short; the old arrays are then left in place.
-bool compactChosenMaps(NormalizeContext* context) {
-  const char** names = allocPointerArrayOf<const char*>(context->chosenCount);
-  if (names == nullptr) return false;
-  LWVMapID* ids = allocPointerArrayOf<LWVMapID>(context->chosenCount);
-  if (ids == nullptr) {
-    heapRelease(names);
-    return false;
-  }
-  int32_t kept = 0;
-  for (int32_t i = 0; i < context->mapCount && kept < context->chosenCount; ++i) {
-    if (context->chosen[i] == 0) continue;
-    names[kept] = context->mapNames[i];
-    ids[kept] = context->mapIds[i];
-    ++kept;
-  }
-  // A panel that counted more than it marked leaves no unset entry behind.
-  context->chosenCount = kept;
-  names[kept] = nullptr;
-  ids[kept] = nullptr;
-  heapRelease(context->mapNames);
-  heapRelease(context->mapIds);
-  context->mapNames = names;
-  context->mapIds = ids;
-  return true;
-}
-
 // The writing edit is open. Reads, normalizes and writes the chosen maps on
 // the selected points, then closes the edit: with 0 after the writes, with 4
 // when the value matrix cannot be made.
@@ -71,17 +44,18 @@ void normalizeSelectedPoints(NormalizeContext* context, const LWMessageFuncs* me
   gatherSelectedPoints(context->edit, &context->points, fastScans);
   context->points.ids[context->points.count] = nullptr;
 
-  WeightEntry* matrix = heapArray<WeightEntry>(static_cast<size_t>(context->chosenCount) *
-                                               static_cast<size_t>(context->points.count));
-  if (matrix == nullptr) {
+  WeightEntry* entries = heapArray<WeightEntry>(static_cast<size_t>(context->chosenCount) *
+                                                static_cast<size_t>(context->points.count));
+  if (entries == nullptr) {
     messages->error(message::outOfMemory, nullptr);
     closeEdit(context, EDERR_DISCARD);
     return;
   }
-  fillWeightMatrix(context, matrix);
-  normalizeWeightMatrix(context, matrix);
-  writeWeightMatrix(context, matrix);
-  heapRelease(matrix);
+  const WeightMatrix matrix = chosenWeightMatrix(context, entries);
+  fillWeightMatrix(matrix);
+  normalizeWeightMatrix(matrix);
+  writeWeightMatrix(matrix);
+  heapRelease(entries);
   closeEdit(context, EDERR_NONE);
 }
 
@@ -146,7 +120,7 @@ extern "C" int32_t NormalizeWghtMap(int32_t, GlobalFunc* global, void* local, vo
     return 0;
   }
 
-  if (!compactChosenMaps(&context)) {
+  if (!compactChosenMaps(&context.mapNames, &context.mapIds, context.chosen, context.mapCount, &context.chosenCount)) {
     messages->error(message::outOfMemory, nullptr);
     releaseContext(&context);
     return 0;

@@ -1,5 +1,6 @@
 #include "commands/transfer/catalog_choice.h"
 
+#include "panels/panel_titles.h"
 #include "panels/transfer_panel.h"
 
 namespace {
@@ -20,6 +21,8 @@ int chooseCatalogMaps(GlobalFunc* global, MapCatalog* catalog, int build) {
   maps.hasBaseEntry = (catalog->catalogFlags & catalogHasBaseEntry) != 0 ? 1 : 0;
   maps.weightPlainCount = catalog->weightPlainCount;
   maps.morfCount = catalog->morfCount;
+  maps.title = transferPanelTitle;
+  maps.tabCount = transferTabCount;
   const int answer = runTransferPanel(global, &maps, build);
   for (int tab = 0; tab < transferTabCount; ++tab)
     if ((maps.chosenTabs & (1 << tab)) != 0) catalog->catalogFlags |= chosenFlagOfTab[tab];

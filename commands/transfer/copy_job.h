@@ -9,8 +9,6 @@
 // Only group changes between the groups.
 struct CopyJob {
   MeshEditOp* edit;  // the writing edit
-  const PolyIncidence* fgIncidence;
-  const PolyIncidence* bgIncidence;
   const PointSample* fgPoints;
   const LWPntID* matches;  // entry i: the background partner of fgPoints[i], or null
   const MapGroup* group;   // the group being copied
@@ -24,6 +22,7 @@ struct CopyJob {
   int32_t matchedCount;
   // One map's partner values, read ahead of the writes, per selected point.
   struct PartnerValue* partnerValues;
+  const struct UvLists* uvLists;  // for the UV group: what it keeps of the incidence lists
 };
 
 // Every type the copy reads has at most this many components.

@@ -12,6 +12,13 @@ void releaseBlock(T*& block) {
 
 }  // namespace
 
+void releaseBackgroundSamples(TransferContext* context) { releaseBlock(context->bgPoints); }
+
+void releaseIncidence(TransferContext* context) {
+  releaseBlock(context->bgIncidence);
+  releaseBlock(context->fgIncidence);
+}
+
 void releaseGatheredPoints(TransferContext* context) {
   releaseBlock(context->pointIds);
   releaseBlock(context->bgPoints);

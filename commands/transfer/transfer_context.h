@@ -49,3 +49,7 @@ void releaseTransferMemory(TransferContext* context);
 // The same for the gathered points, the candidate and match list and the
 // incidence lists alone, which nothing needs once the copy is done.
 void releaseGatheredPoints(TransferContext* context);
+// The background's gathered points, which nothing needs once the points are
+// matched, and the incidence lists, once the UV copy has what it keeps of them.
+void releaseBackgroundSamples(TransferContext* context);
+void releaseIncidence(TransferContext* context);

@@ -134,18 +134,25 @@ Stop writeMaps(TransferRun* run) {
     heapRelease(partners);
     return outOfMemory;
   }
+  releaseBackgroundSamples(context);
   CopyJob job = {};
   job.edit = context->edit;
-  job.fgIncidence = context->fgIncidence;
-  job.bgIncidence = context->bgIncidence;
   job.fgPoints = context->fgPoints;
   job.matches = context->pointIds;
   job.fgCount = run->counts.fgCount;
   job.fgMaxPolySize = context->fgMaxPolySize;
-  const bool prepared = prepareCopyScratch(&job, partners, run->counts.bgCount);
+  // The UV copy's share of the incidence lists is taken now, and the lists
+  // go before the writes start to fill the host's memory.
+  UvLists uvLists = {};
+  bool prepared = !uvCopyWanted(&context->catalog) ||
+                  prepareUvLists(&job, context->fgIncidence, context->bgIncidence, &uvLists);
+  job.uvLists = &uvLists;
+  releaseIncidence(context);
+  prepared = prepared && prepareCopyScratch(&job, partners, run->counts.bgCount);
   heapRelease(partners);
   const bool copied = prepared && copyChosenGroups(&job, &context->catalog);
   releaseCopyScratch(&job);
+  releaseUvLists(&uvLists);
   // Before the edit closes: keeping it is when the host applies the writes,
   // and wants its memory most.
   releaseGatheredPoints(context);

@@ -76,16 +76,15 @@ void take(RunCandidates* index, const CandidateCell& cell, int32_t count, int32_
 
 }  // namespace
 
-bool indexRun(const MeshEditOp* edit, const PolyIncidence* list, IncidenceRun run, RunCandidates* index) {
+bool indexRun(const MeshEditOp* edit, const LWPolID* polygons, IncidenceRun run, LWPntID point, RunCandidates* index) {
   index->run = IncidenceRun{0, 0};
   const int32_t length = run.end - run.start;
   if (!makeRoom(index, length)) return false;
-  const LWPntID point = list[run.start].point;
   index->cellCount = 0;
   index->anywhereCount = 0;
   for (int32_t e = run.start; e < run.end; ++e) {
     // An unreadable polygon pairs with nothing.
-    const EDPolygonInfo* polygon = edit->polyInfo(edit->state, list[e].polygon);
+    const EDPolygonInfo* polygon = edit->polyInfo(edit->state, polygons[e]);
     if (polygon == nullptr) continue;
     const int32_t corners = polygon->numPnts;
     LWPntID key = nullptr;

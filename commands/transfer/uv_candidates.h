@@ -31,9 +31,10 @@ struct RunCandidates {
   int32_t capacity;  // the run length each array has room for
 };
 
-// Reads every polygon of run (its corners and the position of its key corner)
+// Reads every polygon of run, the entries of point in a list whose entries'
+// polygons are polygons (its corners and the position of its key corner),
 // and indexes it. False, with no run held, when memory is short.
-bool indexRun(const MeshEditOp* edit, const PolyIncidence* list, IncidenceRun run, RunCandidates* index);
+bool indexRun(const MeshEditOp* edit, const LWPolID* polygons, IncidenceRun run, LWPntID point, RunCandidates* index);
 
 // The entries of the held run that can pair with a polygon of count corners at
 // positions corners: every polygon of that corner count whose key corner lies

@@ -67,13 +67,6 @@ void writePolygonValue(const MeshEditOp* edit, const UvWrite& write, LWPolID fgP
   }
 }
 
-// The runs of a selected point in the two lists: its own corners in
-// fgIncidence and its partner's in bgIncidence (empty without a partner).
-struct PointRuns {
-  IncidenceRun fg;
-  IncidenceRun bg;
-};
-
 // A selected point found by its identifier, with what the pairing asks of it
 // in one place: an open-addressing table sized up front, twice the points.
 struct PointSlot {
@@ -120,7 +113,7 @@ const PointSlot* find(const PointIndex& table, LWPntID id) {
 
 // What the pairing answers for each foreground incidence entry, found once
 // per foreground polygon for all of its corners and kept for every map: the
-// index in bgIncidence of the first pairing background polygon, or none.
+// index in the background list of the first pairing background polygon, or none.
 constexpr int32_t noPairing = -1, notYetPaired = -2;
 
 // The background polygons a foreground polygon was tested against; past its
@@ -134,7 +127,9 @@ struct TestedPolygon {
 
 struct UvPairing {
   const CopyJob* job;
-  const PointRuns* runs;  // per selected point
+  const LWPolID* fgPolygons;  // per foreground entry
+  const LWPolID* bgPolygons;  // per background entry
+  const PointRuns* runs;      // per selected point
   PointIndex points;
   int32_t* pairedAt;  // per foreground incidence entry
   PointSample* pCorners;
@@ -150,7 +145,7 @@ int32_t runLength(IncidenceRun run) { return run.end - run.start; }
 // for P's other corners.
 bool pairsAt(const UvPairing& pairing, int32_t count, int32_t q, TestedPolygon* tested, int32_t* testedCount) {
   const CopyJob* job = pairing.job;
-  const LWPolID bgPolygon = job->bgIncidence[q].polygon;
+  const LWPolID bgPolygon = pairing.bgPolygons[q];
   int32_t known = 0;
   while (known < *testedCount && tested[known].polygon != bgPolygon) ++known;
   if (known < *testedCount) return tested[known].paired;
@@ -174,12 +169,12 @@ int32_t firstPairing(const UvPairing& pairing, int32_t count, IncidenceRun bgRun
 // background run is indexed once and only the polygons that can pair are
 // tested, in run order, so that a fan costs its polygons and not their
 // square. Without memory for the index the run is scanned.
-int32_t firstPairingAround(const UvPairing& pairing, int32_t count, IncidenceRun bgRun, TestedPolygon* tested,
-                           int32_t* testedCount) {
+int32_t firstPairingAround(const UvPairing& pairing, int32_t count, IncidenceRun bgRun, LWPntID partner,
+                           TestedPolygon* tested, int32_t* testedCount) {
   RunCandidates* index = pairing.candidates;
   if (runLength(bgRun) <= longestScannedRun) return firstPairing(pairing, count, bgRun, tested, testedCount);
   const bool held = index->run.start == bgRun.start && index->run.end == bgRun.end;
-  if (!held && !indexRun(pairing.job->edit, pairing.job->bgIncidence, bgRun, index))
+  if (!held && !indexRun(pairing.job->edit, pairing.bgPolygons, bgRun, partner, index))
     return firstPairing(pairing, count, bgRun, tested, testedCount);
   const int32_t found = findCandidates(index, pairing.pCorners, count);
   for (int32_t k = 0; k < found; ++k)
@@ -193,7 +188,7 @@ void settle(const UvPairing& pairing, int32_t entry, int32_t bgEntry) { pairing.
 // and settles the pairing of every entry that one of its selected corners has on it.
 void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   const CopyJob* job = pairing.job;
-  const LWPolID polygon = job->fgIncidence[entry].polygon;
+  const LWPolID polygon = pairing.fgPolygons[entry];
   int32_t count = readCornerIds(job->edit, polygon, job->fgMaxPolySize, pairing.pCorners);
   for (int32_t j = 0; j < count; ++j)
     if (!readPosition(job->edit, &pairing.pCorners[j])) count = -1;
@@ -203,9 +198,9 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
     pairing.cornerSlots[j] = slot;
     pairing.pPartners[j] = slot != nullptr ? slot->partner : nullptr;
     if (slot == nullptr) continue;
-    prefetchForRead(&job->fgIncidence[slot->runs.fg.start]);
+    prefetchForRead(&pairing.fgPolygons[slot->runs.fg.start]);
     prefetchForRead(&pairing.pairedAt[slot->runs.fg.start]);
-    prefetchForRead(&job->bgIncidence[slot->runs.bg.start]);
+    prefetchForRead(&pairing.bgPolygons[slot->runs.bg.start]);
   }
   TestedPolygon tested[rememberedTests];
   int32_t testedCount = 0;
@@ -215,7 +210,7 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
     // turn: looking for P among them here would cost its whole run per polygon.
     if (corner == nullptr || runLength(corner->runs.fg) > longestScannedRun) continue;
     for (int32_t e = corner->runs.fg.start; e < corner->runs.fg.end; ++e) {
-      if (job->fgIncidence[e].polygon != polygon || pairing.pairedAt[e] != notYetPaired) continue;
+      if (pairing.fgPolygons[e] != polygon || pairing.pairedAt[e] != notYetPaired) continue;
       // Without a partner the background run is empty, and nothing pairs.
       settle(pairing, e, firstPairing(pairing, count, corner->runs.bg, tested, &testedCount));
     }
@@ -224,7 +219,8 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   // said; an unreadable one pairs with nothing.
   if (pairing.pairedAt[entry] == notYetPaired)
     settle(pairing, entry,
-           count > 0 ? firstPairingAround(pairing, count, pairing.runs[i].bg, tested, &testedCount) : noPairing);
+           count > 0 ? firstPairingAround(pairing, count, pairing.runs[i].bg, job->matches[i], tested, &testedCount)
+                     : noPairing);
 }
 
 // How many points ahead the loops over the selected points announce the
@@ -234,7 +230,7 @@ constexpr int32_t lookAhead = 8;
 void prefetchEntries(const UvPairing& pairing, int32_t i) {
   if (i >= pairing.job->fgCount) return;
   prefetchForRead(&pairing.pairedAt[pairing.runs[i].fg.start]);
-  prefetchForRead(&pairing.job->fgIncidence[pairing.runs[i].fg.start]);
+  prefetchForRead(&pairing.fgPolygons[pairing.runs[i].fg.start]);
 }
 
 // The background polygons the writes of point i will name, once its
@@ -242,7 +238,7 @@ void prefetchEntries(const UvPairing& pairing, int32_t i) {
 void prefetchPairedPolygons(const UvPairing& pairing, int32_t i) {
   if (i >= pairing.job->fgCount) return;
   for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
-    if (pairing.pairedAt[e] >= 0) prefetchForRead(&pairing.job->bgIncidence[pairing.pairedAt[e]]);
+    if (pairing.pairedAt[e] >= 0) prefetchForRead(&pairing.bgPolygons[pairing.pairedAt[e]]);
 }
 
 // The pairing of every entry of every matched point, in the order the copy writes them.
@@ -268,31 +264,19 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
       if (group->chosen[entry] != 0) job->edit->pointVSet(job->edit->state, group->ids[entry], 0, nullptr);
     return true;
   }
-  const size_t points = job->fgCount > 0 ? static_cast<size_t>(job->fgCount) : 0;
-  const int32_t fgLength = incidenceLength(job->fgIncidence), bgLength = incidenceLength(job->bgIncidence);
+  const UvLists* lists = job->uvLists;
+  const PointRuns* runs = lists->runs;
+  const int32_t fgLength = lists->fgLength;
   // The corners of the two polygons in hand and what is known of P's; the
-  // runs of every selected point and of its partner; the pairing of every
-  // foreground entry, found once for every map.
+  // pairing of every foreground entry, found once for every map.
   PointSample* corners = heapArray<PointSample>(2 * capacity);
   LWPntID* partners = heapArray<LWPntID>(capacity);
   const PointSlot** slots = heapArray<const PointSlot*>(capacity);
-  PointRuns* runs = heapArray<PointRuns>(points + 1);
   int32_t* pairedAt = heapArray<int32_t>(static_cast<size_t>(fgLength) + 1);
   RunCandidates candidates = {};
-  UvPairing pairing = {job, runs, {nullptr, 0}, pairedAt, corners, corners + capacity, partners, slots, &candidates};
-  bool ready = corners != nullptr && partners != nullptr && slots != nullptr && runs != nullptr && pairedAt != nullptr;
-  LWPntID* ids = ready ? heapArray<LWPntID>(points + 1) : nullptr;
-  IncidenceRun* found = ready ? heapArray<IncidenceRun>(points + 1) : nullptr;
-  ready = ready && ids != nullptr && found != nullptr;
-  if (ready) {
-    for (size_t i = 0; i < points; ++i) ids[i] = job->fgPoints[i].id;
-    ready = findRuns(job->fgIncidence, fgLength, ids, job->fgCount, found);
-    for (size_t i = 0; ready && i < points; ++i) runs[i].fg = found[i];
-    ready = ready && findRuns(job->bgIncidence, bgLength, job->matches, job->fgCount, found);
-    for (size_t i = 0; ready && i < points; ++i) runs[i].bg = found[i];
-  }
-  heapRelease(found);
-  heapRelease(ids);
+  UvPairing pairing = {job,     lists->fgPolygons, lists->bgPolygons, runs,    {nullptr, 0}, pairedAt,
+                       corners, corners + capacity, partners,         slots,   &candidates};
+  bool ready = corners != nullptr && partners != nullptr && slots != nullptr && pairedAt != nullptr;
   ready = ready && buildPointIndex(job, runs, &pairing.points);
   if (ready) {
     for (int32_t e = 0; e < fgLength; ++e) pairedAt[e] = notYetPaired;
@@ -311,14 +295,13 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
         const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i], partnerValue};
         for (int32_t e = runs[i].fg.start; e < runs[i].fg.end; ++e)
           if (pairedAt[e] >= 0)
-            writePolygonValue(job->edit, write, job->fgIncidence[e].polygon, job->bgIncidence[pairedAt[e]].polygon);
+            writePolygonValue(job->edit, write, lists->fgPolygons[e], lists->bgPolygons[pairedAt[e]]);
       }
     }
   }
   releaseRunCandidates(&candidates);
   heapRelease(pairing.points.slots);
   heapRelease(pairedAt);
-  heapRelease(runs);
   heapRelease(slots);
   heapRelease(partners);
   heapRelease(corners);
@@ -332,4 +315,46 @@ bool copyUvGroup(CopyJob* job, const MapCatalog* catalog) {
   if (uvs->count == 0) return true;
   job->group = uvs;
   return copyUvValues(job, uvs->count);
+}
+
+bool uvCopyWanted(const MapCatalog* catalog) {
+  return (catalog->catalogFlags & catalogUvChosen) != 0 && catalog->groups[uvGroup].count != 0;
+}
+
+bool prepareUvLists(const CopyJob* job, const PolyIncidence* fgIncidence, const PolyIncidence* bgIncidence,
+                    UvLists* lists) {
+  *lists = UvLists{};
+  const size_t points = job->fgCount > 0 ? static_cast<size_t>(job->fgCount) : 0;
+  const int32_t fgLength = incidenceLength(fgIncidence), bgLength = incidenceLength(bgIncidence);
+  lists->fgLength = fgLength;
+  lists->runs = heapArray<PointRuns>(points + 1);
+  lists->fgPolygons = heapArray<LWPolID>(static_cast<size_t>(fgLength) + 1);
+  lists->bgPolygons = heapArray<LWPolID>(static_cast<size_t>(bgLength) + 1);
+  LWPntID* ids = heapArray<LWPntID>(points + 1);
+  IncidenceRun* found = heapArray<IncidenceRun>(points + 1);
+  bool ready = lists->runs != nullptr && lists->fgPolygons != nullptr && lists->bgPolygons != nullptr && ids != nullptr &&
+               found != nullptr;
+  if (ready) {
+    for (size_t i = 0; i < points; ++i) ids[i] = job->fgPoints[i].id;
+    ready = findRuns(fgIncidence, fgLength, ids, job->fgCount, found);
+    for (size_t i = 0; ready && i < points; ++i) lists->runs[i].fg = found[i];
+    ready = ready && findRuns(bgIncidence, bgLength, job->matches, job->fgCount, found);
+    for (size_t i = 0; ready && i < points; ++i) lists->runs[i].bg = found[i];
+  }
+  heapRelease(found);
+  heapRelease(ids);
+  if (!ready) {
+    releaseUvLists(lists);
+    return false;
+  }
+  for (int32_t e = 0; e < fgLength; ++e) lists->fgPolygons[e] = fgIncidence[e].polygon;
+  for (int32_t q = 0; q < bgLength; ++q) lists->bgPolygons[q] = bgIncidence[q].polygon;
+  return true;
+}
+
+void releaseUvLists(UvLists* lists) {
+  heapRelease(lists->bgPolygons);
+  heapRelease(lists->fgPolygons);
+  heapRelease(lists->runs);
+  *lists = UvLists{};
 }

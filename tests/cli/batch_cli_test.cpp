@@ -29,8 +29,8 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
 
 // The times a batch tells, which alone differ from one run of it to another.
 std::string withoutTimes(const std::string& text) {
-  static const std::regex seconds("\"seconds\":[0-9.e+-]+"), table("  [0-9]+\\.[0-9]{3} s\n");
-  return std::regex_replace(std::regex_replace(text, seconds, "\"seconds\":T"), table, "  T s\n");
+  static const std::regex seconds("\"seconds\":[0-9.e+-]+"), table("  [0-9]+\\.[0-9]{3} s(\n|  )");
+  return std::regex_replace(std::regex_replace(text, seconds, "\"seconds\":T"), table, "  T s$1");
 }
 
 std::string replacedAll(std::string text, const std::string& what, const std::string& with) {
@@ -257,20 +257,72 @@ TEST_F(Batch, EndsWithASummaryTable) {
   fs::copy_file(exampleLwo3, path("arm-lwo3.lwo"));
   damaged("cut.lwo");
   folder("out");
-  const Outcome batch = runInside({"normalize", "arm.lwo", "cut.lwo", "arm-lwo3.lwo", "--fg", "1", "--choose",
-                                   "weight:Shoulder", "--choose", "weight:Elbow", "-o", "out/"});
+  const Outcome batch = runInside({"normalize", "arm.lwo", "cut.lwo", "arm-lwo3.lwo", "nothere.lwo", "--fg", "1",
+                                   "--choose", "weight:Shoulder", "--choose", "weight:Elbow", "-o", "out/"});
   EXPECT_EQ(batch.status, 3);
+  const std::string cut = batch.err.substr(batch.err.find("brackwen: cut.lwo: ") + 10,
+                                           batch.err.find('\n', batch.err.find("brackwen: cut.lwo: ")) -
+                                               batch.err.find("brackwen: cut.lwo: ") - 10);
+  const std::string missing = "nothere.lwo: cannot open: No such file or directory";
   const std::string table =
       "object        outcome    status  time\n"
       "arm.lwo       unchanged       0  T s\n"
-      "cut.lwo       file            3  T s\n"
+      "cut.lwo       file            3  T s  failed (object.damaged): " + cut + "\n"
       "arm-lwo3.lwo  unchanged       0  T s\n"
-      "3 objects; exit status 3, the worst of theirs\n";
+      "nothere.lwo   file            3  T s  failed (object.unreadable): " + missing + "\n"
+      "4 objects: 2 unchanged, 2 file; exit status 3, the worst of theirs\n";
   const std::string shown = withoutTimes(batch.out);
   ASSERT_GE(shown.size(), table.size());
   EXPECT_EQ(shown.substr(shown.size() - table.size()), table) << batch.out;
   EXPECT_EQ(shown.find("== arm.lwo =="), 0u) << shown;
   EXPECT_LT(shown.find("== cut.lwo =="), shown.find("== arm-lwo3.lwo =="));
+  // A failure's reason under its heading on standard output too, once there.
+  for (const auto& [object, reason] : {std::pair<std::string, std::string>{"cut.lwo", "failed (object.damaged): " + cut},
+                                        {"nothere.lwo", "failed (object.unreadable): " + missing}}) {
+    const std::string told = "== " + object + " ==\n" + reason + "\n";
+    EXPECT_NE(shown.find(told), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(told), shown.rfind("== " + object + " ==")) << shown;
+  }
+
+  const Outcome json = runInside({"normalize", "arm.lwo", "cut.lwo", "nothere.lwo", "--fg", "1", "--choose",
+                                  "weight:Shoulder", "-o", "out/", "--json"});
+  const nlohmann::json summary = nlohmann::json::parse(linesOf(json.out).back());
+  EXPECT_EQ(summary["counts"], nlohmann::json::parse(R"({"done": 1, "file": 2})"));
+  EXPECT_EQ(summary["objects"][1]["errorCode"], "object.damaged");
+  EXPECT_EQ(summary["objects"][1]["error"], cut);
+  EXPECT_EQ(summary["objects"][2]["errorCode"], "object.unreadable");
+  EXPECT_FALSE(summary["objects"][0].contains("errorCode"));
+}
+
+// -o DIR/ makes DIR when its last level alone is missing; a path missing higher up, or a file there, is refused.
+TEST_F(Batch, MakesTheResultFolderWhenOnlyItsLastLevelIsMissing) {
+  fs::copy_file(example, path("arm.lwo"));
+  fs::copy_file(exampleLwo3, path("arm-lwo3.lwo"));
+  std::ofstream(path("plain")) << "a file";
+  struct Case {
+    const char* output;
+    int status;
+    const char* says;  // on standard error; "" for nothing
+  };
+  const Case cases[] = {
+      {"made/", 0, ""},
+      {"missing/deeper/", 3, "the folder missing that would hold it is not there either: make it first"},
+      {"plain/", 3, "a file of that name is there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    for (const std::vector<std::string>& objects :
+         {std::vector<std::string>{"arm.lwo"}, std::vector<std::string>{"arm.lwo", "arm-lwo3.lwo"}}) {
+      const Outcome batch = runInside(joined(joined({"normalize"}, objects),
+                                             {"--fg", "2", "--choose", "weight:Shoulder", "-o", c.output}));
+      EXPECT_EQ(batch.status, c.status) << batch.err;
+      EXPECT_NE(batch.err.find(c.says), std::string::npos) << batch.err;
+      if (c.status == 0) {
+        for (const std::string& object : objects) EXPECT_TRUE(fs::exists(path(std::string(c.output) + object))) << object;
+      }
+    }
+  }
+  EXPECT_FALSE(fs::exists(path("missing")));
 }
 
 // Results that would take one name in the folder, standard output or one file

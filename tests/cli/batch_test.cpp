@@ -30,7 +30,8 @@ cli::ObjectEnd madeUpRun(std::size_t index, std::size_t count, std::ostream& out
   out << "{\n  \"command\": \"info\",\n  \"object\": \"o" << index << "\",\n  \"outcome\": \"done\",\n  \"status\": "
       << statuses[index] << "\n}\n";
   if (statuses[index] != 0) err << "brackwen: o" << index << ": failed\n";
-  return {statuses[index], nullptr, std::nullopt};
+  if (statuses[index] < 2) return {statuses[index], nullptr, std::nullopt, "", nullptr};
+  return {statuses[index], nullptr, std::nullopt, "o" + std::to_string(index) + ": failed", "object.damaged"};
 }
 
 TEST(BatchOrder, TellsEachObjectInTheOrderGivenWhateverOrderTheyEndIn) {
@@ -80,18 +81,29 @@ TEST(BatchOrder, OneTerminalShowsEachHeadingOnce) {
 }
 
 TEST(BatchOrder, TheSummaryDocumentKeepsTheDocumentedShape) {
-  std::vector<cli::ObjectTold> told = {{"a.lwo", {0, "unchanged", std::nullopt}, 2ms},
-                                       {"b.lwo", {1, "nothing-done", std::nullopt}, 3ms},
-                                       {"c.lwo", {1, "cancelled", std::nullopt}, 1ms},
-                                       {"d\xff.lwo", {0, nullptr, "out/d.lwo"}, 1ms}};
+  std::vector<cli::ObjectTold> told = {{"a.lwo", {0, "unchanged", std::nullopt, "", nullptr}, 2ms},
+                                       {"b.lwo", {1, "nothing-done", std::nullopt, "", nullptr}, 3ms},
+                                       {"c.lwo", {1, "cancelled", std::nullopt, "", nullptr}, 1ms},
+                                       {"d\xff.lwo", {0, nullptr, "out/d.lwo", "", nullptr}, 1ms},
+                                       {"e.lwo", {1, "cancelled", std::nullopt, "", nullptr}, 1ms}};
   const nlohmann::json summary = cli::summaryDocument("transfer", told, 9ms);
   EXPECT_EQ(clitest::shapeErrors(clitest::documentedReportShape(), summary), "") << summary.dump(2);
   EXPECT_EQ(summary["status"], 1);
   EXPECT_EQ(summary["outcome"], "nothing-done") << "the first object's of the worst status";
+  EXPECT_EQ(summary["counts"], nlohmann::json::parse(R"({"unchanged": 1, "nothing-done": 1, "cancelled": 2, "done": 1})"));
+  EXPECT_FALSE(summary["objects"][1].contains("errorCode")) << "a run that stopped did not fail";
   EXPECT_EQ(summary["objects"][3]["objectBytes"], "64ff2e6c776f");
   EXPECT_EQ(summary["objects"][3]["outcome"], "done");
   EXPECT_EQ(summary["objects"][3]["written"], "out/d.lwo");
   EXPECT_EQ(summary["objects"][0]["written"], nullptr);
+
+  told.push_back({"f.lwo", {3, nullptr, std::nullopt, "f.lwo: cannot open: No such file or directory", "object.unreadable"}, 1ms});
+  const nlohmann::json failed = cli::summaryDocument("transfer", told, 9ms);
+  EXPECT_EQ(clitest::shapeErrors(clitest::documentedReportShape(), failed), "") << failed.dump(2);
+  EXPECT_EQ(failed["outcome"], "file");
+  EXPECT_EQ(failed["counts"]["file"], 1);
+  EXPECT_EQ(failed["objects"][5]["errorCode"], "object.unreadable");
+  EXPECT_EQ(failed["objects"][5]["error"], "f.lwo: cannot open: No such file or directory");
 }
 
 // Real transfers on threads of one process, each with its own Modeler and

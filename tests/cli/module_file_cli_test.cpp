@@ -107,6 +107,7 @@ TEST_F(ModuleLoading, AnInstallFindsItsModuleAndAProgramWithoutOneSaysWhereItLoo
   ASSERT_EQ(std::system(install.c_str()), 0) << clitest::readText(path("install.log"));
   ASSERT_TRUE(fs::is_regular_file(prefix / "bin/brackwen"));
   ASSERT_TRUE(fs::is_regular_file(prefix / "bin/Brackwen.p"));
+  ASSERT_TRUE(fs::is_regular_file(prefix / "bin/BrackwenTools.p"));
 
   auto object = save("line.lwo", [] {
     mesh::Object line;
@@ -147,6 +148,13 @@ TEST_F(ModuleLoading, AnInstallFindsItsModuleAndAProgramWithoutOneSaysWhereItLoo
   Outcome given = runIn(work, (alone / "brackwen").string(),
                         {"--module", (prefix / "bin/Brackwen.p").string(), "servers"});
   EXPECT_EQ(given.status, 0) << given.err;
+  // Each module lists its own servers.
+  Outcome tools = runIn(work, (alone / "brackwen").string(),
+                        {"--module", (prefix / "bin/BrackwenTools.p").string(), "servers"});
+  EXPECT_EQ(tools.status, 0) << tools.err;
+  EXPECT_EQ(tools.out, "CommandSequence  BrackwenMirror\nCommandSequence  BrackwenLimitWeights\n"
+                       "CommandSequence  BrackwenPruneWeights\nCommandSequence  BrackwenSmoothWeights\n"
+                       "CommandSequence  BrackwenQuantizeWeights\n");
 }
 
 }  // namespace

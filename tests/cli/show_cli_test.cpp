@@ -1,4 +1,8 @@
 // brackwen show run as a user runs it: what it writes and how it refuses.
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
 #include "bench/hostile_objects.h"
 #include "cli/show/show_command.h"
 #include "tests/cli/cli_runner.h"
@@ -9,7 +13,7 @@ namespace {
 using clitest::Outcome;
 using mesh::typeCode;
 
-enum Exit { success = 0, usage = 2, fileError = 3 };
+enum Exit { success = 0, stopped = 1, usage = 2, fileError = 3 };
 
 // One layer "Grid": two quads sharing an edge, weight map "Arm" on every point, UV map "UV".
 mesh::Object twoQuads() {
@@ -88,6 +92,107 @@ struct Refusal {
   int status;
   const char* message;  // a part of what stderr says
 };
+
+// twoQuads on two layers: the file's first is numbered 2 ("Upper") and holds
+// no weights; its second, numbered 1 ("Lower"), holds "Arm".
+mesh::Object twoLayers() {
+  mesh::Object object = twoQuads();
+  object.layers[0] = {1, 0, {}, "Upper", std::nullopt};
+  object.layers.push_back({0, 0, {}, "Lower", std::nullopt});
+  const mesh::Object lower = twoQuads();
+  for (const mesh::Point& point : lower.points) object.points.push_back({point.position, 1, false});
+  object.polygons.add({typeCode("FACE"), 0, 1, {6, 7, 10, 9}});
+  mesh::VertexMap& arm = *object.findMap(typeCode("WGHT"), "Arm");
+  const float w = 0.5f;
+  for (std::uint32_t p = 0; p < 6; ++p) {
+    arm.remove(p);
+    arm.set(p + 6, &w);
+  }
+  return object;
+}
+
+// Without --fg show draws the lowest-numbered layer, as the transfer takes it;
+// a map without a value on the layers drawn is nothing done, saying where its values are.
+TEST_F(ShowCommandLine, AMapWithoutValuesOnTheLayersDrawnIsNothingDone) {
+  mesh::Object layered = twoLayers();
+  layered.addMap(typeCode("PICK"), "Top", 0).set(0, nullptr);  // on layer 2 alone
+  const std::string object = save("layers.lwo", layered).string();
+  const std::string quads = save("quads.lwo", twoQuads()).string();
+  const mesh::Object quadsObject = twoQuads();
+  mesh::Object bare;  // the quads without maps
+  bare.layers = quadsObject.layers;
+  bare.points = quadsObject.points;
+  bare.polygons = quadsObject.polygons;
+  const std::string plain = save("plain.lwo", bare).string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int status;
+    const char* says;  // after "nothing done: ", on standard error and in the note; "" for nothing
+  };
+  const Case cases[] = {
+      {"the default layer, the lowest-numbered", {object, "--map", "weight:Arm"}, success, ""},
+      {"a layer without its values", {object, "--fg", "2", "--map", "weight:Arm"}, stopped,
+       "WGHT \"Arm\": no value on the layers drawn, layer 2 (Upper) of layers.lwo; its values are on layer 1 (Lower) "
+       "of layers.lwo (draw them with --fg)"},
+      {"a set only on a layer not drawn by default", {object, "--map", "selection:Top"}, stopped,
+       "PICK \"Top\": no value on the layers drawn, layer 1 (Lower) of layers.lwo; its values are on layer 2 (Upper) "
+       "of layers.lwo (draw them with --fg)"},
+      {"neither object drawn with its values", {object, "--fg", "2", "--map", "weight:Arm", "--compare", plain,
+        "--compare-fg", "1"}, stopped,
+       "WGHT \"Arm\": no value on the layers drawn, layer 2 (Upper) of layers.lwo and layer 1 (Grid) of plain.lwo; "
+       "its values are on layer 1 (Lower) of layers.lwo and on none of plain.lwo's layers (draw them with --fg and "
+       "--compare-fg)"},
+      {"one object drawn with its values", {object, "--fg", "2", "--map", "weight:Arm", "--compare", quads,
+       "--compare-fg", "1"}, success, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("out.png"));
+    std::vector<std::string> arguments = {"show"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"-o", path("out.png").string()});
+    const Outcome text = run(arguments);
+    EXPECT_EQ(text.status, c.status) << text.err;
+    EXPECT_EQ(std::filesystem::exists(path("out.png")), c.status == success);
+    if (c.status == success) continue;
+    EXPECT_NE(text.err.find(std::string("brackwen: nothing done: ") + c.says + "\n"), std::string::npos) << text.err;
+    EXPECT_EQ(text.out, "nothing drawn; nothing written\n");
+    arguments.push_back("--json");
+    const Outcome json = run(arguments);
+    EXPECT_EQ(json.status, stopped);
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["outcome"], "nothing-done");
+    EXPECT_EQ(report["written"], nullptr);
+    EXPECT_EQ(report["note"], std::string("nothing done: ") + c.says + "; nothing written");
+  }
+}
+
+// The difference panel's figures: over the second's points that hold a value and have the first's at their place.
+TEST_F(ShowCommandLine, CompareTellsTheLargestAndMeanDifference) {
+  const std::string first = save("first.lwo", twoQuads()).string();
+  mesh::Object changed = twoQuads();
+  mesh::VertexMap& arm = *changed.findMap(typeCode("WGHT"), "Arm");
+  const float up = 0.6f + 0.25f, down = 0.2f - 0.125f;  // points 3 and 1: 0.6 and 0.2 before
+  arm.set(3, &up);
+  arm.set(1, &down);
+  arm.remove(5);
+  const std::string second = save("second.lwo", changed).string();
+  const std::vector<std::string> common = {"show", first, "--compare", second, "--map", "weight:Arm", "-o",
+                                           path("d.png").string()};
+  const Outcome text = run(common);
+  ASSERT_EQ(text.status, success) << text.err;
+  EXPECT_NE(text.out.find("difference (right less left) over 5 points: largest 0.25, mean 0.075\n"), std::string::npos)
+      << text.out;
+  std::vector<std::string> json = common;
+  json.push_back("--json");
+  const nlohmann::json report = nlohmann::json::parse(run(json).out);
+  EXPECT_EQ(report["difference"]["points"], 5);
+  EXPECT_NEAR(report["difference"]["largest"].get<double>(), 0.25, 1e-6);
+  EXPECT_NEAR(report["difference"]["mean"].get<double>(), 0.375 / 5, 1e-6);
+  json[5] = "uv:UV";
+  EXPECT_TRUE(nlohmann::json::parse(run(json).out)["difference"].is_null()) << "no difference panel for UVs";
+}
 
 TEST_F(ShowCommandLine, RefusesWhatItCannotDrawAndWritesNothing) {
   const auto object = save("quads.lwo", twoQuads());

@@ -1,0 +1,208 @@
+// BrackwenSmoothWeights: K Jacobi steps over the chosen weight maps, each
+// selected point with a neighbour moving F of the way to its neighbours' mean.
+#include <stdlib.h>
+#include <string.h>
+
+#include "commands/tools/point_index.h"
+#include "commands/tools/tool_arguments.h"
+#include "commands/tools/weight_tool.h"
+#include "module/heap.h"
+#include "module/messages.h"
+#include "module/tools_activations.h"
+#include "panels/panel_titles.h"
+
+namespace {
+
+// A polygon of n corners has n edges round it; a line of two has one.
+size_t edgesOf(int32_t corners) { return corners >= 3 ? static_cast<size_t>(corners) : corners == 2 ? 1 : 0; }
+
+struct EdgeGathering {
+  const PointIndex* index;
+  int32_t* ends;  // two point indexes per edge
+  size_t capacity;
+  size_t count;
+};
+
+int32_t countEdges(void* data, const EDPolygonInfo* polygon) {
+  static_cast<EdgeGathering*>(data)->capacity += 2 * edgesOf(polygon->numPnts);
+  return 0;
+}
+
+int32_t gatherEdges(void* data, const EDPolygonInfo* polygon) {
+  auto* gathering = static_cast<EdgeGathering*>(data);
+  const size_t edges = edgesOf(polygon->numPnts);
+  for (size_t e = 0; e < edges; ++e) {
+    if (gathering->count + 2 > gathering->capacity) return 0;
+    const size_t next = (e + 1) % static_cast<size_t>(polygon->numPnts);
+    const int32_t a = indexOfPoint(*gathering->index, polygon->points[e]);
+    const int32_t b = indexOfPoint(*gathering->index, polygon->points[next]);
+    if (a < 0 || b < 0 || a == b) continue;
+    gathering->ends[gathering->count++] = a;
+    gathering->ends[gathering->count++] = b;
+  }
+  return 0;
+}
+
+int compareIndexes(const void* a, const void* b) {
+  const int32_t x = *static_cast<const int32_t*>(a), y = *static_cast<const int32_t*>(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Each point's neighbours, each once: neighbours[offsets[p] .. offsets[p + 1]).
+struct Neighbours {
+  size_t* offsets;  // count + 1
+  int32_t* points;
+};
+
+void releaseNeighbours(Neighbours* neighbours) {
+  heapRelease(neighbours->points);
+  heapRelease(neighbours->offsets);
+  *neighbours = {};
+}
+
+bool buildNeighbours(const MeshEditOp* edit, const PointIndex& index, Neighbours* neighbours) {
+  const size_t count = static_cast<size_t>(index.every.count);
+  EdgeGathering gathering = {&index, nullptr, 0, 0};
+  edit->polyScan(edit->state, countEdges, &gathering, OPLYR_FG);
+  gathering.ends = heapArray<int32_t>(gathering.capacity);
+  neighbours->offsets = heapZeroedArray<size_t>(count + 1);
+  if (gathering.ends == nullptr || neighbours->offsets == nullptr) {
+    heapRelease(gathering.ends);
+    return false;
+  }
+  edit->polyScan(edit->state, gatherEdges, &gathering, OPLYR_FG);
+
+  size_t* offsets = neighbours->offsets;
+  for (size_t e = 0; e < gathering.count; ++e) ++offsets[gathering.ends[e] + 1];
+  for (size_t p = 0; p < count; ++p) offsets[p + 1] += offsets[p];
+  neighbours->points = heapArray<int32_t>(gathering.count);
+  size_t* filled = heapArray<size_t>(count);
+  if (neighbours->points == nullptr || filled == nullptr) {
+    heapRelease(filled);
+    heapRelease(gathering.ends);
+    return false;
+  }
+  memcpy(filled, offsets, count * sizeof(size_t));
+  for (size_t e = 0; e < gathering.count; e += 2) {
+    const int32_t a = gathering.ends[e], b = gathering.ends[e + 1];
+    neighbours->points[filled[a]++] = b;
+    neighbours->points[filled[b]++] = a;
+  }
+  heapRelease(filled);
+  heapRelease(gathering.ends);
+
+  // Sorted and made unique in place: an edge two polygons share counts once.
+  size_t kept = 0;
+  size_t start = 0;
+  for (size_t p = 0; p < count; ++p) {
+    const size_t end = offsets[p + 1];
+    int32_t* list = neighbours->points + start;
+    qsort(list, end - start, sizeof(int32_t), compareIndexes);
+    offsets[p] = kept;
+    for (size_t i = 0; i < end - start; ++i)
+      if (i == 0 || list[i] != list[i - 1]) neighbours->points[kept++] = list[i];
+    start = end;
+  }
+  offsets[count] = kept;
+  return true;
+}
+
+struct SmoothBuffers {
+  int32_t* active;  // the selected points with a neighbour, in scan order
+  double* current;
+  double* next;
+  unsigned char* had;
+};
+
+void releaseBuffers(SmoothBuffers* buffers) {
+  heapRelease(buffers->had);
+  heapRelease(buffers->next);
+  heapRelease(buffers->current);
+  heapRelease(buffers->active);
+  *buffers = {};
+}
+
+bool allocateBuffers(size_t count, SmoothBuffers* buffers) {
+  buffers->active = heapArray<int32_t>(count);
+  buffers->current = heapArray<double>(count);
+  buffers->next = heapArray<double>(count);
+  buffers->had = heapArray<unsigned char>(count);
+  return buffers->active != nullptr && buffers->current != nullptr && buffers->next != nullptr &&
+         buffers->had != nullptr;
+}
+
+// Marks the selected points with a neighbour; answers how many.
+int32_t findActivePoints(const WeightToolEdit& edit, const PointIndex& index, const Neighbours& neighbours,
+                         SmoothBuffers* buffers) {
+  unsigned char* selected = buffers->had;  // borrowed until the first map is read
+  memset(selected, 0, static_cast<size_t>(index.every.count));
+  for (int32_t k = 0; k < edit.selected->count; ++k) {
+    const int32_t p = indexOfPoint(index, edit.selected->ids[k]);
+    if (p >= 0) selected[p] = 1;
+  }
+  int32_t active = 0;
+  for (int32_t p = 0; p < index.every.count; ++p)
+    if (selected[p] != 0 && neighbours.offsets[p + 1] > neighbours.offsets[p]) buffers->active[active++] = p;
+  return active;
+}
+
+void smoothMap(const WeightToolEdit& edit, const PointIndex& index, const Neighbours& neighbours,
+               SmoothBuffers* buffers, int32_t activeCount, int32_t map, const SmoothSettings& settings) {
+  const MeshEditOp* mesh = edit.edit;
+  const int32_t count = index.every.count;
+  mesh->pointVSet(mesh->state, edit.mapIds[map], 0, nullptr);
+  for (int32_t p = 0; p < count; ++p) {
+    float value = 0.0f;
+    buffers->had[p] = mesh->pointVGet(mesh->state, index.every.ids[p], &value) != 0 ? 1 : 0;
+    buffers->current[p] = buffers->had[p] != 0 ? static_cast<double>(value) : 0.0;
+  }
+  memcpy(buffers->next, buffers->current, static_cast<size_t>(count) * sizeof(double));
+
+  const double keep = 1.0 - settings.factor;
+  for (int32_t step = 0; step < settings.iterations; ++step) {
+    const double* from = buffers->current;
+    for (int32_t a = 0; a < activeCount; ++a) {
+      const int32_t p = buffers->active[a];
+      double sum = 0.0;
+      const size_t first = neighbours.offsets[p], end = neighbours.offsets[p + 1];
+      for (size_t i = first; i < end; ++i) sum += from[neighbours.points[i]];
+      const double mean = sum / static_cast<double>(end - first);
+      buffers->next[p] = keep * from[p] + settings.factor * mean;
+    }
+    double* swapped = buffers->current;
+    buffers->current = buffers->next;
+    buffers->next = swapped;
+  }
+
+  for (int32_t a = 0; a < activeCount; ++a) {
+    const int32_t p = buffers->active[a];
+    const float value = static_cast<float>(buffers->current[p]);
+    if (buffers->had[p] == 0 && value == 0.0f) continue;
+    mesh->pntVMap(mesh->state, index.every.ids[p], LWVMAP_WGHT, edit.mapNames[map], 1, &value);
+  }
+}
+
+bool writeSmoothedWeights(const WeightToolEdit& edit, const void* data) {
+  const auto& settings = *static_cast<const SmoothSettings*>(data);
+  PointIndex index = {};
+  Neighbours neighbours = {};
+  SmoothBuffers buffers = {};
+  const bool ready = buildPointIndex(edit.edit, edit.fastScans, &index) &&
+                     buildNeighbours(edit.edit, index, &neighbours) &&
+                     allocateBuffers(static_cast<size_t>(index.every.count), &buffers);
+  if (ready) {
+    const int32_t activeCount = findActivePoints(edit, index, neighbours, &buffers);
+    for (int32_t j = 0; j < edit.mapCount; ++j) smoothMap(edit, index, neighbours, &buffers, activeCount, j, settings);
+  }
+  releaseBuffers(&buffers);
+  releaseNeighbours(&neighbours);
+  releasePointIndex(&index);
+  return ready;
+}
+
+}  // namespace
+
+extern "C" int32_t BrackwenSmoothWeights(int32_t, GlobalFunc* global, void* local, void*) {
+  return activateWeightTool<SmoothSettings>(global, local, readSmoothArgument, message::badSmoothArgument,
+                                            smoothPanelTitle, writeSmoothedWeights);
+}

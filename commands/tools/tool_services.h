@@ -1,0 +1,26 @@
+// What every weight tool asks of the host before it starts, and the mesh
+// edits' modes and endings they share.
+#pragma once
+
+#include "host/modeling.h"
+
+struct ToolServices {
+  GlobalFunc* global;
+  const LWObjectFuncs* objectFuncs;
+  const LWMessageFuncs* messages;
+  const LWStateQueryFuncs* stateQuery;
+  const LWModCommand* command;
+};
+
+// "Scene Objects 4", "Info Messages 2" and "LWM: State Query 3", in this
+// order, as NormalizeWghtMap asks; false when one is missing (the activation
+// then answers 2 and shows nothing).
+bool findToolServices(GlobalFunc* global, void* local, ToolServices* services);
+
+inline constexpr int32_t surveyEditMode = 0x8001;
+inline constexpr int32_t writingEditMode = 1;
+
+inline void closeEdit(MeshEditOp** edit, EDError code) {
+  (*edit)->done((*edit)->state, code, 0);
+  *edit = nullptr;
+}
