@@ -1,5 +1,10 @@
 #include "modeler/listed_maps.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+
 namespace modeler {
 namespace {
 
@@ -92,11 +97,18 @@ std::vector<MapList> listedMaps(OpenPanel& panel) {
   return lists;
 }
 
-MapValueCounts valueCountsOf(const mesh::Object& object) {
-  return [&object](MapKind kind, std::string_view type, std::string_view name) -> std::optional<std::size_t> {
+MapValueCounts valueCountsOf(const mesh::Object& object, std::size_t pointEnd) {
+  auto counted = std::make_shared<std::map<const mesh::VertexMap*, std::size_t>>();
+  return [&object, pointEnd, counted](MapKind kind, std::string_view type,
+                                      std::string_view name) -> std::optional<std::size_t> {
     const mesh::VertexMap* map = listedMap(object, listedType(kind, type), name);
     if (map == nullptr) return std::nullopt;
-    return map->pointValueCount();
+    if (pointEnd >= object.points.size()) return map->pointValueCount();
+    auto [at, fresh] = counted->try_emplace(map, 0);
+    if (fresh)
+      map->forEachPointValueIn(0, std::uint32_t(std::min<std::size_t>(pointEnd, UINT32_MAX)),
+                               [&](std::uint32_t, const float*) { ++at->second; });
+    return at->second;
   };
 }
 

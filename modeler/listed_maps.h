@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,7 +61,10 @@ std::vector<MapList> listedMaps(OpenPanel& panel);
 // cannot tell.
 using MapValueCounts = std::function<std::optional<std::size_t>(MapKind, std::string_view type, std::string_view name)>;
 
-// The counts of the object's maps; the object must outlive every call.
-MapValueCounts valueCountsOf(const mesh::Object& object);
+// The counts of the object's maps over its points before pointEnd (all of
+// them by default), so that points added for a while after the counts were
+// made (a sampled run's temporary layer) are not counted; each map's count
+// is worked out once. The object must outlive every call.
+MapValueCounts valueCountsOf(const mesh::Object& object, std::size_t pointEnd = SIZE_MAX);
 
 }  // namespace modeler

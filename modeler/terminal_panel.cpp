@@ -40,12 +40,34 @@ struct ListPlace {
   int cursor = 0, first = 0;
 };
 
+std::size_t tickedRows(const PanelView& view) {
+  if (view.lists.empty()) return 0;
+  return std::size_t(std::count_if(view.lists.front().rows.begin(), view.lists.front().rows.end(),
+                                   [](const ListRowView& row) { return row.chosen; }));
+}
+
+// Per tab, the rows ticked when it was shown last; each tab is looked at once
+// as the panel opens, and the one shown again after. Only the list shown
+// takes clicks, so the others' counts stay as they were.
+std::map<int, std::size_t> tickedByTab(OpenPanel& panel) {
+  std::map<int, std::size_t> ticked;
+  const PanelView first = panel.view();
+  if (first.tabs.empty() || first.currentTab < 0) return ticked;
+  for (int tab = 0; tab < int(first.tabs.size()); ++tab) {
+    panel.chooseTab(tab);
+    ticked[tab] = tickedRows(panel.view());
+  }
+  panel.chooseTab(first.currentTab);
+  return ticked;
+}
+
 }  // namespace
 
 PanelDriver terminalDriver(std::shared_ptr<TerminalDevice> terminal, MapValueCounts counts) {
   return [terminal = std::move(terminal), counts = std::move(counts)](OpenPanel& panel) {
     TerminalSession session(*terminal);
     std::map<int, ListPlace> places;  // by tab; -1 without tabs
+    std::map<int, std::size_t> ticked = tickedByTab(panel);
     std::string status;
     while (panel.isOpen()) {
       PanelView view = panel.view();
@@ -57,7 +79,10 @@ PanelDriver terminalDriver(std::shared_ptr<TerminalDevice> terminal, MapValueCou
       place.cursor = std::clamp(place.cursor, 0, lastRow);
       place.first = firstRowShown(place.first, place.cursor, rows, page);
 
-      PanelScreenState state{place.cursor, place.first, status, countsOfRows(view, counts)};
+      ticked[view.currentTab] = tickedRows(view);
+      std::size_t elsewhere = 0;
+      for (const auto& [tab, rowsTicked] : ticked) elsewhere += tab == view.currentTab ? 0 : rowsTicked;
+      PanelScreenState state{place.cursor, place.first, status, countsOfRows(view, counts), elsewhere};
       terminal->draw(drawPanelScreen(view, state, size));
       status.clear();
 

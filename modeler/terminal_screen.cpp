@@ -205,6 +205,14 @@ std::vector<std::string> keyLines(bool tabs, int width, std::size_t maxLines) {
   }
 }
 
+// The module's button labels are Japanese; beside them the terminal says in
+// English what they do, by the text shown (the same from either encoding).
+std::string_view buttonGloss(std::string_view shown) {
+  if (shown == "\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E") return "select all";  // 全選択
+  if (shown == "\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4") return "clear all";   // 全解除
+  return {};
+}
+
 std::string tabLine(const PanelView& view) {
   std::string top;
   for (std::size_t t = 0; t < view.tabs.size(); ++t) {
@@ -213,7 +221,10 @@ std::string tabLine(const PanelView& view) {
     trimEnd(label);
     top += current ? "[" + label + "] " : " " + label + "  ";
   }
-  for (const ButtonView& button : view.buttons) top += " [" + button.label.shown + "]";
+  for (const ButtonView& button : view.buttons) {
+    top += " [" + button.label.shown + "]";
+    if (const std::string_view gloss = buttonGloss(button.label.shown); !gloss.empty()) top += " " + std::string(gloss) + " ";
+  }
   return top;
 }
 
@@ -285,7 +296,7 @@ std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScree
   if (status.empty() && rows > shown)
     status = "rows " + std::to_string(state.first + 1) + "-" + std::to_string(std::min(rows, state.first + shown)) +
              " of " + std::to_string(rows);
-  std::size_t ticked = 0;
+  std::size_t ticked = state.tickedOnOtherTabs;
   if (!view.lists.empty())
     for (const ListRowView& row : view.lists.front().rows) ticked += row.chosen ? 1 : 0;
   if (state.status.empty() && ticked > 0) status += (status.empty() ? "" : ", ") + std::to_string(ticked) + " ticked";

@@ -25,6 +25,7 @@ struct PanelScreenState {
   int first = 0;   // the top row shown
   std::string status;
   std::vector<std::optional<std::size_t>> valueCounts;  // per row of the list: its map's points; empty: no column
+  std::size_t tickedOnOtherTabs = 0;  // rows ticked on the tabs not shown, for the status's count
 };
 
 // How many rows of the list the screen has room for, at least 1.

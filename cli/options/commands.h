@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,7 @@ enum class PanelKind {
   // the source's maps; the run is the transfer's, with its hooks (cli/transfer/hooks.h).
   transfer,
   weights,  // a chooser of the object's weight maps
+  maps,     // the weight, selection, subpatch and morph maps on two tabs (the mirror's)
 };
 
 // A flag that gives the command a fixed argument text: falloff's --squared, SQRT.
@@ -42,6 +44,12 @@ struct CommandRecord {
   std::optional<ArgumentFlag> argumentFlag;
   // Its own options, added after those every module command takes (shared_options.h).
   void (*addOptions)(CLI::App& command, CommandLine& line) = nullptr;
+  // The argument text its own options make (the weight tools': limit --max 4 is "4"); null: --arg or the flag's.
+  std::string (*argumentOf)(const RunOptions& options) = nullptr;
+  bool mirrors = false;       // the report tells the selected points with and without a partner across the side
+  // A run that writes nothing found nothing to change (prune: no weight at or below the threshold): unchanged,
+  // exit 0, where for the others it is nothing done, exit 1.
+  bool mayFindNothing = false;
   std::string_view summary;   // the help's line: "Brackwen: copy maps ..."
   std::string_view examples;  // the worked examples under its help, on arm.lwo
 };

@@ -32,7 +32,15 @@ const char* const programFooter =
     "then going to standard error (JSON on one line). Several objects run at once (-j N, default the machine's\n"
     "cores), each with its report under a heading (JSON: a line each) and a summary table at the end (JSON: a\n"
     "summary line); -o DIR/ names each result after its object, --in-place replaces each; a batch needs\n"
-    "--choose or --cancel, as it shows no panel. Its exit status is the worst of its objects', the highest.";
+    "--choose or --cancel, as it shows no panel. Its exit status is the worst of its objects', the highest.\n"
+    "\n"
+    "The weight tools (mirror, limit, prune, smooth, quantize) run the commands of BrackwenTools.p, which brackwen\n"
+    "finds as it finds Brackwen.p. Weights made ready for a game engine after a transfer, in a folder holding\n"
+    "arm.lwo: the transfer, the mirror across x, at most 4 weights a point adding up to 1, then 8-bit steps:\n"
+    "    brackwen transfer arm.lwo --fg 2 --bg 1 --choose all -o rig.lwo\n"
+    "    brackwen mirror rig.lwo --fg 2 --side +x --choose \"weight:*\" --in-place\n"
+    "    brackwen limit rig.lwo --fg 2 --max 4 --choose \"weight:*\" --in-place\n"
+    "    brackwen quantize rig.lwo --fg 2 --steps 255 --choose \"weight:*\" --in-place";
 
 namespace {
 

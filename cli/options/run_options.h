@@ -9,6 +9,17 @@
 
 namespace cli {
 
+// The weight tools' settings as their options give them (cli/options/commands.cpp makes each argument text).
+struct ToolSettings {
+  std::string side = "+x";  // mirror: the source side
+  int maxWeights = 4;       // limit
+  bool noNormalize = false;
+  double below = 0.0;       // prune
+  int iterations = 1;       // smooth
+  double factor = 0.5;
+  int steps = 255;          // quantize
+};
+
 struct RunOptions {
   std::string command = "run";  // the subcommand, as reports name it
   std::string object;
@@ -17,7 +28,10 @@ struct RunOptions {
   std::optional<std::string> fromLayers;  // layers of the --from object, in its own numbering; none: all
   std::optional<double> tolerance;        // the transfer pairs a point without a partner with its nearest within this
   std::optional<std::string> sample;      // "surface": values sampled from the background's polygons
-  std::optional<double> maxDistance;      // with sample: no point sampled farther; infinity: none, no bound
+  std::optional<double> maxDistance;      // with sample: no point sampled farther (with inpaint: trusted); infinity: none
+  bool inpaint = false;                   // with sample: untrusted sampled values filled in over the target
+  std::optional<double> maxAngle;         // with inpaint: the trusted turn of a normal, in degrees
+  std::optional<int> smoothInpainted;     // with inpaint: smoothing steps over the filled points
   std::vector<std::string> choices;  // KIND:NAME, the maps to choose on the command's panel
   bool inPlace = false, cancel = false;
   bool argumentFlag = false;  // the command's flag for a fixed argument text (falloff's --squared: SQRT)
@@ -30,6 +44,7 @@ struct RunOptions {
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
   std::size_t refusedHeapRequest = 0;  // the counted module's heap refuses this request (from 1); only tests set it
   bool timeCalls = false;    // the host's time apart from the module's, in RunPhases::callTimes; benchmarks read it
+  ToolSettings tool;
 };
 
 }  // namespace cli

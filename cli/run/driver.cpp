@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <future>
 #include <new>
@@ -19,6 +20,7 @@
 #include "cli/run/scene.h"
 #include "cli/system/module_file.h"
 #include "cli/system/progress.h"
+#include "cli/tools/mirror_partners.h"
 #include "cli/transfer/hooks.h"
 #include "cli/transfer/pairing_report.h"
 #include "lwo/file_io.h"
@@ -81,6 +83,15 @@ std::vector<std::string> usableMaps(const mesh::Object& object, const CommandRec
 
 bool transfers(const CommandRecord* record) { return record != nullptr && record->panel == PanelKind::transfer; }
 
+// The argument text the server runs with: a command's own options make it,
+// else its flag's fixed text, else --arg (run takes --arg alone).
+std::string argumentText(const RunOptions& options, const CommandRecord* record) {
+  if (record != nullptr && record->argumentOf != nullptr && options.command == record->word)
+    return record->argumentOf(options);
+  if (options.argumentFlag && record != nullptr && record->argumentFlag) return std::string(record->argumentFlag->text);
+  return options.argument.value_or("");
+}
+
 // An object as the command line names it: a file, or "-" for standard input.
 lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadProgress& progress) {
   return isStream(path) ? lwo::readObjectFromStandardInput(standardInputName, {}, progress)
@@ -88,7 +99,12 @@ lwo::LoadedObject readObjectArgument(const std::string& path, const lwo::ReadPro
 }
 
 PairingChoice pairingChoiceOf(const RunOptions& options) {
-  return {options.tolerance, options.sample == "surface", options.maxDistance};
+  PairingChoice choice{options.tolerance, options.sample == "surface", options.maxDistance, std::nullopt,
+                       options.maxAngle.has_value() || options.smoothInpainted.has_value()};
+  if (options.inpaint)
+    choice.inpaint = InpaintChoice{options.maxDistance, options.maxAngle.value_or(defaultMaxAngle),
+                                   options.smoothInpainted.value_or(0)};
+  return choice;
 }
 
 // The share of the source read so far, kept while the target's reading is
@@ -169,6 +185,8 @@ struct Scene {
 struct Prepared {
   Choices choices;
   std::unique_ptr<TransferRun> transfer;  // where the panel's answer finds it, wherever the record moves
+  std::optional<MirrorPartners> mirror;   // the mirror's pairing, counted as the module pairs
+  bool mirrorTold = false;                // the module ran to its end, so the count is told
 };
 
 // The module stage's.
@@ -318,6 +336,17 @@ Scene scene(const RunSetting& setting, ReadObjects& read, std::optional<modeler:
   return set;
 }
 
+// The side a mirror's argument text names, as the module reads it ("+X" when empty); none for a text it refuses.
+std::optional<std::string> mirrorSide(const std::string& argument) {
+  std::string side;
+  for (char c : argument)
+    if (c != ' ' && c != '\t') side += char(std::toupper(static_cast<unsigned char>(c)));
+  if (side.empty()) return "+X";
+  for (const char* valid : {"+X", "-X", "+Y", "-Y", "+Z", "-Z"})
+    if (side == valid) return side;
+  return std::nullopt;
+}
+
 // The panel's answer queued, from the words or on the terminal; a
 // transfer's pairing, placed points, forecasts and placeholder UVs.
 Prepared prepare(const RunSetting& setting, Scene&& set, modeler::Modeler& host, const NameReading& names,
@@ -329,8 +358,10 @@ Prepared prepare(const RunSetting& setting, Scene&& set, modeler::Modeler& host,
     const bool panel = usesPanel(setting.server);
     if (panel) requireChoiceOrTerminal(prepared.choices, setting.transferring, setting.streams.terminal != nullptr);
     modeler::PanelDriver terminal;
+    // Counted over the points the object holds now, source and target, not a sampled run's temporary layer.
     if (!prepared.choices.given && panel)
-      terminal = heldDuring(progress, modeler::terminalDriver(setting.streams.terminal, modeler::valueCountsOf(host.object())));
+      terminal = heldDuring(progress, modeler::terminalDriver(setting.streams.terminal,
+                                                              modeler::valueCountsOf(host.object(), host.object().points.size())));
     if (setting.transferring) {
       prepared.transfer = std::make_unique<TransferRun>(beforeTransfer(
           host.object(), pairingChoiceOf(options), options.addMissingUvs, set.unmatchedSet, prepared.choices.sourceMaps, names));
@@ -359,6 +390,9 @@ Prepared prepare(const RunSetting& setting, Scene&& set, modeler::Modeler& host,
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
   }
+  if (setting.record != nullptr && setting.record->mirrors)
+    if (std::optional<std::string> side = mirrorSide(argumentText(options, setting.record)))
+      prepared.mirror = countMirrorPartners(host.object(), *side);
   return prepared;
 }
 
@@ -370,9 +404,7 @@ ModuleRun runModule(const RunSetting& setting, const modeler::LoadedModule& modu
   ModuleRun ran;
   ran.ran = !(prepared.transfer && prepared.transfer->nothingToCopy());
   if (ran.ran) {
-    const std::string argument = options.argumentFlag && setting.record != nullptr && setting.record->argumentFlag
-                                     ? std::string(setting.record->argumentFlag->text)
-                                     : options.argument.value_or("");
+    const std::string argument = argumentText(options, setting.record);
     try {
       ran.result = host.run(module, setting.server, argument.c_str());
     } catch (const std::invalid_argument& refused) {
@@ -445,6 +477,8 @@ bool tell(const RunSetting& setting, const ReadObjects& read, modeler::Modeler& 
     stream << messageLine(message) << "\n";
     if (!hint.empty()) stream << "hint: " << hint << "\n";
   }
+  prepared.mirrorTold = prepared.mirror && !stopped && ran.result == 0 && !host.misuse() &&
+                        host.panels().lastPanel() != nullptr && host.panels().lastPanel()->openResult == 1;
   bool withSet = false;
   if (transfer != nullptr) {
     TransferOutcome& outcome = transfer->outcome;
@@ -477,7 +511,8 @@ bool tell(const RunSetting& setting, const ReadObjects& read, modeler::Modeler& 
     verdict.status = exitStopped;
     summary.outcome = outcomeCancelled;
     summary.note = "cancelled; nothing written";
-  } else if (confirmed && !anyValueWritten(journal) && !withSet) {
+  } else if (confirmed && !anyValueWritten(journal) && !withSet &&
+             !(setting.record != nullptr && setting.record->mayFindNothing)) {
     // Asked to copy (or rescale) maps, it wrote none of them: never a silent success.
     verdict.status = exitStopped;
     summary.outcome = outcomeNothingDone;
@@ -544,6 +579,7 @@ int report(const RunSetting& setting, const NameReading& names, const modeler::M
     summary.extra["layers"] = layersJson(transfer->layers, names);
     addTransferJson(summary.extra, *transfer, transfer->outcome);
   }
+  if (prepared.mirrorTold) summary.extra["mirror"] = mirrorPartnersJson(*prepared.mirror);
   std::ostream& out = setting.streams.out;
   if (setting.json) {
     out << reportText(summaryJson(summary));
@@ -554,6 +590,7 @@ int report(const RunSetting& setting, const NameReading& names, const modeler::M
     printLayers(out, transfer->layers, names);
     printTransferReport(out, *transfer, transfer->outcome);
   }
+  if (prepared.mirrorTold) printMirrorPartners(out, *prepared.mirror);
   if (ran.ran) printChanges(out, host.journal(), names);
   if (transfer != nullptr) printTransferOutcome(out, *transfer, transfer->outcome);
   if (summary.written) out << "wrote " << (setting.toStream ? "the result to standard output" : *summary.written) << "\n";

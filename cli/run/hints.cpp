@@ -37,6 +37,9 @@ std::optional<std::string> hintFor(const std::string& text, const HintContext& c
     if (context.panel == PanelKind::weights)
       return "no weight map holds a value on the " + selectedText(context) + "; the object's weight maps: " +
              mapList(context.maps);
+    if (context.panel == PanelKind::maps)
+      return "no weight, selection, subpatch or morph map holds a value on the foreground points; the object's "
+             "maps of those kinds: " + mapList(context.maps);
     return "no map holds a value on the " + selectedText(context) + " or on the points of " + backgroundText(context) +
            " near them; the object's maps: " + mapList(context.maps);
   }
@@ -53,6 +56,9 @@ std::optional<std::string> hintFor(const std::string& text, const HintContext& c
   if (text == message::tooFewPoints)
     return "select three or more foreground points with --select (set:NAME, points:I,J,K or all)";
   if (text == message::outOfMemory) return "the module ran out of memory";
+  if (text == message::badMirrorArgument || text == message::badLimitArgument || text == message::badPruneArgument ||
+      text == message::badSmoothArgument || text == message::badQuantizeArgument)
+    return "the command's own options (see its --help) write the argument text for it";
   return std::nullopt;
 }
 

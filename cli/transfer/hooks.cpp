@@ -32,6 +32,13 @@ void checkPairingChoice(const PairingChoice& choice) {
                        "--max-distance bounds the sampling of --sample surface; without it, --tolerance D bounds "
                        "the pairing with the nearest background point");
   }
+  if (choice.inpaint && !choice.sampleSurface)
+    throw UsageError(errorConflict,
+                     "--inpaint fills in what --sample surface cannot trust; give it with --sample surface");
+  if (choice.inpaintOptions && !choice.inpaint)
+    throw UsageError(errorConflict, "--max-angle and --smooth-inpainted tell how --inpaint trusts and fills; give "
+                                    "them with --sample surface --inpaint");
+  if (choice.inpaint) checkInpaintChoice(*choice.inpaint);
   if (choice.sampleSurface && choice.tolerance)
     throw UsageError(errorConflict,
                      "--tolerance and --sample surface are two ways to pair a point without a partner at its place "
@@ -44,7 +51,7 @@ TransferRun beforeTransfer(mesh::Object& object, const PairingChoice& pairing, b
   run.names = names;
   run.notCopied = uncopiedMaps(object);
   if (pairing.sampleSurface) {
-    run.pairing = pairWithSurface(object, pairing.maxDistance, run.sampledLayer);
+    run.pairing = pairWithSurface(object, pairing.maxDistance, run.sampledLayer, pairing.inpaint);
   } else {
     run.pairing = pairSelectedPoints(object, pairing.tolerance);
     placeOnNearPartners(object, run.pairing);

@@ -28,11 +28,15 @@ namespace cli {
 struct PairingChoice {
   std::optional<double> tolerance;    // --tolerance: with the nearest background point within it
   bool sampleSurface = false;         // --sample surface: from the background's surface
-  std::optional<double> maxDistance;  // --max-distance: not sampled farther
+  std::optional<double> maxDistance;  // --max-distance: not sampled farther (with inpaint: not trusted farther)
+  std::optional<InpaintChoice> inpaint;  // --inpaint
+  bool inpaintOptions = false;           // --max-angle or --smooth-inpainted given
 };
 
 // UsageError for a --tolerance below 0, a --max-distance not above 0 or
-// without --sample surface, and --tolerance with --sample surface.
+// without --sample surface, --tolerance with --sample surface, --inpaint
+// without --sample surface and --max-angle or --smooth-inpainted without
+// --inpaint or out of range.
 void checkPairingChoice(const PairingChoice& choice);
 
 // How the run went, as the transfer's part of the report tells it.

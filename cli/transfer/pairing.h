@@ -79,6 +79,26 @@ struct DistanceFigures {
 };
 std::optional<DistanceFigures> distanceFigures(std::vector<double> distances);
 
+// A part of the target (points its polygons' edges join) that --inpaint
+// could not fill: none of its points is trusted or held.
+struct UnpairedPart {
+  std::uint32_t firstPoint = 0;  // its lowest object point number
+  std::size_t points = 0;        // its points left without a partner
+  friend bool operator==(const UnpairedPart&, const UnpairedPart&) = default;
+};
+
+// What --inpaint decided about the sampled points.
+struct InpaintFigures {
+  double maxDistance = 0, maxAngle = 0;  // the trust bounds: object units, degrees
+  int smoothSteps = 0;
+  std::size_t trusted = 0;    // sampled and trusted
+  std::size_t inpainted = 0;  // sampled, not trusted, filled in
+  std::size_t tooFar = 0;      // not trusted: farther than maxDistance
+  std::size_t facingAway = 0;  // not trusted: within it, their normal more than maxAngle off the surface's
+  std::vector<UnpairedPart> unpairedParts;
+  friend bool operator==(const InpaintFigures&, const InpaintFigures&) = default;
+};
+
 struct NearPartner {
   std::uint32_t point = 0, partner = 0;  // object point numbers
   double distance = 0;
@@ -109,6 +129,7 @@ struct Pairing {
   std::size_t beyondMaxDistance = 0;                 // left without a partner by maxDistance
   std::vector<std::uint32_t> beyondMaxDistancePoints;  // those points, as object point numbers
   std::size_t surfacePolygons = 0;                   // the background's FACE and SUBD polygons, when sampled
+  std::optional<InpaintFigures> inpainting;          // --inpaint
   // The diagonal of the box around the background's points (finite ones); 0 for none.
   double backgroundDiagonal = 0;
   std::vector<std::uint32_t> withoutPartner;  // no partner within the tolerance

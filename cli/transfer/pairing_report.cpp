@@ -63,10 +63,54 @@ nlohmann::json sharesJson(const std::optional<DistanceFigures>& figures, double 
 std::string remedyFor(const Pairing& pairing, double largest) {
   const std::string covering = toleranceCovering(largest);
   const std::string them = pairing.unreachable > 0 ? "those" : "them all";
+  if (pairing.inpainting)
+    return "a wider --max-distance or --max-angle trusts points on their parts, from which they are filled in";
   if (pairing.sampling) return "--max-distance " + covering + " samples " + them;
   const double diagonal = pairing.backgroundDiagonal;
   if (diagonal == 0 || largest <= nearShareLimit * diagonal) return "--tolerance " + covering + " pairs " + them;
   return "--sample surface takes their values from the source's surface";
+}
+
+std::string pointsText(std::size_t count) { return std::to_string(count) + (count == 1 ? " point" : " points"); }
+
+void printInpainting(std::ostream& out, const InpaintFigures& figures) {
+  out << "  " << figures.trusted << " sampled and trusted, " << figures.inpainted << " filled in";
+  if (figures.smoothSteps > 0)
+    out << " and smoothed " << figures.smoothSteps << (figures.smoothSteps == 1 ? " step" : " steps");
+  const std::size_t untrusted = figures.tooFar + figures.facingAway;
+  if (untrusted > 0) {
+    out << "; not trusted:";
+    if (figures.tooFar > 0) out << " " << figures.tooFar << " farther than " << distanceText(figures.maxDistance);
+    if (figures.tooFar > 0 && figures.facingAway > 0) out << ",";
+    if (figures.facingAway > 0)
+      out << " " << figures.facingAway << " facing more than " << distanceText(figures.maxAngle)
+          << " degrees away from the surface";
+  }
+  out << "\n";
+  const std::vector<UnpairedPart>& parts = figures.unpairedParts;
+  if (parts.empty()) return;
+  out << "  " << parts.size() << (parts.size() == 1 ? " part" : " parts")
+      << " of the target without a trusted point, left without a partner:";
+  for (std::size_t k = 0; k < parts.size() && k < pointsNamed; ++k)
+    out << (k == 0 ? " " : ", ") << pointsText(parts[k].points) << (parts[k].points == 1 ? " (" : " from ") << "point "
+        << parts[k].firstPoint << (parts[k].points == 1 ? ")" : "");
+  if (parts.size() > pointsNamed) out << " and " << parts.size() - pointsNamed << " more";
+  out << "\n";
+}
+
+nlohmann::json inpaintingJson(const std::optional<InpaintFigures>& figures) {
+  if (!figures) return nullptr;
+  nlohmann::json parts = nlohmann::json::array();
+  for (const UnpairedPart& part : figures->unpairedParts)
+    parts.push_back({{"firstPoint", part.firstPoint}, {"points", part.points}});
+  return {{"maxDistance", distanceJson(figures->maxDistance)},
+          {"maxAngle", figures->maxAngle},
+          {"smoothSteps", figures->smoothSteps},
+          {"trusted", figures->trusted},
+          {"inpainted", figures->inpainted},
+          {"tooFar", figures->tooFar},
+          {"facingAway", figures->facingAway},
+          {"unpairedParts", parts}};
 }
 
 // "5 %": the share of the diagonal that bounds the sampling by default.
@@ -85,7 +129,7 @@ std::string maxDistanceText(const Pairing& pairing) {
 }  // namespace
 
 std::optional<std::string> samplingWarning(const Pairing& pairing) {
-  if (!pairing.sampling || pairing.maxDistance || pairing.farSampled == 0) return std::nullopt;
+  if (!pairing.sampling || pairing.maxDistance || pairing.inpainting || pairing.farSampled == 0) return std::nullopt;
   std::ostringstream text;
   text.precision(6);
   text << pairing.farSampled << (pairing.farSampled == 1 ? " point was" : " points were")
@@ -147,6 +191,7 @@ void printPairing(std::ostream& out, const Pairing& pairing) {
       if (pairing.maxDistanceByDefault) out << "; --max-distance D sets the bound, --max-distance none lifts it";
       out << "\n";
     }
+    if (pairing.inpainting) printInpainting(out, *pairing.inpainting);
     if (const std::optional<std::string> warning = samplingWarning(pairing)) out << "  warning: " << *warning << "\n";
   }
   if (pairing.nearestDistances) {
@@ -186,6 +231,7 @@ nlohmann::json pairingJson(const Pairing& pairing) {
           {"beyondMaxDistance", pairing.beyondMaxDistance},
           {"beyondMaxDistancePoints", namedPoints(pairing.beyondMaxDistancePoints)},
           {"farSampled", pairing.farSampled},
+          {"inpainting", inpaintingJson(pairing.inpainting)},
           {"samplingWarning", samplingWarning(pairing) ? nlohmann::json(*samplingWarning(pairing)) : nlohmann::json(nullptr)}};
 }
 
@@ -196,6 +242,7 @@ std::string noPartnerText(const mesh::Object& object, const Pairing& pairing, co
   text << "none of the " << pairing.selected << (pairing.selected == 1 ? " selected point has" : " selected points have")
        << " a partner in " << background;
   if (pairing.tolerance) text << " within --tolerance " << *pairing.tolerance;
+  else if (pairing.inpainting) text << " nor a trusted point sampled from its surface";
   else if (pairing.sampling && pairing.maxDistance && pairing.surfacePolygons > 0) {
     text << " nor a surface within " << maxDistanceText(pairing);
     if (pairing.maxDistanceByDefault) text << " (--max-distance D sets the bound, --max-distance none lifts it)";

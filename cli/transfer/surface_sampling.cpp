@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/options/exit_status.h"
+#include "cli/transfer/inpainting.h"
 #include "cli/transfer/nearest_points.h"
 #include "cli/transfer/space_curve.h"
 #include "cli/transfer/surface_index.h"
@@ -95,6 +96,22 @@ class Samples {
     }
     edgeRoom_.push_back(float(std::sqrt(room)));
   }
+  // Keeps the places whose flag is set, in their order.
+  void keepOnly(std::span<const std::uint8_t> keep) {
+    std::size_t kept = 0, weightsKept = 0;
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      if (!keep[k]) continue;
+      const std::span<const float> own = weights(k);
+      std::copy(own.begin(), own.end(), weights_.begin() + std::ptrdiff_t(weightsKept));
+      places_[kept] = {places_[k].polygon, std::uint32_t(weightsKept)};
+      edgeRoom_[kept] = edgeRoom_[k];
+      weightsKept += own.size();
+      ++kept;
+    }
+    places_.resize(kept);
+    edgeRoom_.resize(kept);
+    weights_.resize(weightsKept);
+  }
   // How far the place lies from its polygon's edges.
   float edgeRoom(std::size_t k) const { return edgeRoom_[k]; }
   std::size_t size() const { return places_.size(); }
@@ -161,6 +178,32 @@ class MapSampler {
     map.forEachPolygonValue([&](std::uint32_t point, std::uint32_t, const float*) {
       if (point < onPolygons_.size()) onPolygons_[point] = 1;
     });
+  }
+
+  // Whether the point holds a per-polygon value of the map.
+  bool onPolygons(std::uint32_t point) const { return onPolygons_[point] != 0; }
+
+  // Whether the map has a seam between surface polygons a and b: a point of
+  // both with a different value on each; for polygons that share no point,
+  // a per-polygon value on either.
+  bool seamBetween(std::uint32_t a, std::uint32_t b) const {
+    const std::span<const std::uint32_t> ofA = surface_.index->polygons().of(a), ofB = surface_.index->polygons().of(b);
+    const std::uint32_t polygonA = surface_.objectPolygon[a], polygonB = surface_.objectPolygon[b];
+    bool shared = false, anyOnPolygons = false;
+    float onA[2], onB[2];
+    for (std::uint32_t corner : ofA) {
+      const std::uint32_t point = surface_.objectPoint[corner];
+      anyOnPolygons = anyOnPolygons || onPolygons_[point] != 0;
+      if (std::find(ofB.begin(), ofB.end(), corner) == ofB.end()) continue;
+      shared = true;
+      if (onPolygons_[point] == 0) continue;
+      const bool heldA = map_.getOnPolygon(point, polygonA, onA) || map_.get(point, onA);
+      const bool heldB = map_.getOnPolygon(point, polygonB, onB) || map_.get(point, onB);
+      if (heldA != heldB || (heldA && !std::equal(onA, onA + 2, onB))) return true;
+    }
+    if (shared) return false;
+    for (std::uint32_t corner : ofB) anyOnPolygons = anyOnPolygons || onPolygons_[surface_.objectPoint[corner]] != 0;
+    return anyOnPolygons;
   }
 
   // The value at a place on surface polygon `polygon`; false for none.
@@ -275,8 +318,15 @@ class LayerBuilder {
     object_.layers.push_back({number, 0, {}, "", std::nullopt, mesh::LayerRole::background});
 
     tempOf_.assign(tempBase_, noPoint);
-    for (std::size_t i = 0; i < pairing_.partners.size(); ++i)
-      if (pairing_.partners[i].kind == PartnerKind::none) tempOf_[pairing_.foreground[i]] = staysUnpaired;
+    for (std::size_t i = 0; i < pairing_.partners.size(); ++i) {
+      const PointPartner& partner = pairing_.partners[i];
+      if (partner.kind == PartnerKind::none) tempOf_[pairing_.foreground[i]] = staysUnpaired;
+      // A copy's corner at a point with an exact partner is the partner itself,
+      // so that the copy is one of the partner's polygons, through which the
+      // module gives the point the partner's UV when none of the source's own
+      // polygons pairs with its polygon.
+      if (partner.kind == PartnerKind::exact) tempOf_[pairing_.foreground[i]] = pairing_.background[partner.background];
+    }
     for (std::size_t t = 0; t < sampled_.selected.size(); ++t)
       tempOf_[pairing_.foreground[sampled_.selected[t]]] = tempBase_ + std::uint32_t(t);
 
@@ -411,7 +461,12 @@ class LayerBuilder {
       }
     }
     std::vector<MapSampler> samplers;
-    for (VertexMap* map : uvMaps) samplers.emplace_back(object_, surface_, *map, Rule::uv);
+    std::vector<std::size_t> seamed;  // the maps with per-polygon values: a source without them has no seam
+    for (VertexMap* map : uvMaps) {
+      if (map->polygonValueCount() > 0) seamed.push_back(samplers.size());
+      samplers.emplace_back(object_, surface_, *map, Rule::uv);
+    }
+    if (seamed.empty()) return;
     const SurfaceIndex& index = *surface_.index;
     std::vector<double> weights;
     std::vector<float> narrow;
@@ -423,10 +478,46 @@ class LayerBuilder {
       const SurfaceHit there = index.nearestOn(hit.polygon, corner.point);
       Samples::weightsAt(index, there, index.polygons().of(there.polygon), weights);
       narrow.assign(weights.begin(), weights.end());
-      for (std::size_t m = 0; m < uvMaps.size(); ++m) {
+      for (std::size_t m : seamed) {
+        if (!samplers[m].seamBetween(own, there.polygon)) continue;
         if (!samplers[m].at(there.polygon, narrow, value)) continue;
         if (uvMaps[m]->get(corner.temp, pointValue) && sameBits(pointValue, value, 2)) continue;
         uvMaps[m]->setOnPolygon(corner.temp, corner.copy, value);
+      }
+    }
+    setExactCornerValues(uvMaps, samplers, seamed);
+  }
+
+  // A copy's corner at an exact partner on a seam of the source takes the
+  // partner's value on the source polygon its point moved into the copy picks,
+  // where that differs from the partner's own.
+  void setExactCornerValues(const std::vector<VertexMap*>& uvMaps, const std::vector<MapSampler>& samplers,
+                            const std::vector<std::size_t>& seamed) {
+    const SurfaceIndex& index = *surface_.index;
+    std::vector<float> weights;
+    float value[2], pointValue[2];
+    for (std::size_t c = 0; c < copied_.size(); ++c) {
+      const auto copy = std::uint32_t(copyBase_ + c);
+      const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
+      Position centre{0, 0, 0};
+      for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
+      centre = (1.0 / double(around.size())) * centre;
+      for (std::uint32_t corner : around) {
+        if (corner >= tempBase_) continue;  // a sampled point or a twin
+        const Position& at = object_.points[corner].position;
+        const SurfaceHit hit = index.nearest(at + intoPolygon * (centre - at));
+        if (!hit.found()) continue;
+        const std::span<const std::uint32_t> on = index.polygons().of(hit.polygon);
+        weights.assign(on.size(), 0.0f);
+        bool cornerOfIt = false;
+        for (std::size_t k = 0; k < on.size(); ++k)
+          if (surface_.objectPoint[on[k]] == corner) weights[k] = 1, cornerOfIt = true;
+        if (!cornerOfIt) continue;
+        for (std::size_t m : seamed) {
+          if (!samplers[m].onPolygons(corner) || !samplers[m].at(hit.polygon, weights, value)) continue;
+          if (uvMaps[m]->get(corner, pointValue) && sameBits(pointValue, value, 2)) continue;
+          uvMaps[m]->setOnPolygon(corner, copy, value);
+        }
       }
     }
   }
@@ -472,6 +563,64 @@ bool surveyedWithout(const Object& object, const Pairing& pairing, const Sampled
   return true;
 }
 
+// The trust of each sampled point, and the fill over the target: the
+// points of parts it cannot fill are taken out of the sampled ones (found
+// cleared), to be left without a partner.
+Inpainting trustSampled(const Object& object, Pairing& pairing, const SurfaceIndex& index, const InpaintChoice& choice,
+                        SampledPoints& sampled, std::span<const std::uint32_t> alone, std::vector<std::uint8_t>& found) {
+  const std::vector<Position> normals = pointNormals(index.points(), index.polygons());
+  std::vector<Position> surfaceNormals(sampled.selected.size(), Position{0, 0, 0});
+  for (std::size_t t = 0; t < sampled.selected.size(); ++t) {
+    const std::span<const std::uint32_t> corners = index.polygons().of(sampled.places.polygon(t));
+    const std::span<const float> weights = sampled.places.weights(t);
+    for (std::size_t k = 0; k < corners.size(); ++k)
+      surfaceNormals[t] = surfaceNormals[t] + double(weights[k]) * normals[corners[k]];
+  }
+  InpaintFigures figures;
+  figures.maxDistance = choice.maxDistance ? *choice.maxDistance : defaultSampleShare * pairing.backgroundDiagonal;
+  figures.maxAngle = choice.maxAngle;
+  figures.smoothSteps = choice.smoothSteps;
+  Inpainting inpainting(object, pairing, sampled.selected, sampled.distances, surfaceNormals, figures.maxDistance,
+                        figures.maxAngle);
+  std::vector<std::uint8_t> keep(sampled.selected.size(), 1);
+  for (std::size_t t = 0; t < sampled.selected.size(); ++t) {
+    switch (inpainting.trust()[t]) {
+      case Trust::trusted:
+        ++figures.trusted;
+        continue;
+      case Trust::tooFar:
+        ++figures.tooFar;
+        break;
+      case Trust::facingAway:
+        ++figures.facingAway;
+        break;
+    }
+    if (inpainting.filled()[t]) ++figures.inpainted;
+    else keep[t] = 0;
+  }
+  for (const std::vector<std::uint32_t>& part : inpainting.unreachedParts())
+    figures.unpairedParts.push_back({part.front(), part.size()});
+  if (std::find(keep.begin(), keep.end(), 0) != keep.end()) {
+    std::vector<std::uint32_t> left(pairing.foreground.size(), noPoint);  // per selected point: its place in alone
+    for (std::size_t k = 0; k < alone.size(); ++k) left[alone[k]] = std::uint32_t(k);
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < keep.size(); ++t) {
+      if (!keep[t]) {
+        found[left[sampled.selected[t]]] = 0;
+        continue;
+      }
+      sampled.selected[kept] = sampled.selected[t];
+      sampled.distances[kept] = sampled.distances[t];
+      ++kept;
+    }
+    sampled.selected.resize(kept);
+    sampled.distances.resize(kept);
+    sampled.places.keepOnly(keep);
+  }
+  pairing.inpainting = std::move(figures);
+  return inpainting;
+}
+
 }  // namespace
 
 unsigned samplingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
@@ -482,12 +631,15 @@ void checkMaxDistance(double distance) {
                      "from the source's surface are left without a partner (none: at any distance they are sampled)");
 }
 
-Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer) {
+Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer,
+                        const std::optional<InpaintChoice>& inpaint) {
   Pairing pairing = gatherPoints(object);
   pairing.sampling = true;
-  pairing.maxDistanceByDefault = !maxDistance;
-  if (!maxDistance) maxDistance = defaultSampleShare * pairing.backgroundDiagonal;
-  else if (std::isinf(*maxDistance)) maxDistance.reset();
+  // With --inpaint the distance bounds the trust, not the sampling: every point takes its sampled UVs.
+  if (inpaint) maxDistance.reset();
+  pairing.maxDistanceByDefault = !maxDistance && !inpaint;
+  if (!maxDistance && !inpaint) maxDistance = defaultSampleShare * pairing.backgroundDiagonal;
+  else if (maxDistance && std::isinf(*maxDistance)) maxDistance.reset();
   pairing.maxDistance = maxDistance;
   pairing.partners.resize(pairing.foreground.size());
   std::vector<std::uint32_t> alone;
@@ -527,6 +679,8 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
       sampled.distances.push_back(std::sqrt(hit.squared));
       sampled.places.add(*surface.index, hit);
     });
+    std::optional<Inpainting> inpainting;
+    if (inpaint) inpainting.emplace(trustSampled(object, pairing, *surface.index, *inpaint, sampled, alone, found));
     // The others are told with their nearest background point, as without sampling.
     std::vector<std::uint32_t> left;
     std::vector<Position> leftAt;
@@ -550,6 +704,8 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
     std::vector<std::uint8_t>().swap(found);
     releasePositions(pairing);
     if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer).build();
+    if (inpainting && layer.before)
+      inpainting->fillMaps(object, pairing, sampled.selected, std::uint32_t(layer.before->points), inpaint->smoothSteps);
   }
   countPartners(pairing);
   return pairing;

@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/transfer/inpainting.h"
 #include "cli/transfer/pairing.h"
 #include "mesh/object.h"
 
@@ -48,7 +49,12 @@ void checkMaxDistance(double distance);
 // nearest background point. The pairing's background ends with the
 // temporary layer's points, in the order the module scans them; its
 // positions are let go once paired (releasePositions).
-Pairing pairWithSurface(mesh::Object& object, std::optional<double> maxDistance, SampledLayer& layer);
+// With inpaint (inpainting.h), every point without an exact partner is
+// sampled, maxDistance bounding the trust instead; the untrusted points'
+// values are filled in on the temporary layer, and a part of the target with
+// no trusted point is left without a partner.
+Pairing pairWithSurface(mesh::Object& object, std::optional<double> maxDistance, SampledLayer& layer,
+                        const std::optional<InpaintChoice>& inpaint = std::nullopt);
 
 // Once the run is prepared, after everything that reads the source: when no
 // selected point has an exact partner, the background layers other than the

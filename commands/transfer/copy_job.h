@@ -9,8 +9,9 @@
 // Only group changes between the groups.
 struct CopyJob {
   MeshEditOp* edit;  // the writing edit
-  const PointSample* fgPoints;
-  const LWPntID* matches;  // entry i: the background partner of fgPoints[i], or null
+  const LWPntID* fgIds;    // the selected points, in the order of the gathering
+  const LWPntID* matches;  // entry i: the background partner of fgIds[i], or null
+  const uint8_t* soleMatches;  // entry i: 1 when no other background point coincides with fgIds[i]
   const MapGroup* group;   // the group being copied
   int32_t fgCount;
   int32_t fgMaxPolySize;
@@ -22,7 +23,7 @@ struct CopyJob {
   int32_t matchedCount;
   // One map's partner values, read ahead of the writes, per selected point.
   struct PartnerValue* partnerValues;
-  const struct UvLists* uvLists;  // for the UV group: what it keeps of the incidence lists
+  struct UvLists* uvLists;  // for the UV group: what it keeps of the incidence lists, let go as it goes
 };
 
 // Every type the copy reads has at most this many components.

@@ -101,6 +101,7 @@ bool sortByBucket(GridEntry* entries, size_t count) {
 struct Answer {
   uint32_t point;  // the selected point's index
   int32_t partner;
+  uint32_t sole;  // 1 when no other background point coincides with the point
 };
 
 GridEntry entryOf(const PointSample& point, uint32_t bucket, int32_t index) {
@@ -161,28 +162,48 @@ int32_t firstInAll(const PointSample& point, const PointSample* background, int3
 }
 
 // The first partner of a point with a narrow window: in its own cell's
-// bucket, or among the wide background points.
-int32_t firstPartner(const PointGrid& grid, const GridEntry& point, const PointSample* background, int32_t count) {
+// bucket, or among the wide background points. *sole, when asked for, tells
+// whether no other background point coincides with it.
+int32_t firstPartner(const PointGrid& grid, const GridEntry& point, const PointSample* background, int32_t count,
+                     bool* sole) {
   int32_t best = count;
-  for (uint32_t k = grid.starts[point.bucket], end = grid.starts[point.bucket + 1]; k < end; ++k) {
+  uint32_t k = grid.starts[point.bucket];
+  const uint32_t end = grid.starts[point.bucket + 1];
+  for (; k < end; ++k) {
     if (coincide(point, grid.entries[k])) {
       best = grid.entries[k].index;
       break;
     }
   }
-  for (int32_t w = 0; w < grid.wideCount && grid.wideIndexes[w] < best; ++w)
-    if (coincide(point, background[grid.wideIndexes[w]])) return grid.wideIndexes[w];
-  return best;
+  if (sole == nullptr) {
+    for (int32_t w = 0; w < grid.wideCount && grid.wideIndexes[w] < best; ++w)
+      if (coincide(point, background[grid.wideIndexes[w]])) return grid.wideIndexes[w];
+    return best;
+  }
+  // A point entered in two cells of one bucket is one point.
+  int32_t coinciding = best < count ? 1 : 0;
+  for (++k; k < end && coinciding < 2; ++k)
+    coinciding += grid.entries[k].index != best && coincide(point, grid.entries[k]);
+  int32_t first = best;
+  for (int32_t w = 0; w < grid.wideCount; ++w) {
+    if (!coincide(point, background[grid.wideIndexes[w]])) continue;
+    ++coinciding;
+    if (grid.wideIndexes[w] < first) first = grid.wideIndexes[w];
+  }
+  *sole = coinciding == 1;
+  return first;
 }
 
 }  // namespace
 
-bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners) {
+bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners, uint8_t* sole) {
   LWPntID* matches = context->pointIds;
   int64_t entries = int64_t{fgCount} + bgCount;
   for (int64_t k = 0; k < entries; ++k) matches[k] = nullptr;
   if (partners != nullptr)
     for (int32_t i = 0; i < fgCount; ++i) partners[i] = -1;
+  if (sole != nullptr)
+    for (int32_t i = 0; i < fgCount; ++i) sole[i] = 0;
   if (fgCount <= 0 || bgCount <= 0) return true;
 
   uint64_t buckets = 1;
@@ -215,19 +236,23 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int
   ready = ready && answers != nullptr;
   size_t paired = 0;
   for (size_t q = 0; ready && q < asked; ++q) {
-    const int32_t partner = firstPartner(grid, queries[q], background, bgCount);
-    if (partner < bgCount) answers[paired++] = Answer{static_cast<uint32_t>(queries[q].index), partner};
+    bool only = false;
+    const int32_t partner = firstPartner(grid, queries[q], background, bgCount, sole != nullptr ? &only : nullptr);
+    if (partner < bgCount) answers[paired++] = Answer{static_cast<uint32_t>(queries[q].index), partner, only ? 1u : 0u};
   }
   ready = ready && stableRadixSort(answers, paired, [](const Answer& answer) { return uint64_t{answer.point}; });
   for (size_t q = 0; ready && q < paired; ++q) {
     matches[answers[q].point] = background[answers[q].partner].id;
     if (partners != nullptr) partners[answers[q].point] = answers[q].partner;
+    if (sole != nullptr) sole[answers[q].point] = static_cast<uint8_t>(answers[q].sole);
   }
   heapRelease(answers);
   if (!ready) {
     for (int64_t k = 0; k < entries; ++k) matches[k] = nullptr;
     if (partners != nullptr)
       for (int32_t i = 0; i < fgCount; ++i) partners[i] = -1;
+    if (sole != nullptr)
+      for (int32_t i = 0; i < fgCount; ++i) sole[i] = 0;
   }
   heapRelease(queries);
   releaseGrid(&grid);

@@ -11,7 +11,7 @@ void copyMatchedPoints(const CopyJob* job, LWID type, const char* name, int32_t 
   float own[partnerDimension] = {};
   for (int32_t i = 0; i < job->fgCount; ++i) {
     if (job->matches[i] == nullptr) continue;
-    LWPntID point = job->fgPoints[i].id;
+    LWPntID point = job->fgIds[i];
     if (job->partnerValues[i].has != 0) {
       edit->pntVMap(edit->state, point, type, name, dimension, job->partnerValues[i].values);
     } else if (edit->pointVGet(edit->state, point, own) != 0) {

@@ -14,6 +14,25 @@ void releaseBlock(T*& block) {
 
 void releaseBackgroundSamples(TransferContext* context) { releaseBlock(context->bgPoints); }
 
+LWPntID* keepSelectedIdentifiers(TransferContext* context, int32_t fgCount) {
+  const size_t count = fgCount > 0 ? static_cast<size_t>(fgCount) : 0;
+  LWPntID* ids = heapArray<LWPntID>(count + 1);
+  LWPntID* matches = heapArray<LWPntID>(count + 1);
+  if (ids == nullptr || matches == nullptr) {
+    heapRelease(matches);
+    heapRelease(ids);
+    return nullptr;
+  }
+  for (size_t i = 0; i < count; ++i) ids[i] = context->fgPoints[i].id;
+  for (size_t i = 0; i < count; ++i) matches[i] = context->pointIds[i];
+  ids[count] = nullptr;
+  matches[count] = nullptr;
+  releaseBlock(context->fgPoints);
+  releaseBlock(context->pointIds);
+  context->pointIds = matches;
+  return ids;
+}
+
 void releaseIncidence(TransferContext* context) {
   releaseBlock(context->bgIncidence);
   releaseBlock(context->fgIncidence);

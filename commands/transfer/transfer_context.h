@@ -20,7 +20,7 @@ struct TransferContext {
   MeshEditOp* edit;
   PointSample* fgPoints;   // fgCount entries and a zero entry
   PointSample* bgPoints;   // bgTotal entries and a zero entry; bgCount in use
-  LWPntID* pointIds;       // candidates, then matches; fgCount + bgCount entries and null
+  LWPntID* pointIds;       // candidates, then matches: fgCount + bgCount entries and null, then fgCount once matched
   PolyIncidence* fgIncidence;
   PolyIncidence* bgIncidence;
   PolyIncidence* scanTarget;  // the list the running polygon scan fills
@@ -52,4 +52,9 @@ void releaseGatheredPoints(TransferContext* context);
 // The background's gathered points, which nothing needs once the points are
 // matched, and the incidence lists, once the UV copy has what it keeps of them.
 void releaseBackgroundSamples(TransferContext* context);
+// Once matched, the selected points' positions and the candidates past the
+// matches go: the points' identifiers, in a block of their own that the
+// caller releases, and the matches, in a pointIds of fgCount entries and
+// null, take their place. Null, with nothing changed, when memory is short.
+LWPntID* keepSelectedIdentifiers(TransferContext* context, int32_t fgCount);
 void releaseIncidence(TransferContext* context);

@@ -128,17 +128,26 @@ Stop writeMaps(TransferRun* run) {
   TransferContext* context = &run->context;
   if (!hasFastScans(run->build)) runIdleScans(context->edit);
   const int32_t fgCount = run->counts.fgCount;
-  int32_t* partners = heapArray<int32_t>(static_cast<size_t>(fgCount > 0 ? fgCount : 0) + 1);
-  if (partners == nullptr) return outOfMemory;
-  if (!matchPoints(context, fgCount, run->counts.bgCount, partners)) {
+  const size_t points = static_cast<size_t>(fgCount > 0 ? fgCount : 0);
+  int32_t* partners = heapArray<int32_t>(points + 1);
+  uint8_t* sole = heapArray<uint8_t>(points + 1);
+  if (partners == nullptr || sole == nullptr || !matchPoints(context, fgCount, run->counts.bgCount, partners, sole)) {
+    heapRelease(sole);
     heapRelease(partners);
     return outOfMemory;
   }
   releaseBackgroundSamples(context);
+  LWPntID* selected = keepSelectedIdentifiers(context, fgCount);
+  if (selected == nullptr) {
+    heapRelease(sole);
+    heapRelease(partners);
+    return outOfMemory;
+  }
   CopyJob job = {};
   job.edit = context->edit;
-  job.fgPoints = context->fgPoints;
+  job.fgIds = selected;
   job.matches = context->pointIds;
+  job.soleMatches = sole;
   job.fgCount = run->counts.fgCount;
   job.fgMaxPolySize = context->fgMaxPolySize;
   // The UV copy's share of the incidence lists is taken now, and the lists
@@ -153,6 +162,8 @@ Stop writeMaps(TransferRun* run) {
   const bool copied = prepared && copyChosenGroups(&job, &context->catalog);
   releaseCopyScratch(&job);
   releaseUvLists(&uvLists);
+  heapRelease(selected);
+  heapRelease(sole);
   // Before the edit closes: keeping it is when the host applies the writes,
   // and wants its memory most.
   releaseGatheredPoints(context);

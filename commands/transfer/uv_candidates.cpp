@@ -128,10 +128,7 @@ int32_t findCandidates(RunCandidates* index, const PointSample* corners, int32_t
   if (found <= longestScannedRun) {
     radix_detail::insertionSort(index->found, static_cast<size_t>(found), entry);
   } else if (!stableRadixSort(index->found, static_cast<size_t>(found), entry)) {
-    // Without the sort's scratch, the stamps give the same entries in list order.
-    found = 0;
-    for (int32_t e = index->run.start; e < index->run.end; ++e)
-      if (index->stamps[e - index->run.start] == index->queries) index->found[found++] = e;
+    return -1;
   }
   return found;
 }

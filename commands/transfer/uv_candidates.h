@@ -39,7 +39,8 @@ bool indexRun(const MeshEditOp* edit, const LWPolID* polygons, IncidenceRun run,
 // The entries of the held run that can pair with a polygon of count corners at
 // positions corners: every polygon of that corner count whose key corner lies
 // within the match tolerance of one of them, and those of anywhere. In list
-// order, in index->found; returns how many.
+// order, in index->found; returns how many, or -1 when the sort's scratch
+// memory was not obtained.
 int32_t findCandidates(RunCandidates* index, const struct PointSample* corners, int32_t count);
 
 void releaseRunCandidates(RunCandidates* index);

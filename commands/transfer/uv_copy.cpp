@@ -35,13 +35,16 @@ bool readPosition(const MeshEditOp* edit, PointSample* corner) {
 // the order nor a one-to-one correspondence is asked for. A corner that is
 // the partner of one of P's corners lies near it without a look at its
 // position: the matching compared the same positions with the same tolerance.
+// When each of P's corners has a partner that no other background point
+// shares its place with (soleCorners), a corner that is none of the
+// partners lies near none of P's corners, and Q does not pair.
 bool pairs(const MeshEditOp* edit, const PointSample* pCorners, const LWPntID* pPartners, int32_t count,
-           PointSample* qCorners) {
+           bool soleCorners, PointSample* qCorners) {
   for (int32_t k = 0; k < count; ++k) {
     bool near = false;
     for (int32_t j = 0; j < count && !near; ++j) near = pPartners[j] != nullptr && qCorners[k].id == pPartners[j];
     if (near) continue;
-    if (!readPosition(edit, &qCorners[k])) return false;
+    if (soleCorners || !readPosition(edit, &qCorners[k])) return false;
     for (int32_t j = 0; j < count && !near; ++j) near = coincide(qCorners[k], pCorners[j]);
     if (!near) return false;
   }
@@ -80,6 +83,7 @@ struct PointSlot {
 // two: a hash's high bits, scaled to the size, choose the first slot.
 struct PointIndex {
   PointSlot* slots;
+  uint8_t* sole;  // per slot: 1 when its point's partner shares its place with no other background point
   uint64_t size;
 };
 
@@ -95,11 +99,14 @@ uint64_t nextSlot(const PointIndex& table, uint64_t at) { return at + 1 == table
 bool buildPointIndex(const CopyJob* job, const PointRuns* runs, PointIndex* table) {
   table->size = static_cast<uint64_t>(job->fgCount) + static_cast<uint64_t>(job->fgCount) / 4 + 16;
   table->slots = heapZeroedArray<PointSlot>(static_cast<size_t>(table->size));
-  if (table->slots == nullptr) return false;
+  table->sole = heapArray<uint8_t>(static_cast<size_t>(table->size));
+  if (table->slots == nullptr || table->sole == nullptr) return false;
   for (int32_t i = 0; i < job->fgCount; ++i) {
-    uint64_t at = slotOf(*table, job->fgPoints[i].id);
-    while (table->slots[at].id != nullptr && table->slots[at].id != job->fgPoints[i].id) at = nextSlot(*table, at);
-    if (table->slots[at].id == nullptr) table->slots[at] = PointSlot{job->fgPoints[i].id, job->matches[i], runs[i]};
+    uint64_t at = slotOf(*table, job->fgIds[i]);
+    while (table->slots[at].id != nullptr && table->slots[at].id != job->fgIds[i]) at = nextSlot(*table, at);
+    if (table->slots[at].id != nullptr) continue;
+    table->slots[at] = PointSlot{job->fgIds[i], job->matches[i], runs[i]};
+    table->sole[at] = job->soleMatches[i];
   }
   return true;
 }
@@ -125,6 +132,12 @@ struct TestedPolygon {
   bool paired;
 };
 
+// What is known of P beyond its corners' identifiers.
+struct PolygonInHand {
+  bool soleCorners;    // each corner a selected point whose partner no other background point shares a place with
+  bool positionsRead;  // pCorners hold the corners' positions
+};
+
 struct UvPairing {
   const CopyJob* job;
   const LWPolID* fgPolygons;  // per foreground entry
@@ -137,6 +150,8 @@ struct UvPairing {
   LWPntID* pPartners;             // per corner of P: its partner, when it is a matched selected point
   const PointSlot** cornerSlots;  // per corner of P: its slot, when it is a selected point
   RunCandidates* candidates;      // the long background run in hand
+  bool* refused;                  // set when the candidates' memory was not obtained
+  PolygonInHand* hand;
 };
 
 int32_t runLength(IncidenceRun run) { return run.end - run.start; }
@@ -149,8 +164,9 @@ bool pairsAt(const UvPairing& pairing, int32_t count, int32_t q, TestedPolygon* 
   int32_t known = 0;
   while (known < *testedCount && tested[known].polygon != bgPolygon) ++known;
   if (known < *testedCount) return tested[known].paired;
-  const bool paired = readCornerIds(job->edit, bgPolygon, count, pairing.qCorners) == count &&
-                      pairs(job->edit, pairing.pCorners, pairing.pPartners, count, pairing.qCorners);
+  const bool paired =
+      readCornerIds(job->edit, bgPolygon, count, pairing.qCorners) == count &&
+      pairs(job->edit, pairing.pCorners, pairing.pPartners, count, pairing.hand->soleCorners, pairing.qCorners);
   if (*testedCount < rememberedTests) tested[(*testedCount)++] = TestedPolygon{bgPolygon, paired};
   return paired;
 }
@@ -168,15 +184,25 @@ int32_t firstPairing(const UvPairing& pairing, int32_t count, IncidenceRun bgRun
 // The same answer for a point with many polygons around it: a long
 // background run is indexed once and only the polygons that can pair are
 // tested, in run order, so that a fan costs its polygons and not their
-// square. Without memory for the index the run is scanned.
+// square. Without memory for the index the pairing stops: refused is set.
 int32_t firstPairingAround(const UvPairing& pairing, int32_t count, IncidenceRun bgRun, LWPntID partner,
                            TestedPolygon* tested, int32_t* testedCount) {
   RunCandidates* index = pairing.candidates;
   if (runLength(bgRun) <= longestScannedRun) return firstPairing(pairing, count, bgRun, tested, testedCount);
+  // The index is found by place.
+  for (int32_t j = 0; j < count && !pairing.hand->positionsRead; ++j)
+    if (!readPosition(pairing.job->edit, &pairing.pCorners[j])) return noPairing;
+  pairing.hand->positionsRead = true;
   const bool held = index->run.start == bgRun.start && index->run.end == bgRun.end;
-  if (!held && !indexRun(pairing.job->edit, pairing.bgPolygons, bgRun, partner, index))
-    return firstPairing(pairing, count, bgRun, tested, testedCount);
+  if (!held && !indexRun(pairing.job->edit, pairing.bgPolygons, bgRun, partner, index)) {
+    *pairing.refused = true;
+    return noPairing;
+  }
   const int32_t found = findCandidates(index, pairing.pCorners, count);
+  if (found < 0) {
+    *pairing.refused = true;
+    return noPairing;
+  }
   for (int32_t k = 0; k < found; ++k)
     if (pairsAt(pairing, count, index->found[k], tested, testedCount)) return index->found[k];
   return noPairing;
@@ -190,18 +216,25 @@ void pairPolygon(const UvPairing& pairing, int32_t entry, int32_t i) {
   const CopyJob* job = pairing.job;
   const LWPolID polygon = pairing.fgPolygons[entry];
   int32_t count = readCornerIds(job->edit, polygon, job->fgMaxPolySize, pairing.pCorners);
-  for (int32_t j = 0; j < count; ++j)
-    if (!readPosition(job->edit, &pairing.pCorners[j])) count = -1;
   for (int32_t j = 0; j < count; ++j) prefetchForRead(&pairing.points.slots[slotOf(pairing.points, pairing.pCorners[j].id)]);
+  bool soleCorners = count > 0;
   for (int32_t j = 0; j < count; ++j) {
     const PointSlot* slot = find(pairing.points, pairing.pCorners[j].id);
     pairing.cornerSlots[j] = slot;
     pairing.pPartners[j] = slot != nullptr ? slot->partner : nullptr;
+    soleCorners = soleCorners && slot != nullptr && slot->partner != nullptr &&
+                  pairing.points.sole[static_cast<size_t>(slot - pairing.points.slots)] != 0;
     if (slot == nullptr) continue;
     prefetchForRead(&pairing.fgPolygons[slot->runs.fg.start]);
     prefetchForRead(&pairing.pairedAt[slot->runs.fg.start]);
     prefetchForRead(&pairing.bgPolygons[slot->runs.bg.start]);
   }
+  // Where every corner's partner is its only coinciding point, no test needs
+  // a position; otherwise they are read now, and an unreadable one pairs P with nothing.
+  *pairing.hand = PolygonInHand{soleCorners, false};
+  for (int32_t j = 0; j < count && !soleCorners; ++j)
+    if (!readPosition(job->edit, &pairing.pCorners[j])) count = -1;
+  pairing.hand->positionsRead = !soleCorners;
   TestedPolygon tested[rememberedTests];
   int32_t testedCount = 0;
   for (int32_t j = 0; j < count; ++j) {
@@ -233,13 +266,23 @@ void prefetchEntries(const UvPairing& pairing, int32_t i) {
   prefetchForRead(&pairing.fgPolygons[pairing.runs[i].fg.start]);
 }
 
-// The background polygons the writes of point i will name, once its
-// entries' answers are at hand.
-void prefetchPairedPolygons(const UvPairing& pairing, int32_t i) {
-  if (i >= pairing.job->fgCount) return;
-  for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
-    if (pairing.pairedAt[e] >= 0) prefetchForRead(&pairing.bgPolygons[pairing.pairedAt[e]]);
+// The pairing's answers as the writes read them: the point index goes, and
+// the background polygon of each entry takes the place of its index, so
+// that the background list goes too. Null when memory is short.
+LWPolID* settlePairedPolygons(UvPairing* pairing, UvLists* lists) {
+  releaseRunCandidates(pairing->candidates);
+  heapRelease(pairing->points.sole);
+  heapRelease(pairing->points.slots);
+  pairing->points = PointIndex{nullptr, nullptr, 0};
+  LWPolID* paired = heapArray<LWPolID>(static_cast<size_t>(lists->fgLength) + 1);
+  if (paired == nullptr) return nullptr;
+  for (int32_t e = 0; e < lists->fgLength; ++e)
+    paired[e] = pairing->pairedAt[e] >= 0 ? lists->bgPolygons[pairing->pairedAt[e]] : nullptr;
+  heapRelease(lists->bgPolygons);
+  lists->bgPolygons = nullptr;
+  return paired;
 }
+
 
 // The pairing of every entry of every matched point, in the order the copy writes them.
 void pairEveryPolygon(const UvPairing& pairing) {
@@ -247,13 +290,14 @@ void pairEveryPolygon(const UvPairing& pairing) {
   for (int32_t i = 0; i < job->fgCount; ++i) {
     prefetchEntries(pairing, i + lookAhead);
     if (job->matches[i] == nullptr) continue;
-    for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end; ++e)
+    for (int32_t e = pairing.runs[i].fg.start; e < pairing.runs[i].fg.end && !*pairing.refused; ++e)
       if (pairing.pairedAt[e] == notYetPaired) pairPolygon(pairing, e, i);
   }
 }
 
 // Copies the group's chosen entries of entryCount. False, with nothing
-// written, when its scratch memory could not be obtained.
+// written, when its scratch memory could not be obtained (part of it comes
+// once the first map is selected).
 bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   const size_t capacity = job->fgMaxPolySize > 0 ? static_cast<size_t>(job->fgMaxPolySize) : 0;
   const MapGroup* group = job->group;
@@ -264,7 +308,7 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
       if (group->chosen[entry] != 0) job->edit->pointVSet(job->edit->state, group->ids[entry], 0, nullptr);
     return true;
   }
-  const UvLists* lists = job->uvLists;
+  UvLists* lists = job->uvLists;
   const PointRuns* runs = lists->runs;
   const int32_t fgLength = lists->fgLength;
   // The corners of the two polygons in hand and what is known of P's; the
@@ -274,32 +318,44 @@ bool copyUvValues(const CopyJob* job, int32_t entryCount) {
   const PointSlot** slots = heapArray<const PointSlot*>(capacity);
   int32_t* pairedAt = heapArray<int32_t>(static_cast<size_t>(fgLength) + 1);
   RunCandidates candidates = {};
-  UvPairing pairing = {job,     lists->fgPolygons, lists->bgPolygons, runs,    {nullptr, 0}, pairedAt,
-                       corners, corners + capacity, partners,         slots,   &candidates};
+  bool refused = false;
+  PolygonInHand hand = {};
+  UvPairing pairing = {job,     lists->fgPolygons,  lists->bgPolygons, runs,  {nullptr, nullptr, 0}, pairedAt,
+                       corners, corners + capacity, partners,          slots, &candidates,           &refused,
+                       &hand};
   bool ready = corners != nullptr && partners != nullptr && slots != nullptr && pairedAt != nullptr;
   ready = ready && buildPointIndex(job, runs, &pairing.points);
   if (ready) {
     for (int32_t e = 0; e < fgLength; ++e) pairedAt[e] = notYetPaired;
-    bool paired = false;
+    bool settled = false;
+    LWPolID* paired = nullptr;
     for (int32_t entry = 0; entry < entryCount; ++entry) {
       if (group->chosen[entry] == 0) continue;
       job->edit->pointVSet(job->edit->state, group->ids[entry], 0, nullptr);
-      if (!paired) pairEveryPolygon(pairing);
-      paired = true;
+      if (!settled) {
+        pairEveryPolygon(pairing);
+        paired = refused ? nullptr : settlePairedPolygons(&pairing, lists);
+        settled = true;
+        ready = paired != nullptr;
+        if (!ready) break;
+      }
       readPartnerValues(job);
       for (int32_t i = 0; i < job->fgCount; ++i) {
-        prefetchEntries(pairing, i + lookAhead);
-        prefetchPairedPolygons(pairing, i + lookAhead / 2);
+        if (i + lookAhead < job->fgCount) {
+          prefetchForRead(&lists->fgPolygons[runs[i + lookAhead].fg.start]);
+          prefetchForRead(&paired[runs[i + lookAhead].fg.start]);
+        }
         if (job->matches[i] == nullptr) continue;
         const float* partnerValue = job->partnerValues[i].has != 0 ? job->partnerValues[i].values : nullptr;
-        const UvWrite write = {group->names[entry], job->fgPoints[i].id, job->matches[i], partnerValue};
+        const UvWrite write = {group->names[entry], job->fgIds[i], job->matches[i], partnerValue};
         for (int32_t e = runs[i].fg.start; e < runs[i].fg.end; ++e)
-          if (pairedAt[e] >= 0)
-            writePolygonValue(job->edit, write, lists->fgPolygons[e], lists->bgPolygons[pairedAt[e]]);
+          if (paired[e] != nullptr) writePolygonValue(job->edit, write, lists->fgPolygons[e], paired[e]);
       }
     }
+    heapRelease(paired);
   }
   releaseRunCandidates(&candidates);
+  heapRelease(pairing.points.sole);
   heapRelease(pairing.points.slots);
   heapRelease(pairedAt);
   heapRelease(slots);
@@ -330,19 +386,15 @@ bool prepareUvLists(const CopyJob* job, const PolyIncidence* fgIncidence, const 
   lists->runs = heapArray<PointRuns>(points + 1);
   lists->fgPolygons = heapArray<LWPolID>(static_cast<size_t>(fgLength) + 1);
   lists->bgPolygons = heapArray<LWPolID>(static_cast<size_t>(bgLength) + 1);
-  LWPntID* ids = heapArray<LWPntID>(points + 1);
   IncidenceRun* found = heapArray<IncidenceRun>(points + 1);
-  bool ready = lists->runs != nullptr && lists->fgPolygons != nullptr && lists->bgPolygons != nullptr && ids != nullptr &&
-               found != nullptr;
+  bool ready = lists->runs != nullptr && lists->fgPolygons != nullptr && lists->bgPolygons != nullptr && found != nullptr;
   if (ready) {
-    for (size_t i = 0; i < points; ++i) ids[i] = job->fgPoints[i].id;
-    ready = findRuns(fgIncidence, fgLength, ids, job->fgCount, found);
+    ready = findRuns(fgIncidence, fgLength, job->fgIds, job->fgCount, found);
     for (size_t i = 0; ready && i < points; ++i) lists->runs[i].fg = found[i];
     ready = ready && findRuns(bgIncidence, bgLength, job->matches, job->fgCount, found);
     for (size_t i = 0; ready && i < points; ++i) lists->runs[i].bg = found[i];
   }
   heapRelease(found);
-  heapRelease(ids);
   if (!ready) {
     releaseUvLists(lists);
     return false;

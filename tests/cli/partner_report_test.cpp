@@ -83,6 +83,7 @@ TEST(PartnerReport, TellsAScriptTheSameFigures) {
                                   {"beyondMaxDistance", 0},
                                   {"beyondMaxDistancePoints", nlohmann::json::array()},
                                   {"farSampled", 0},
+                                  {"inpainting", nullptr},
                                   {"samplingWarning", nullptr},
                                   {"unreachable", 0}}));
   cli::Pairing plain;

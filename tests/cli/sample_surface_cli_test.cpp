@@ -354,4 +354,77 @@ TEST_F(SampleSurface, RefusesWhatDoesNotGoTogether) {
   }
 }
 
+// A garment at half the body's spacing on it: every other garment point lies
+// on a body point, an exact partner, but no garment polygon pairs with a
+// body polygon. Each point takes the UV at its place, with sampling plain or
+// inpainted alike.
+TEST_F(SampleSurface, ExactPartnersAmongSampledPointsTakeTheirUvsFromTheSurface) {
+  mesh::Object body = clitest::sheet("Body", 4, 4, [](int i, int j) { return mesh::Vec3{double(i), double(j), 0}; });
+  clitest::addValues(body, "TXUV", "UV", 2, [](const mesh::Vec3& at) {
+    return std::vector<float>{float(at.x / 4), float(at.y / 4)};
+  });
+  const mesh::Object garment =
+      clitest::sheet("Skirt", 8, 8, [](int i, int j) { return mesh::Vec3{i * 0.5, j * 0.5, 0}; });
+  for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--inpaint"}}) {
+    SCOPED_TRACE(more.empty() ? "plain" : "inpainted");
+    const Outcome run = sample(garment, body, more);
+    ASSERT_EQ(run.status, success) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["exact"], 25);
+    ASSERT_EQ(report["addedUvs"].size(), 1u) << report["addedUvs"].dump();
+    EXPECT_EQ(report["addedUvs"][0]["unpaired"], 0) << report["addedUvs"].dump();
+    EXPECT_EQ(run.err, "");
+    const mesh::Object written = result();
+    for (std::uint32_t p = 0; p < garment.points.size(); ++p) {
+      const mesh::Vec3 at = garment.points[p].position;
+      expectValue(mapValue(written, "TXUV", "UV", p), std::vector<float>{float(at.x / 4), float(at.y / 4)},
+                  "point " + std::to_string(p));
+    }
+    EXPECT_EQ(written.findMap(typeCode("TXUV"), "UV")->polygonValueCount(), 0u);
+  }
+}
+
+// A body bent along x = 2 and a re-topologised garment just over it: a
+// seamless source gives no per-polygon value; one with a seam along the bend
+// gives them only to the garment's corners on it.
+TEST_F(SampleSurface, PerPolygonUvsAreWrittenOnlyAtTheSourcesSeams) {
+  auto bent = [](double x) { return 0.5 * std::abs(x - 2); };
+  for (const bool seam : {false, true}) {
+    SCOPED_TRACE(seam ? "a seam along the bend" : "seamless");
+    mesh::Object body = clitest::sheet("Body", 4, 4, [&](int i, int j) { return mesh::Vec3{double(i), double(j), bent(i)}; });
+    clitest::addValues(body, "TXUV", "UV", 2, [](const mesh::Vec3& at) {
+      return std::vector<float>{float(at.x / 4), float(at.y / 4)};
+    });
+    if (seam) {
+      mesh::VertexMap& uv = *body.findMap(typeCode("TXUV"), "UV");
+      // Polygon (2, j) is the one right of the bend on row j; its left corners are points (2, j) and (2, j + 1).
+      for (std::uint32_t j = 0; j < 4; ++j)
+        for (std::uint32_t p : {j * 5 + 2, (j + 1) * 5 + 2}) {
+          const float right[2] = {0.75f, float(p / 5) / 4};
+          uv.setOnPolygon(p, j * 4 + 2, right);
+        }
+    }
+    // Its points at x = 2 lie on the seam; its rows lie across the body's.
+    const mesh::Object garment = clitest::sheet("Skirt", 8, 7, [&](int i, int j) {
+      const double x = i * 0.5;
+      return mesh::Vec3{x, j * 4.0 / 7, bent(x) + 0.02};
+    });
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--inpaint"}}) {
+      SCOPED_TRACE(more.empty() ? "plain" : "inpainted");
+      const Outcome run = sample(garment, body, more);
+      ASSERT_EQ(run.status, success) << run.err;
+      const mesh::Object written = result();
+      const mesh::VertexMap& uv = *written.findMap(typeCode("TXUV"), "UV");
+      if (!seam) {
+        EXPECT_EQ(uv.polygonValueCount(), 0u);
+        continue;
+      }
+      EXPECT_GT(uv.polygonValueCount(), 0u);
+      uv.forEachPolygonValue([&](std::uint32_t point, std::uint32_t, const float*) {
+        EXPECT_EQ(garment.points[point].position.x, 2) << "point " << point;
+      });
+    }
+  }
+}
+
 }  // namespace

@@ -98,6 +98,26 @@ TEST_F(PanelOnTheTerminal, WarningsOfTheListedMapsComeBeforeThePanel) {
   EXPECT_LT(warning, shown.find("Brackwen(BGtoFG)")) << shown;
 }
 
+// During --sample surface the object holds a temporary layer of sampled
+// values; the panel counts what the source and the target hold, without it.
+TEST_F(PanelOnTheTerminal, CountsWhatTheSourceAndTargetHoldWhileSampling) {
+  const std::string garment = BRACKWEN_SOURCE_DIR "/examples/garment.lwo", body = BRACKWEN_SOURCE_DIR "/examples/body.lwo";
+  auto [shown, status] = runOnTerminal({"transfer", garment, "--from", body, "--sample", "surface"}, "\x1b");
+  EXPECT_EQ(status, 1) << shown;
+  auto lastLineWith = [&shown = shown](const std::string& text) {
+    const std::size_t at = shown.rfind(text);
+    if (at == std::string::npos) return std::string();
+    return shown.substr(at, shown.find('\x1b', at) - at);
+  };
+  // The body holds Shoulder on 108 points and Elbow on 36, the garment neither; 40 and 24 are sampled.
+  for (const auto& [name, count] : {std::pair<std::string, std::string>{"Shoulder", " 108\xE2\x94\x82"},
+                                     {"Elbow", " 36\xE2\x94\x82"}}) {
+    const std::string line = lastLineWith(name);
+    ASSERT_GE(line.size(), count.size()) << shown;
+    EXPECT_EQ(line.substr(line.size() - count.size()), count) << line;
+  }
+}
+
 }  // namespace
 
 namespace {

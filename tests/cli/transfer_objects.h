@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,38 @@ inline mesh::Object oldQuads() {
   addWeights(object, "Arm", 0);
   addUvs(object, 0, true);
   return object;
+}
+
+// A grid of quads in one layer: (columns + 1) × (rows + 1) points, point
+// (i, j) numbered j * (columns + 1) + i at place(i, j); a quad whose lower
+// corner is (i, j) is left out where skip(i, j).
+inline mesh::Object sheet(const std::string& name, int columns, int rows, const std::function<mesh::Vec3(int, int)>& place,
+                   const std::function<bool(int, int)>& skip = {}) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, name, std::nullopt});
+  for (int j = 0; j <= rows; ++j)
+    for (int i = 0; i <= columns; ++i) object.points.push_back({place(i, j), 0, false});
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      if (skip && skip(i, j)) continue;
+      const auto a = std::uint32_t(j * (columns + 1) + i), b = a + 1, d = a + std::uint32_t(columns + 1), c = d + 1;
+      object.polygons.add({mesh::typeCode("FACE"), 0, 0, {a, b, c, d}});
+    }
+  return object;
+}
+
+// Each point p of object gets value(position of p) in a map of the type.
+inline void addValues(mesh::Object& object, const char (&type)[5], const std::string& name, int dimension,
+               const std::function<std::vector<float>(const mesh::Vec3&)>& value) {
+  mesh::VertexMap& map = object.addMap(mesh::typeCode(type), name, dimension);
+  for (std::uint32_t p = 0; p < object.points.size(); ++p) {
+    const std::vector<float> v = value(object.points[p].position);
+    if (type == std::string("PICK")) {
+      if (v[0] >= 0.5f) map.set(p, nullptr);
+    } else {
+      map.set(p, v.data());
+    }
+  }
 }
 
 inline std::optional<std::vector<float>> mapValue(const mesh::Object& object, const char (&type)[5],

@@ -16,7 +16,8 @@ enum Exit { success = 0, usage = 2, moduleError = 4 };
 
 const std::string armObject = BRACKWEN_SOURCE_DIR "/examples/arm.lwo";
 const std::string armLwo3Object = BRACKWEN_SOURCE_DIR "/examples/arm-lwo3.lwo";  // the same object as LWO3
-const std::vector<std::string> commandNames = {"info", "servers", "run", "falloff", "transfer", "normalize", "show", "help"};
+const std::vector<std::string> commandNames = {"info",  "servers", "run",   "falloff",  "transfer", "normalize", "mirror",
+                                               "limit", "prune",   "smooth", "quantize", "show",     "help"};
 
 class CommandLineUse : public clitest::Workspace {
  protected:
@@ -150,7 +151,8 @@ TEST_F(CommandLineUse, AMistypedCommandGetsTheNearestOne) {
     EXPECT_EQ(mistyped.out, "");
     if (c.told != nullptr) EXPECT_NE(mistyped.err.find(c.told), std::string::npos) << mistyped.err;
     else EXPECT_EQ(mistyped.err.find("did you mean"), std::string::npos) << mistyped.err;
-    EXPECT_NE(mistyped.err.find("the commands are info, servers, run, falloff, transfer, normalize, show, help"),
+    EXPECT_NE(mistyped.err.find("the commands are info, servers, run, falloff, transfer, normalize, mirror, limit, "
+                                "prune, smooth, quantize, show, help"),
               std::string::npos) << mistyped.err;
   }
   Outcome none = run({});

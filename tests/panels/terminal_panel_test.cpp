@@ -119,8 +119,9 @@ TEST_F(TerminalPanel, TransferPanelShowsTabsRowsAndMarksAndTakesItsKeys) {
 
   std::string screen = terminal.screenShowing({"Brackwen(BGtoFG)", "sel"});
   EXPECT_NE(screen.find("[Weight]  Morph   UV"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E] [\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4]"), std::string::npos)
-      << "the buttons' labels as the user reads them\n" << screen;
+  EXPECT_NE(screen.find("[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E] select all  [\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4] clear all"),
+            std::string::npos)
+      << "the buttons' labels as the user reads them, and what they do\n" << screen;
   EXPECT_NE(lineWith(screen, "Weight map").find("type"), std::string::npos) << screen;
   EXPECT_EQ(lineWith(screen, "SubPatch Weight").substr(0, 2), "> ") << "the cursor starts on row 0\n" << screen;
   EXPECT_NE(lineWith(screen, "SubPatch Weight").find("Sub"), std::string::npos) << screen;
@@ -140,12 +141,13 @@ TEST_F(TerminalPanel, TransferPanelShowsTabsRowsAndMarksAndTakesItsKeys) {
 
   terminal.type("2");  // the module's key for the morph tab
   screen = terminal.screenShowing({"[Morph]", "frown"});
+  EXPECT_NE(screen.find("\n3 ticked"), std::string::npos) << "the weight tab's ticks, not shown\n" << screen;
   terminal.type("q");  // select all on the tab shown
-  screen = terminal.screenShowing({std::string(check) + " \xE2\x94\x82 \xE2\x96\xAA frown"});
+  screen = terminal.screenShowing({std::string(check) + " \xE2\x94\x82 \xE2\x96\xAA frown", "\n5 ticked"});
   terminal.type("Q");
   screen = terminal.screenShowing({"\"Q\" does nothing here"});
   terminal.type("\x1b[C");  // Right: the UV tab
-  screen = terminal.screenShowing({"[UV]", "uv"});
+  screen = terminal.screenShowing({"[UV]", "uv", "\n5 ticked"});
   terminal.type("\r");
 
   ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -163,8 +165,9 @@ TEST_F(TerminalPanel, EscCancelsAndTheClicksStay) {
   std::future<int> result = show([&](GlobalFunc* global) { return chooseWeightMaps(global, &sample.context, 2600); });
   std::string screen = terminal.screenShowing({"Normalize Weight Maps", "\xE8\x85\x95"});
   EXPECT_EQ(screen.find("Tab"), std::string::npos) << "a panel without tabs offers none\n" << screen;
-  EXPECT_NE(screen.find("[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E] [\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4]"), std::string::npos)
-      << "Shift-JIS labels decoded\n" << screen;
+  EXPECT_NE(screen.find("[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E] select all  [\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4] clear all"),
+            std::string::npos)
+      << "Shift-JIS labels decoded, and glossed alike\n" << screen;
   EXPECT_EQ(modeler::showText(terminal.output()).encoding, modeler::TextEncoding::utf8)
       << "the terminal gets UTF-8 only";
   terminal.type("\x1b[B ");  // Down, click

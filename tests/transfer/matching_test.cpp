@@ -30,8 +30,10 @@ struct PointSets {
   std::vector<PointSample> fg, bg;  // without the zero end entries
 };
 
-// The partner of every foreground point, as bgPoints indexes (-1 for none).
-std::vector<int32_t> fastPartners(const PointSets& sets) {
+// The partner of every foreground point, as bgPoints indexes (-1 for none);
+// sole, when asked for, gets what matchPoints tells of each partner being the
+// only coinciding point.
+std::vector<int32_t> fastPartners(const PointSets& sets, std::vector<std::uint8_t>* sole = nullptr) {
   std::vector<PointSample> fg = sets.fg, bg = sets.bg;
   fg.push_back({});
   bg.push_back({});
@@ -41,7 +43,10 @@ std::vector<int32_t> fastPartners(const PointSets& sets) {
   context.bgPoints = bg.data();
   context.pointIds = allocPointerArrayOf<LWPntID>(fgCount + bgCount);
   for (int32_t k = 0; k < fgCount + bgCount; ++k) context.pointIds[k] = fakeId(0xdead);
-  EXPECT_TRUE(matchPoints(&context, fgCount, bgCount));
+  std::vector<int32_t> indexes(std::size_t(fgCount) + 1, 7);
+  if (sole != nullptr) sole->assign(std::size_t(fgCount) + 1, 7);
+  EXPECT_TRUE(matchPoints(&context, fgCount, bgCount, indexes.data(), sole != nullptr ? sole->data() : nullptr));
+  if (sole != nullptr) sole->resize(std::size_t(fgCount));
   std::vector<int32_t> partners;
   for (int32_t i = 0; i < fgCount; ++i) {
     LWPntID id = context.pointIds[i];
@@ -50,7 +55,16 @@ std::vector<int32_t> fastPartners(const PointSets& sets) {
   for (int32_t k = fgCount; k < fgCount + bgCount; ++k) EXPECT_EQ(context.pointIds[k], nullptr) << k;
   EXPECT_EQ(context.pointIds[fgCount + bgCount], nullptr);
   heapRelease(context.pointIds);
+  indexes.resize(std::size_t(fgCount));
+  EXPECT_EQ(indexes, partners);
   return partners;
+}
+
+// How many background points coincide with point.
+int coinciding(const PointSample& point, const std::vector<PointSample>& background) {
+  int count = 0;
+  for (const PointSample& b : background) count += coincide(point, b);
+  return count;
 }
 
 std::vector<int32_t> literalPartners(const PointSets& sets) {
@@ -201,6 +215,7 @@ class MatchPoints : public testing::Test {
 };
 
 TEST_F(MatchPoints, AgreesWithTheLoopOverEveryPair) {
+  int soleTold = 0, soleThere = 0;
   for (const Case& scenario : scenarios()) {
     int matched = 0, unmatched = 0, shared = 0;
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
@@ -208,11 +223,20 @@ TEST_F(MatchPoints, AgreesWithTheLoopOverEveryPair) {
       Generator g(seed);
       PointSets sets = scenario.build(g);
       std::vector<int32_t> expected = literalPartners(sets);
-      std::vector<int32_t> actual = fastPartners(sets);
+      std::vector<std::uint8_t> sole;
+      std::vector<int32_t> actual = fastPartners(sets, &sole);
       ASSERT_EQ(actual.size(), expected.size());
       for (std::size_t i = 0; i < expected.size(); ++i) {
         const PointSample& p = sets.fg[i];
         ASSERT_EQ(actual[i], expected[i]) << "foreground point " << i << " at " << p.x << ", " << p.y << ", " << p.z;
+        // Told only where true: the UV copy then takes every other point for far.
+        const int count = coinciding(p, sets.bg);
+        ASSERT_LE(int(sole[i]), 1);
+        if (sole[i] != 0) {
+          ASSERT_EQ(count, 1) << "foreground point " << i << " at " << p.x << ", " << p.y << ", " << p.z;
+        }
+        soleTold += sole[i];
+        soleThere += count == 1;
       }
       std::vector<int> uses(sets.bg.size());
       for (int32_t j : expected) {
@@ -229,6 +253,8 @@ TEST_F(MatchPoints, AgreesWithTheLoopOverEveryPair) {
     EXPECT_GT(unmatched, 50) << scenario.name;
     EXPECT_GT(shared, 0) << scenario.name;
   }
+  // Where the grid answers, it tells of every sole partner; only points too wide for it go untold.
+  EXPECT_GT(soleTold, soleThere * 9 / 10);
 }
 
 TEST_F(MatchPoints, DecidesTheEdgesOfTheToleranceOnEveryAxis) {

@@ -303,6 +303,72 @@ TEST(UvCopyWork, HostReadsAroundAFanGrowLinearly) {
   EXPECT_LT(large, small * 5);
 }
 
+// A grid of quads in each layer at the same places, with values on every
+// polygon at every corner; duplicate puts a second background point at the
+// place of the first.
+Object quadGrid(bool duplicate) {
+  Scene scene;
+  constexpr std::uint32_t side = 5;
+  std::vector<std::uint32_t> fg, bg;
+  for (std::uint32_t k = 0; k < side * side; ++k) fg.push_back(scene.fg(Vec3{double(k % side), double(k / side), 0}));
+  for (std::uint32_t k = 0; k < side * side; ++k) bg.push_back(scene.bg(Vec3{double(k % side), double(k / side), 0}));
+  if (duplicate) scene.bg(Vec3{0, 0, 0});
+  mesh::VertexMap& uv = scene.map(uvType, uvName);
+  for (const auto* layer : {&fg, &bg})
+    for (std::uint32_t row = 0; row + 1 < side; ++row)
+      for (std::uint32_t column = 0; column + 1 < side; ++column) {
+        const std::uint32_t a = row * side + column;
+        const std::vector<std::uint32_t> corners = {(*layer)[a], (*layer)[a + 1], (*layer)[a + side + 1], (*layer)[a + side]};
+        const std::uint32_t polygon = layer == &fg ? scene.fgPolygon(corners) : scene.bgPolygon(corners);
+        for (std::uint32_t corner : corners) {
+          const float value[2] = {float(corner) / 64, float(polygon) / 64};
+          uv.setOnPolygon(corner, polygon, value);
+          uv.set(corner, value);
+        }
+      }
+  return scene.object;
+}
+
+// Where every partner is the only background point at its place, the
+// pairing tells corners apart by identifier alone and reads no position;
+// one background point doubled brings the reads back around it.
+TEST(UvCopyWork, ReadsNoPositionWhereEveryPartnerIsAlone) {
+  for (bool duplicate : {false, true}) {
+    SCOPED_TRACE(duplicate ? "a doubled point" : "every point alone");
+    const Object object = quadGrid(duplicate);
+    EXPECT_TRUE(expectLiteralWrites(object, 998));
+    Modeler modeler(object);
+    modeler.settings().timeCalls = true;
+    EXPECT_EQ(runTransfer(modeler, chooseEverything()), 0);
+    const std::uint64_t reads = modeler.journal().callTimes.value().byCall[std::size_t(modeler::HostCall::pointInfo)].calls;
+    if (duplicate) EXPECT_GT(reads, 0u);
+    else EXPECT_EQ(reads, 0u);
+  }
+}
+
+// The index of a long run and the paired polygons come once the first map
+// is selected: refusing any request still ends the run with "err" and
+// nothing changed or held.
+TEST(UvCopyWork, EveryRefusedRequestAroundAFanEndsWithErr) {
+  std::mt19937_64 random(11);
+  const Object fan = fanObject(random, 48);
+  Modeler complete(fan);
+  ASSERT_EQ(runTransfer(complete, chooseEverything()), 0);
+  ASSERT_EQ(doneCodes(complete.journal()), (std::vector<int>{4, 0}));
+  const std::size_t requests = complete.heap().requests();
+  for (std::size_t k = 1; k <= requests; ++k) {
+    SCOPED_TRACE("refused request " + std::to_string(k) + " of " + std::to_string(requests));
+    Modeler modeler(fan);
+    modeler.heap().failRequest(k);
+    EXPECT_EQ(runTransfer(modeler, chooseEverything()), 0);
+    ASSERT_EQ(modeler.journal().messages.size(), 1u);
+    EXPECT_EQ(modeler.journal().messages[0].text, "err");
+    for (int code : doneCodes(modeler.journal())) EXPECT_EQ(code, 4);
+    EXPECT_TRUE(modeler.journal().changes.empty());
+    expectCleanEnd(modeler);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Brackwen, UvCopyReference, ::testing::Values(HostBuild{"classic", 997}, HostBuild{"fast", 998}),
                          [](const ::testing::TestParamInfo<HostBuild>& param) { return std::string(param.param.name); });
 

@@ -1,0 +1,159 @@
+#include "inpaint/smooth_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <Eigen/Sparse>
+#include <Eigen/SparseCholesky>
+
+namespace inpaint {
+namespace {
+
+constexpr std::uint32_t outside = std::numeric_limits<std::uint32_t>::max();
+constexpr double flatShare = 1e-12;     // twice the area to the longest edge squared, at most: no angles
+constexpr double uniformShare = 1e-10;  // of Q's largest diagonal entry, on every edge
+
+using Sparse = Eigen::SparseMatrix<double>;
+using Entry = Eigen::Triplet<double>;
+
+struct Vec {
+  double x, y, z;
+};
+Vec minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(const Vec& a, const Vec& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+Vec cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+}  // namespace
+
+struct SmoothFill::Factor {
+  std::vector<std::uint32_t> known;  // the fixed points the free rows read, as columns of knownColumns
+  Sparse knownColumns;               // Q_fk
+  Eigen::SimplicialLDLT<Sparse> ldlt;  // of Q_ff
+};
+
+SmoothFill::~SmoothFill() = default;
+SmoothFill::SmoothFill(SmoothFill&&) noexcept = default;
+SmoothFill& SmoothFill::operator=(SmoothFill&&) noexcept = default;
+
+SmoothFill::SmoothFill(std::span<const Point> points, std::span<const Triangle> triangles,
+                       std::span<const std::uint8_t> fixed) {
+  const std::size_t n = points.size();
+  const EdgeNeighbours neighbours(n, triangles);
+  std::uint32_t partCount = 0;
+  const std::vector<std::uint32_t> part = partsOf(neighbours, partCount);
+  std::vector<std::uint8_t> anchored(partCount, 0);
+  for (std::size_t p = 0; p < n; ++p)
+    if (fixed[p]) anchored[part[p]] = 1;
+  std::vector<std::uint32_t> unreachedOf(partCount, outside);
+  for (std::uint32_t p = 0; p < n; ++p) {
+    if (fixed[p]) continue;
+    if (anchored[part[p]]) {
+      filled_.push_back(p);
+      continue;
+    }
+    if (unreachedOf[part[p]] == outside) {
+      unreachedOf[part[p]] = std::uint32_t(unreached_.size());
+      unreached_.emplace_back();
+    }
+    unreached_[unreachedOf[part[p]]].push_back(p);
+  }
+  if (filled_.empty()) return;
+
+  // The rows of the filled points read L's rows at their neighbours: every
+  // triangle at a point within one edge of a filled point.
+  std::vector<std::uint8_t> near(n, 0);
+  for (std::uint32_t p : filled_) {
+    near[p] = 1;
+    for (std::uint32_t q : neighbours.of(p)) near[q] = 1;
+  }
+  std::vector<std::uint32_t> localOf(n, outside);
+  std::vector<std::uint32_t> pointOf;
+  std::vector<Triangle> used;
+  auto local = [&](std::uint32_t p) {
+    if (localOf[p] == outside) {
+      localOf[p] = std::uint32_t(pointOf.size());
+      pointOf.push_back(p);
+    }
+    return localOf[p];
+  };
+  for (std::uint32_t p : filled_) local(p);  // the filled points first: columns 0 .. f
+  const auto f = Eigen::Index(filled_.size());
+  for (const Triangle& t : triangles) {
+    if (t[0] >= n || t[1] >= n || t[2] >= n) continue;
+    if (!near[t[0]] && !near[t[1]] && !near[t[2]]) continue;
+    used.push_back({local(t[0]), local(t[1]), local(t[2])});
+  }
+  for (std::uint32_t p : filled_)
+    for (std::uint32_t q : neighbours.of(p)) local(q);
+  near = {};
+  const auto m = Eigen::Index(pointOf.size());
+
+  std::vector<Entry> entries;
+  std::vector<double> diagonal(std::size_t(m), 0.0), mass(std::size_t(m), 0.0);
+  entries.reserve(used.size() * 6 + std::size_t(m));
+  for (const Triangle& t : used) {
+    const Point& a = points[pointOf[t[0]]];
+    const Point& b = points[pointOf[t[1]]];
+    const Point& c = points[pointOf[t[2]]];
+    const Vec ab = minus(b, a), bc = minus(c, b), ca = minus(a, c);
+    const double twiceArea = std::sqrt(dot(cross(ab, minus(c, a)), cross(ab, minus(c, a))));
+    const double longest = std::max({dot(ab, ab), dot(bc, bc), dot(ca, ca)});
+    if (!std::isfinite(twiceArea) || !std::isfinite(longest) || !(twiceArea > flatShare * longest)) continue;
+    // The angle at a corner is between the edges leaving it; its cotangent weighs the edge across.
+    const Vec edgesAt[3][2] = {{ab, {-ca.x, -ca.y, -ca.z}}, {bc, {-ab.x, -ab.y, -ab.z}}, {ca, {-bc.x, -bc.y, -bc.z}}};
+    for (int k = 0; k < 3; ++k) {
+      const double cot = dot(edgesAt[k][0], edgesAt[k][1]) / twiceArea;
+      const std::uint32_t i = t[(k + 1) % 3], j = t[(k + 2) % 3];
+      entries.emplace_back(i, j, cot);
+      entries.emplace_back(j, i, cot);
+      diagonal[i] -= cot;
+      diagonal[j] -= cot;
+      mass[t[k]] += twiceArea / 6;
+    }
+  }
+  for (Eigen::Index i = 0; i < m; ++i) entries.emplace_back(i, i, diagonal[std::size_t(i)]);
+  Sparse laplacian(m, m);
+  laplacian.setFromTriplets(entries.begin(), entries.end());
+  entries.clear();
+  diagonal = {};
+  Eigen::VectorXd inverseMass(m);
+  for (Eigen::Index i = 0; i < m; ++i) inverseMass[i] = mass[std::size_t(i)] > 0 ? 1 / mass[std::size_t(i)] : 0.0;
+  mass = {};
+
+  // Q's rows at the filled points: −L_f + L_f M⁻¹ L.
+  const Sparse rows = Sparse(laplacian.leftCols(f)).transpose();  // L is symmetric
+  Sparse weighted = rows * inverseMass.asDiagonal();
+  Sparse q = Sparse(weighted * laplacian) - rows;
+  weighted = Sparse();
+  laplacian = Sparse();
+  double largest = 0;
+  for (Eigen::Index k = 0; k < f; ++k) largest = std::max(largest, std::abs(q.coeff(k, k)));
+  const double uniform = uniformShare * (largest > 0 ? largest : 1.0);
+  for (Eigen::Index k = 0; k < f; ++k)
+    for (std::uint32_t other : neighbours.of(filled_[std::size_t(k)])) {
+      entries.emplace_back(k, k, uniform);
+      entries.emplace_back(k, localOf[other], -uniform);
+    }
+  Sparse spread(f, m);
+  spread.setFromTriplets(entries.begin(), entries.end());
+  q += spread;
+
+  factor_ = std::make_unique<Factor>();
+  factor_->known.assign(pointOf.begin() + f, pointOf.end());
+  factor_->knownColumns = q.rightCols(m - f);
+  const Sparse free = q.leftCols(f);
+  factor_->ldlt.compute(free);
+  solvable_ = factor_->ldlt.info() == Eigen::Success;
+}
+
+void SmoothFill::fill(std::span<double> values) const {
+  if (!factor_ || !solvable_) return;
+  Eigen::VectorXd known(Eigen::Index(factor_->known.size()));
+  for (std::size_t k = 0; k < factor_->known.size(); ++k) known[Eigen::Index(k)] = values[factor_->known[k]];
+  const Eigen::VectorXd right = -(factor_->knownColumns * known);
+  const Eigen::VectorXd solved = factor_->ldlt.solve(right);
+  for (std::size_t k = 0; k < filled_.size(); ++k) values[filled_[k]] = solved[Eigen::Index(k)];
+}
+
+}  // namespace inpaint
