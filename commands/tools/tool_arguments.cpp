@@ -94,7 +94,7 @@ bool readNumber(const Word& word, double* value) {
 }  // namespace
 
 bool readMirrorArgument(const char* text, MirrorSettings* settings) {
-  Word words[1];
+  Word words[1] = {};
   int32_t count = 0;
   if (!splitWords(text, words, 1, &count)) return false;
   if (count == 0) {
@@ -111,7 +111,7 @@ bool readMirrorArgument(const char* text, MirrorSettings* settings) {
 }
 
 bool readLimitArgument(const char* text, LimitSettings* settings) {
-  Word words[2];
+  Word words[2] = {};
   int32_t count = 0;
   if (!splitWords(text, words, 2, &count)) return false;
   LimitSettings read = {4, false};
@@ -125,7 +125,7 @@ bool readLimitArgument(const char* text, LimitSettings* settings) {
 }
 
 bool readPruneArgument(const char* text, PruneSettings* settings) {
-  Word words[1];
+  Word words[1] = {};
   int32_t count = 0;
   if (!splitWords(text, words, 1, &count)) return false;
   PruneSettings read = {0.0};
@@ -135,7 +135,7 @@ bool readPruneArgument(const char* text, PruneSettings* settings) {
 }
 
 bool readSmoothArgument(const char* text, SmoothSettings* settings) {
-  Word words[2];
+  Word words[2] = {};
   int32_t count = 0;
   if (!splitWords(text, words, 2, &count)) return false;
   SmoothSettings read = {1, 0.5};
@@ -146,7 +146,7 @@ bool readSmoothArgument(const char* text, SmoothSettings* settings) {
 }
 
 bool readQuantizeArgument(const char* text, QuantizeSettings* settings) {
-  Word words[1];
+  Word words[1] = {};
   int32_t count = 0;
   if (!splitWords(text, words, 1, &count)) return false;
   QuantizeSettings read = {255};
