@@ -1,9 +1,11 @@
 // The shapes of object that once cost the command line time out of all
 // proportion to their size, made in code for the benchmarks, the tests and
 // the fuzzers' seeds: thousands of maps on a panel, polygons of a thousand
-// corners, and polygons drawn over each other.
+// corners, polygons drawn over each other, and objects large enough to run
+// a command out of memory.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -82,6 +84,44 @@ inline mesh::Object stackedQuads(std::size_t copies) {
   for (std::uint32_t p = 0; p < 4; ++p) {
     const float value = float(p) / 3;
     weight.set(p, &value);
+  }
+  return object;
+}
+
+// Layer 1 "Source" and layer 2 "Target", each a grid of side by side points
+// (side * side of them, rounded up from points) in triangles, the target's
+// coincident with the source's. Weight maps "Weight" and "Other", UV map
+// "UV" and morph "Morph" hold a value on every source point: every report
+// lists each.
+inline mesh::Object coincidentGrids(std::size_t points) {
+  const auto side = std::uint32_t(std::ceil(std::sqrt(double(std::max<std::size_t>(points, 4)))));
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt});
+  mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), "Weight", 1);
+  mesh::VertexMap& other = object.addMap(mesh::typeCode("WGHT"), "Other", 1);
+  mesh::VertexMap& uv = object.addMap(mesh::typeCode("TXUV"), "UV", 2);
+  mesh::VertexMap& morph = object.addMap(mesh::typeCode("MORF"), "Morph", 3);
+  for (std::uint32_t layer = 0; layer < 2; ++layer) {
+    const auto first = std::uint32_t(object.points.size());
+    for (std::uint32_t row = 0; row < side; ++row)
+      for (std::uint32_t column = 0; column < side; ++column) {
+        const auto point = std::uint32_t(object.points.size());
+        object.points.push_back({{double(column), double(row), 0}, layer, false});
+        if (layer != 0) continue;
+        const float value = float(column) / float(side), rest = 1 - value, at[2] = {value, float(row) / float(side)},
+                    moved[3] = {0, 0, value};
+        weight.set(point, &value);
+        other.set(point, &rest);
+        uv.set(point, at);
+        morph.set(point, moved);
+      }
+    for (std::uint32_t row = 0; row + 1 < side; ++row)
+      for (std::uint32_t column = 0; column + 1 < side; ++column) {
+        const std::uint32_t corner = first + row * side + column;
+        object.polygons.add({mesh::typeCode("FACE"), 0, layer, {corner, corner + 1, corner + side}});
+        object.polygons.add({mesh::typeCode("FACE"), 0, layer, {corner + 1, corner + side + 1, corner + side}});
+      }
   }
   return object;
 }

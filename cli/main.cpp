@@ -31,6 +31,7 @@
 #include "cli/system/platform.h"
 #include "cli/system/terminal_check.h"
 #include "cli/system/utf8_paths.h"
+#include "lwo/file_io.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
 #include "modeler/terminal_device.h"
@@ -63,7 +64,9 @@ struct ModuleUnloadable : std::runtime_error {
 
 modeler::LoadedModule openModule(const std::string& path, std::string_view fileName = moduleFileName) {
   try {
-    return modeler::LoadedModule::open(moduleFile(path, fileName));
+    const std::string file = moduleFile(path, fileName);
+    lwo::refusePlantedLinks(file);
+    return modeler::LoadedModule::open(file);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& failure) {
@@ -88,7 +91,9 @@ int guarded(const std::function<int()>& body, const Telling& fail) {
   } catch (const ModuleUnloadable& failure) {
     return fail({failure.what(), exitModule, errorModuleUnloadable});
   } catch (const std::exception& failure) {
-    return fail(failureOf(failure));
+    const int status = fail(failureOf(failure));
+    keepReserve();
+    return status;
   }
 }
 
@@ -213,12 +218,8 @@ int listServers(const std::string& modulePath, bool json) {
   return exitSuccess;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  keepFreedMemory();
-  StandardStreams standardStreams;
-  const std::vector<std::string> arguments = commandArguments(argc, argv);
+// The whole run but its streams' end; bytesOut: whether standard output carries a result's bytes (-o -).
+int brackwen(const std::vector<std::string>& arguments, bool& bytesOut) {
   std::vector<const char*> argumentTexts;
   for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
   CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 and LWO3 objects, as the Modeler would.",
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
       requestedReport(std::vector<std::string>(arguments.begin() + std::min<std::ptrdiff_t>(std::ssize(arguments), 1),
                                                arguments.end()),
                       commandNames(app));
+  bytesOut = requested.toStream;
   // The commands that report in JSON answer so even when their command line is wrong, as does one naming no command.
   const std::vector<std::string> reporting = reportingCommands();
   const bool failuresInJson =
@@ -300,4 +302,31 @@ int main(int argc, char** argv) {
         return runServer(line, server, progress);
       },
       reportFailure);
+}
+
+// status, unless what the run wrote did not all reach its stream: then exit 3, told on the stream that
+// works, but for a result's bytes, which take no text among them.
+int checkedEnd(int status, StandardStreams& streams, bool bytesOut) {
+  const StandardStreams::Losses lost = streams.finish();
+  if (lost.out.empty() && lost.err.empty()) return status;
+  if (lost.err.empty()) StandardStreams::tell(false, "brackwen: cannot write the report to standard output: " + lost.out + "\n");
+  else if (lost.out.empty() && !bytesOut)
+    StandardStreams::tell(true, "brackwen: cannot write the messages to standard error: " + lost.err + "\n");
+  return std::max(status, int(exitFile));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keepFreedMemory();
+  StandardStreams streams;
+  int status = exitFile;
+  bool bytesOut = false;
+  try {
+    status = brackwen(commandArguments(argc, argv), bytesOut);
+  } catch (const std::bad_alloc&) {
+    // Past every command's own ladder: the arguments, the command line's parsing, a failure's own report.
+    std::cerr << "brackwen: " << outOfMemoryText << "\n";
+  }
+  return checkedEnd(status, streams, bytesOut);
 }

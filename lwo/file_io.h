@@ -20,7 +20,9 @@ inline constexpr std::uint64_t defaultReadLimit = std::uint64_t(1) << 30;
 // The whole file. A regular file is read at the size it has, and refused
 // when that is more than limit bytes; anything else (a pipe, a device such
 // as /dev/zero, a terminal) is read to its end and refused as soon as it gives
-// more than limit bytes. Throws IoError naming the path.
+// more than limit bytes. Every symlink on the path, a folder on the way as
+// the file itself, is held to FileReplacement's rule for links in sticky
+// folders (below). Throws IoError naming the path.
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit = defaultReadLimit);
 
 // What a file's first bytes tell before the rest is read. check sees the
@@ -38,6 +40,11 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
 // file and a pipe are held to the same bounds. name is what errors call it.
 std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head);
 
+// Throws IoError (Fault::refused) when a symlink on path, in a folder part or
+// at its end, is one that readFileBytes and FileReplacement refuse to follow
+// (below): for a file that another library opens by its path, a module.
+void refusePlantedLinks(const std::string& path);
+
 // bytes on the process's standard output as they are (no text mode on
 // Windows), past any buffer of the C or C++ library. Throws IoError naming
 // name, Fault::unwritable, when the stream takes them not.
@@ -49,7 +56,8 @@ void writeStandardOutput(std::span<const std::uint8_t> bytes, const std::string&
 //
 // Preparing follows symlinks: the file a link names is written and the link
 // stays (a link to a missing file gets that file, except on Windows, where it
-// is refused). On POSIX systems every link of the chain is held to the rule
+// is refused). On POSIX systems every link of the chain, and every link that
+// is a folder on the path to it, is held to the rule
 // the kernel keeps for the links it follows itself: in a folder that is
 // sticky and writable by all (/tmp), a link is followed only when it belongs
 // to the user running or to the folder's owner, since anyone may have planted

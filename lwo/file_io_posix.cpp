@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -96,7 +100,7 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
 }
 
 std::string plantedLinkText(const std::string& given, const std::string& link, const std::string& folder,
-                            uid_t linkOwner, uid_t folderOwner) {
+                            uid_t linkOwner, uid_t folderOwner, const char* outcome = "nothing was written") {
   const std::string which = link == given ? "is a symlink" : "leads through the symlink " + link + ", which is";
   const std::string trusted = folderOwner == ::geteuid()
                                   ? userText(folderOwner) + ", the user running and the folder's owner"
@@ -104,8 +108,133 @@ std::string plantedLinkText(const std::string& given, const std::string& link, c
                                         userText(folderOwner);
   return which + " owned by " + userText(linkOwner) + " in " + folder +
          ", a sticky folder that anyone may write to, where anyone may have planted it: such a link is followed "
-         "only when it belongs to " + trusted + "; nothing was written";
+         "only when it belongs to " + trusted + "; " + outcome;
 }
+
+#if defined(O_PATH)
+constexpr int walkingFlags = O_PATH;  // a folder passed through need not be readable, as for the kernel
+#else
+constexpr int walkingFlags = O_RDONLY;
+#endif
+
+// The text of the symlink name in folder; size is what its stat gave, which /proc does not tell truly.
+// Empty with errno when it cannot be read.
+std::optional<std::string> linkTextAt(int folder, const std::string& name, off_t size) {
+  for (std::size_t room = std::size_t(std::max<off_t>(size, 255)) + 1;; room *= 2) {
+    std::string text(room, '\0');
+    const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+    if (length < 0) return std::nullopt;
+    if (std::size_t(length) < room) return text.substr(0, std::size_t(length));
+  }
+}
+
+// A path walked part by part as the kernel walks it, every symlink on the way, in a folder part as at
+// the end, held to mayFollow: the kernel keeps that rule only where the system's fs.protected_symlinks
+// asks it to. given: the path as the user gave it, for the messages; outcome: what a refusal leaves.
+class PathWalk {
+ public:
+  PathWalk(const std::string& given, const char* outcome) : given_(given), outcome_(outcome) {}
+
+  // The folder that folder names, from start (a folder's descriptor, or AT_FDCWD), open for reading;
+  // none, with errno, where a part is missing or no folder. Throws IoError (refused) for a link the
+  // rule refuses.
+  Descriptor folder(int start, const fs::path& folder) {
+    std::vector<std::string> parts;  // what is left to walk, the next part last
+    auto walkAlso = [&parts](const fs::path& more) {
+      std::vector<std::string> names;
+      for (const fs::path& part : more.relative_path()) names.push_back(part.string());
+      parts.insert(parts.end(), names.rbegin(), names.rend());
+    };
+    fs::path shown = folder.is_absolute() ? fs::path("/") : fs::path();  // the folder reached, for the messages
+    Descriptor current(::openat(folder.is_absolute() ? AT_FDCWD : start, folder.is_absolute() ? "/" : ".",
+                                walkingFlags | O_DIRECTORY | O_CLOEXEC));
+    if (!current) return {};
+    walkAlso(folder);
+    while (!parts.empty()) {
+      const std::string part = std::move(parts.back());
+      parts.pop_back();
+      if (part.empty() || part == ".") continue;
+      struct stat entry {};
+      if (part != ".." && ::fstatat(current.get(), part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(entry.st_mode)) {
+        const std::optional<std::string> text = follow(current.get(), shown, part, entry);
+        if (!text) return {};
+        if (fs::path(*text).is_absolute()) {
+          current.reset(::open("/", walkingFlags | O_DIRECTORY | O_CLOEXEC));
+          if (!current) return {};
+          shown = "/";
+        }
+        walkAlso(*text);
+        continue;
+      }
+      Descriptor next(::openat(current.get(), part.c_str(), walkingFlags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!next) return {};
+      current = std::move(next);
+      shown /= part;
+    }
+    return Descriptor(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+
+  // The file path names opened with flags, its folders and its own links walked as folder() walks
+  // them; none, with errno, where it cannot be opened.
+  Descriptor file(const std::string& path, int flags) {
+    fs::path at(path);
+    Descriptor holder = folder(AT_FDCWD, at.has_parent_path() ? at.parent_path() : fs::path("."));
+    std::string name = at.filename().string();
+    fs::path shown = at.has_parent_path() ? at.parent_path() : fs::path(".");
+    for (;;) {
+      if (!holder) return {};
+      if (name.empty()) name = ".";
+      struct stat entry {};
+      if (::fstatat(holder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(entry.st_mode))
+        return Descriptor(::openat(holder.get(), name.c_str(), flags | O_NOFOLLOW));
+      // /proc/PID/fd/N leads to what is open, a pipe too, whose text names no path: only the kernel follows it.
+      if (inProcessTable(holder.get())) {
+        if (!follow(holder.get(), shown, name, entry)) return {};
+        return Descriptor(::openat(holder.get(), name.c_str(), flags));
+      }
+      const std::optional<std::string> text = follow(holder.get(), shown, name, entry);
+      if (!text) return {};
+      const fs::path within(*text);
+      holder = folder(holder.get(), within.has_parent_path() ? within.parent_path() : fs::path("."));
+      shown = within.is_absolute() ? within.parent_path() : shown / within.parent_path();
+      name = within.filename().string();
+    }
+  }
+
+  int followedLinks() const { return followed_; }
+
+ private:
+  // The text of the link name in folder (shown: its path), once the rule allows it; none, with errno.
+  std::optional<std::string> follow(int folder, const fs::path& shown, const std::string& name, const struct stat& link) {
+    if (++followed_ > 40) {
+      errno = ELOOP;
+      return std::nullopt;
+    }
+    struct stat holder {};
+    if (::fstat(folder, &holder) != 0) return std::nullopt;
+    const std::string folderShown = shown.empty() ? "." : shown.string();
+    if (!mayFollow(link, holder))
+      throw IoError(given_,
+                    plantedLinkText(given_, (shown / name).string(), folderShown, link.st_uid, holder.st_uid, outcome_),
+                    Fault::refused);
+    return linkTextAt(folder, name, link.st_size);
+  }
+
+  static bool inProcessTable(int folder) {
+#if defined(__linux__)
+    struct statfs system {};
+    return ::fstatfs(folder, &system) == 0 && system.f_type == 0x9fa0;  // PROC_SUPER_MAGIC
+#else
+    (void)folder;
+    return false;
+#endif
+  }
+
+  std::string given_;
+  const char* outcome_;
+  int followed_ = 0;
+};
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
   std::size_t done = 0;
@@ -138,13 +267,19 @@ bool processAlive(std::uint64_t id) {
 }  // namespace
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t limit, const HeadCheck& head) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));  // a FIFO waits here for its writer, as with cat
+  // A FIFO waits here for its writer, as with cat.
+  Descriptor fd = PathWalk(path, "nothing was read").file(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (!fd) throw IoError(path, "cannot open: " + errorText(errno));
   struct stat s {};
   if (::fstat(fd.get(), &s) != 0) throw IoError(path, "cannot read: " + errorText(errno));
   if (S_ISDIR(s.st_mode)) throw IoError(path, "cannot read: is a folder");
   return fileio::readAll(path, S_ISREG(s.st_mode) ? std::optional<std::uint64_t>(s.st_size) : std::nullopt, limit,
                          readerOf(fd.get(), path), head);
+}
+
+void refusePlantedLinks(const std::string& path) {
+  // What cannot be opened is the loader's to tell; a FIFO is not waited on.
+  PathWalk(path, "nothing was loaded").file(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {
@@ -187,12 +322,13 @@ struct FileReplacement::State {
     fs::path at(path), within(path);  // within: what is resolved from the folder the last link is in
     Descriptor from;                  // that folder; none before a link is followed: the working folder
     std::string lastLink;
+    PathWalk walk(path, "nothing was written");  // the links in the folder parts, under the same rule
     for (;;) {
       name = at.filename().string();
       if (name.empty() || name == "." || name == "..") fail("cannot write: names a folder, not a file");
       folderPath = at.has_parent_path() ? at.parent_path().string() : ".";
       const fs::path withinFolder = within.has_parent_path() ? within.parent_path() : fs::path(".");
-      folder.reset(::openat(from ? from.get() : AT_FDCWD, withinFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      folder = walk.folder(from ? from.get() : AT_FDCWD, withinFolder);
       if (!folder) {
         const int error = errno;
         if (error == ENOENT) refuseDescriptorLink(from, lastLink, at);

@@ -158,6 +158,9 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
   return fileio::readAll(path, size, limit, readerOf(file.get(), path), head);
 }
 
+// Windows has no sticky folders shared by all.
+void refusePlantedLinks(const std::string&) {}
+
 std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {
   // The handle itself, never the C library's stream, which a text mode would change.
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);

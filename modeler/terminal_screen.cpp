@@ -252,14 +252,19 @@ ScreenPlan planOf(const PanelView& view, ScreenSize size) {
 
 }  // namespace
 
-int listRowsShown(const PanelView& view, ScreenSize size) { return planOf(view, size).listRows; }
+ScreenSize panelSize(ScreenSize size) {
+  return {std::min(size.columns, maxPanelColumns), std::min(size.rows, maxPanelRows)};
+}
+
+int listRowsShown(const PanelView& view, ScreenSize size) { return planOf(view, panelSize(size)).listRows; }
 
 int firstRowShown(int first, int cursor, int rowCount, int shownRows) {
   first = std::clamp(first, cursor - shownRows + 1, cursor);
   return std::clamp(first, 0, std::max(0, rowCount - shownRows));
 }
 
-std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScreenState& state, ScreenSize size) {
+std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScreenState& state, ScreenSize window) {
+  const ScreenSize size = panelSize(window);
   // The last column stays empty: a line that fills it would leave the
   // terminal waiting to wrap, where clearing to the end of the line takes
   // the line's last character with it on some terminals.

@@ -28,6 +28,15 @@ struct PanelScreenState {
   std::size_t tickedOnOtherTabs = 0;  // rows ticked on the tabs not shown, for the status's count
 };
 
+// The most a panel draws into, whatever the terminal's size: no panel needs
+// more, and a window of 65535 x 65535 cells would otherwise cost gigabytes
+// and seconds a screen. A larger terminal shows the panel in its top left
+// corner, the rest of it cleared.
+inline constexpr int maxPanelColumns = 1000;
+inline constexpr int maxPanelRows = 500;
+// size held to those bounds.
+ScreenSize panelSize(ScreenSize size);
+
 // How many rows of the list the screen has room for, at least 1.
 int listRowsShown(const PanelView& view, ScreenSize size);
 
@@ -37,8 +46,9 @@ int firstRowShown(int first, int cursor, int rowCount, int shownRows);
 
 // One screen: UTF-8 lines without line ends or escape sequences, none
 // reaching the terminal's last column (so that none leaves the terminal
-// waiting to wrap or scrolls it), size.rows of them; a screen of fewer than
-// 5 rows gets 5 all the same: title, tabs, headings, one row and the key line.
+// waiting to wrap or scrolls it), panelSize(size).rows of them; a screen of
+// fewer than 5 rows gets 5 all the same: title, tabs, headings, one row and
+// the key line.
 std::vector<std::string> drawPanelScreen(const PanelView& view, const PanelScreenState& state, ScreenSize size);
 
 // The screen as the text a VT terminal draws it from: each line over the

@@ -13,6 +13,7 @@
 #include "cli/options/json_report.h"
 #include "cli/options/streams.h"
 #include "cli/system/progress.h"
+#include "cli/system/safe_text.h"
 
 namespace cli {
 namespace {
@@ -67,15 +68,15 @@ int worstStatus(const std::vector<ObjectTold>& told) {
 void printSummary(std::ostream& out, const std::vector<ObjectTold>& told) {
   std::size_t objectWidth = std::string("object").size(), outcomeWidth = std::string("outcome").size();
   for (const ObjectTold& object : told) {
-    objectWidth = std::max(objectWidth, shownWidth(shownObject(object.object)));
+    objectWidth = std::max(objectWidth, shownWidth(safeText(shownObject(object.object))));  // as the stream shows it
     outcomeWidth = std::max(outcomeWidth, shownWidth(outcomeOf(object.end)));
   }
   out << padded("object", objectWidth) << "  " << padded("outcome", outcomeWidth) << "  status  time\n";
   for (const ObjectTold& object : told) {
     char figures[48];
     std::snprintf(figures, sizeof figures, "%6d  %.3f s", object.end.status, seconds(object.time));
-    out << padded(shownObject(object.object), objectWidth) << "  " << padded(outcomeOf(object.end), outcomeWidth) << "  "
-        << figures;
+    out << padded(safeText(shownObject(object.object)), objectWidth) << "  " << padded(outcomeOf(object.end), outcomeWidth)
+        << "  " << figures;
     if (failed(object.end)) out << "  " << failureLine(object.end);
     out << "\n";
   }
@@ -92,6 +93,7 @@ nlohmann::json summaryDocument(const std::string& command, const std::vector<Obj
   const auto first = std::find_if(told.begin(), told.end(), [worst](const ObjectTold& o) { return o.end.status == worst; });
   nlohmann::json summary = reportHeader(command, worst, first != told.end() ? outcomeOf(first->end) : nullptr);
   nlohmann::json objects = nlohmann::json::array();
+  const DismantledAtEnd objectsGo(objects);
   for (const ObjectTold& object : told) {
     nlohmann::json entry = {{"status", object.end.status}, {"outcome", outcomeOf(object.end)},
                             {"seconds", seconds(object.time)}, {"written", nullptr}};

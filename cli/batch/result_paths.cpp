@@ -37,8 +37,7 @@ void makeResultFolder(const std::string& output) {
   std::error_code error;
   if (fs::is_directory(folder, error)) return;
   if (fs::exists(fs::symlink_status(folder, error)))
-    throw lwo::IoError(output, "is no folder to write the results in: a file of that name is there",
-                       lwo::Fault::refused);
+    throw lwo::IoError(output, utf8OfPath(folder) + " is a file, not a folder", lwo::Fault::refused);
   const fs::path above = folder.parent_path();
   if (!above.empty() && !fs::is_directory(above, error))
     throw lwo::IoError(output, "is no folder to write the results in, and the folder " + utf8OfPath(above) +

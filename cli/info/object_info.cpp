@@ -73,26 +73,41 @@ class ShownMaps {
   std::set<const mesh::VertexMap*> only_;  // empty: every map
 };
 
+// {"point", "polygon" (when given), "value"} at list's end, built in place: a block refused on the way
+// leaves no temporary tree to take apart, whose destructor would need blocks of its own.
+void appendValue(nlohmann::json& list, const mesh::VertexMap& map, std::uint32_t point,
+                 std::optional<std::uint32_t> polygon) {
+  const std::vector<float> values = valuesAt(map, point, polygon);
+  nlohmann::json& entry = list.emplace_back(nlohmann::json::object());
+  entry["point"] = point;
+  if (polygon) entry["polygon"] = *polygon;
+  nlohmann::json& value = entry["value"] = nlohmann::json::array();
+  for (float component : values) value.push_back(component);
+}
+
 nlohmann::json mapsOnLayerJson(const std::vector<MapOnLayer>& maps, bool withValues, const ShownMaps& shown,
                                const NameReading& names) {
   nlohmann::json list = nlohmann::json::array();
+  const DismantledAtEnd listGoes(list);
   for (const MapOnLayer& on : maps) {
     if (!shown.shows(*on.map)) continue;
     nlohmann::json entry = {{"type", mesh::typeText(on.map->type())},
                             {"points", on.points},
                             {"polygonValues", on.polygonValues}};
+    const DismantledAtEnd entryGoes(entry);
     putName(entry, "name", on.map->name(), names);
     if (withValues) {
       nlohmann::json values = nlohmann::json::array(), onPolygons = nlohmann::json::array();
-      for (std::uint32_t p : on.valuePoints) values.push_back({{"point", p}, {"value", valuesAt(*on.map, p, {})}});
-      for (auto [p, q] : on.polygonValueKeys)
-        onPolygons.push_back({{"point", p}, {"polygon", q}, {"value", valuesAt(*on.map, p, q)}});
-      entry["values"] = values;
-      entry["valuesOnPolygons"] = onPolygons;
+      const DismantledAtEnd valuesGo(values), onPolygonsGo(onPolygons);
+      for (std::uint32_t p : on.valuePoints) appendValue(values, *on.map, p, {});
+      for (auto [p, q] : on.polygonValueKeys) appendValue(onPolygons, *on.map, p, q);
+      entry["values"] = std::move(values);
+      entry["valuesOnPolygons"] = std::move(onPolygons);
     }
-    list.push_back(entry);
+    list.push_back(std::move(entry));
   }
-  return list;
+  nlohmann::json told = std::move(list);  // list's guard takes apart what is left of it, nothing
+  return told;
 }
 
 // Object::layers indexes of the layers asked for, in the object's order.
@@ -132,6 +147,7 @@ nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& deta
   auto counts = countByLayer(object);
   auto contents = layerContents(object, detail.values);
   nlohmann::json layers = nlohmann::json::array();
+  const DismantledAtEnd layersGo(layers);
   for (std::size_t i : shownLayers(object, detail, names)) {
     const auto& layer = object.layers[i];
     nlohmann::json entry = {{"number", layer.number + 1},
@@ -141,11 +157,14 @@ nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& deta
                            {"points", counts[i].points},
                            {"polygons", counts[i].polygonsByType},
                            {"pointNumbers", pointNumbersJson(contents[i].pointNumbers)},
-                           {"maps", mapsOnLayerJson(contents[i].maps, detail.values, shownMaps, names)}};
+                           {"maps", nullptr}};
+    const DismantledAtEnd entryGoes(entry);
+    entry["maps"] = mapsOnLayerJson(contents[i].maps, detail.values, shownMaps, names);
     putName(entry, "name", layer.name, names);
     layers.push_back(std::move(entry));
   }
   nlohmann::json maps = nlohmann::json::array();
+  const DismantledAtEnd mapsGo(maps);
   for (const auto& map : object.maps) {
     if (!shownMaps.shows(map)) continue;
     nlohmann::json entry = {{"type", mesh::typeText(map.type())},
@@ -155,7 +174,10 @@ nlohmann::json objectInfoJson(const mesh::Object& object, const InfoDetail& deta
     putName(entry, "name", map.name(), names);
     maps.push_back(std::move(entry));
   }
-  return {{"layers", layers}, {"maps", maps}};
+  nlohmann::json info = nlohmann::json::object();
+  info["layers"] = std::move(layers);
+  info["maps"] = std::move(maps);
+  return info;
 }
 
 void printObjectInfo(std::ostream& out, const mesh::Object& object, const InfoDetail& detail,
@@ -230,10 +252,11 @@ int runInfoCommand(const std::string& path, bool json, const InfoDetail& detail,
     addNamesOf(loaded.object, surfaces, allNames);
     const NameReading names = nameReading(parseNamesAsked(detail.names), allNames);
     if (json) {
-      nlohmann::json report = reportHeader("info", exitSuccess);
+      nlohmann::json report = reportHeader("info", exitSuccess), info = objectInfoJson(loaded.object, detail, names);
+      const DismantledAtEnd reportGoes(report), infoGoes(info);
       putText(report, "object", path);
       report["format"] = format;
-      report.update(objectInfoJson(loaded.object, detail, names));
+      for (auto& [key, value] : info.items()) report[key] = std::move(value);
       nlohmann::json named = nlohmann::json::array();
       for (const std::string& name : surfaces) {
         nlohmann::json surface = nlohmann::json::object();

@@ -1,6 +1,7 @@
 #include "cli/options/json_report.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cli/options/exit_status.h"
 
@@ -45,12 +46,48 @@ void putName(nlohmann::json& object, const std::string& key, std::string_view na
   if (needsByteForm(name, reading)) object[key + "Bytes"] = hexBytes(name);
 }
 
+void dismantle(nlohmann::json& tree) noexcept {
+  if (tree.is_array()) {
+    for (nlohmann::json& child : tree) dismantle(child);
+    tree.get_ref<nlohmann::json::array_t&>().clear();
+  } else if (tree.is_object()) {
+    for (nlohmann::json& child : tree) dismantle(child);
+    tree.get_ref<nlohmann::json::object_t&>().clear();
+  }
+}
+
+namespace {
+
+// The dump escapes C0 controls but leaves DEL and C1 (U+0080..U+009F) as they are: valid JSON, yet
+// what a terminal showing the document would act on. Outside strings a document holds neither.
+std::string withoutRawControls(std::string dumped) {
+  static constexpr char hexDigits[] = "0123456789abcdef";
+  std::size_t at = dumped.find_first_of("\x7f\xc2");
+  if (at == std::string::npos) return dumped;
+  std::string escaped = dumped.substr(0, at);
+  for (; at < dumped.size(); ++at) {
+    const auto byte = std::uint8_t(dumped[at]);
+    const bool c1 = byte == 0xc2 && at + 1 < dumped.size() && std::uint8_t(dumped[at + 1]) <= 0x9f;
+    if (byte != 0x7f && !c1) {
+      escaped += dumped[at];
+      continue;
+    }
+    const std::uint8_t code = c1 ? std::uint8_t(dumped[++at]) : byte;  // a C1's second byte is its code
+    escaped += "\\u00";
+    escaped += hexDigits[code >> 4];
+    escaped += hexDigits[code & 15];
+  }
+  return escaped;
+}
+
+}  // namespace
+
 std::string reportText(const nlohmann::json& report) {
-  return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return withoutRawControls(report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 std::string reportLine(const nlohmann::json& report) {
-  return report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return withoutRawControls(report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 std::string asReportLines(const std::string& reports) {

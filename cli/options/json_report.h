@@ -47,6 +47,21 @@ void putText(nlohmann::json& object, const std::string& key, std::string_view by
 // the command line alone: then "hex:" and the Bytes field's value does.
 void putName(nlohmann::json& object, const std::string& key, std::string_view name, const NameReading& reading);
 
+// Takes tree apart leaves first, allocating nothing: the tree's own destructor takes a block as large as
+// its widest array or object, which a run out of memory cannot get as it unwinds (and the program ends).
+void dismantle(nlohmann::json& tree) noexcept;
+// A tree under construction, dismantled wherever its scope ends, unwinding too.
+class DismantledAtEnd {
+ public:
+  explicit DismantledAtEnd(nlohmann::json& tree) : tree_(tree) {}
+  DismantledAtEnd(const DismantledAtEnd&) = delete;
+  DismantledAtEnd& operator=(const DismantledAtEnd&) = delete;
+  ~DismantledAtEnd() { dismantle(tree_); }
+
+ private:
+  nlohmann::json& tree_;
+};
+
 // The report indented, with a final newline. Any bytes that are not UTF-8 left
 // in it become U+FFFD: writing a report never fails on a text's encoding.
 std::string reportText(const nlohmann::json& report);

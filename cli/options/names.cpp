@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/options/exit_status.h"
+#include "cli/system/safe_text.h"
 #include "modeler/shown_text.h"
 
 namespace cli {
@@ -12,32 +13,6 @@ namespace {
 
 constexpr std::string_view byteFormPrefix = "hex:";
 constexpr char hexDigits[] = "0123456789abcdef";
-
-// The length of the valid UTF-8 sequence that starts bytes; 0 when none does.
-std::size_t sequenceLength(std::string_view bytes) {
-  auto at = [&](std::size_t i) { return std::uint8_t(bytes[i]); };
-  const std::uint8_t lead = at(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80, high = 0xbf;  // the second byte's range, narrowed where overlong forms or surrogates lie
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if ((at(i) & 0xc0) != 0x80) return 0;
-  return length;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -59,26 +34,10 @@ std::optional<std::string> fromByteForm(std::string_view argument) {
   return bytes;
 }
 
-void appendEscaped(std::string& text, std::string_view bytes) {
-  for (char c : bytes) {
-    const auto byte = std::uint8_t(c);
-    text += "\\x";
-    text += hexDigits[byte >> 4];
-    text += hexDigits[byte & 15];
-  }
-}
-
-// C0, DEL and C1 (U+0080..U+009F): what a terminal acts on rather than draws.
-bool isControl(std::string_view sequence) {
-  const auto lead = std::uint8_t(sequence[0]);
-  if (sequence.size() == 1) return lead < 0x20 || lead == 0x7f;
-  return sequence.size() == 2 && lead == 0xc2 && std::uint8_t(sequence[1]) <= 0x9f;
-}
-
 bool hasControlCharacter(std::string_view name) {
   while (!name.empty()) {
-    std::size_t length = std::max<std::size_t>(sequenceLength(name), 1);
-    if (isControl(name.substr(0, length))) return true;
+    std::size_t length = std::max<std::size_t>(utf8SequenceLength(name), 1);
+    if (isControlCharacter(name.substr(0, length))) return true;
     name.remove_prefix(length);
   }
   return false;
@@ -87,11 +46,11 @@ bool hasControlCharacter(std::string_view name) {
 std::string escaped(std::string_view name, bool quoted) {
   std::string text;
   while (!name.empty()) {
-    std::size_t length = sequenceLength(name);
+    std::size_t length = utf8SequenceLength(name);
     const auto lead = std::uint8_t(name[0]);
-    if (length == 0 || isControl(name.substr(0, length))) {
+    if (length == 0 || isControlCharacter(name.substr(0, length))) {
       length = length == 0 ? 1 : length;
-      appendEscaped(text, name.substr(0, length));
+      appendByteEscapes(text, name.substr(0, length));
     } else if (lead == '\\' || (quoted && lead == '"')) {
       text += '\\';
       text += char(lead);
@@ -107,7 +66,7 @@ std::string escaped(std::string_view name, bool quoted) {
 
 bool isUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
-    std::size_t length = sequenceLength(bytes);
+    std::size_t length = utf8SequenceLength(bytes);
     if (length == 0) return false;
     bytes.remove_prefix(length);
   }
@@ -118,7 +77,7 @@ std::string utf8Replacing(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   while (!bytes.empty()) {
-    std::size_t length = sequenceLength(bytes);
+    std::size_t length = utf8SequenceLength(bytes);
     if (length == 0) {
       text += "\xef\xbf\xbd";
       length = 1;

@@ -202,8 +202,10 @@ lwo::ReadProgress tellingTo(Progress& progress) {
 
 modeler::LoadedModule openModule(const RunSetting& setting, const std::string& modulePath) {
   try {
-    return modeler::LoadedModule::open(
-        moduleFile(modulePath, setting.record != nullptr ? setting.record->moduleFile : moduleFileName));
+    const std::string file =
+        moduleFile(modulePath, setting.record != nullptr ? setting.record->moduleFile : moduleFileName);
+    lwo::refusePlantedLinks(file);
+    return modeler::LoadedModule::open(file);
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
@@ -266,6 +268,7 @@ ReadObjects read(const RunSetting& setting, const std::string& modulePath, Progr
     addNamesOf(read.loaded.object, read.loaded.file.surfaces, nameTexts);
     read.names = nameReading(read.names.asked, nameTexts);
     if (options.from) {
+      checkHasLayers(read.loaded.object);  // before the source's layers would make the first of them its foreground
       lwo::LoadedObject own;
       if (setting.batch.source == nullptr) {
         progress.phase("reading " + fileInPhase(shownObject(*options.from)));

@@ -77,8 +77,12 @@ void applySelection(Object& object, const Selection& selection, const NameReadin
   }
 }
 
-void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoice& choice) {
+void checkHasLayers(const Object& object) {
   if (object.layers.empty()) throw UsageError("the object has no layers");
+}
+
+void applyScene(Object& object, modeler::HostSettings& settings, const SceneChoice& choice) {
+  checkHasLayers(object);
   for (auto& layer : object.layers) layer.role = LayerRole::none;
   std::vector<std::uint32_t> foreground;
   if (choice.foreground.empty()) {

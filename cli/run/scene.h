@@ -36,6 +36,8 @@ struct SceneChoice {
 // Marks layer roles and selection on the object and the current maps in the settings. Without
 // foreground layers, the lowest-numbered layer is the foreground. Throws UsageError and LayerNumberClash.
 void applyScene(mesh::Object& object, modeler::HostSettings& settings, const SceneChoice& choice);
+// UsageError "the object has no layers" for an object without any.
+void checkHasLayers(const mesh::Object& object);
 
 // The selected points of the foreground layers.
 std::size_t selectedForegroundCount(const mesh::Object& object);

@@ -4,6 +4,7 @@
 #include "cli/system/large_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -15,7 +16,26 @@
 
 namespace cli {
 
+namespace {
+
+// Freed when the heap refuses a block, that block refused still: the run unwinds to its message with room
+// for the small blocks that takes (a destructor that cannot get one ends the program).
+constexpr std::size_t reserveBytes = std::size_t(4) << 20;
+std::atomic<void*> reserve{nullptr};
+
+void releaseReserve() noexcept { std::free(reserve.exchange(nullptr)); }
+
+}  // namespace
+
+void keepReserve() noexcept {
+  if (reserve.load() != nullptr) return;
+  void* block = std::malloc(reserveBytes);
+  void* none = nullptr;
+  if (!reserve.compare_exchange_strong(none, block)) std::free(block);
+}
+
 void keepFreedMemory() {
+  keepReserve();
 #if defined(__GLIBC__)
   // Below 1 GiB a block comes from the heap rather than a mapping of its
   // own, and up to 1 GiB freed at the heap's top stays with the program.
@@ -75,7 +95,10 @@ void releaseAlignedBlock(void* block) noexcept {
 // would pair one allocator's block with another's release.
 void* operator new(std::size_t bytes) {
   void* block = obtainBlock(bytes);
-  if (block == nullptr) throw std::bad_alloc();
+  if (block == nullptr) {
+    cli::releaseReserve();
+    throw std::bad_alloc();
+  }
   return block;
 }
 void* operator new[](std::size_t bytes) { return operator new(bytes); }
@@ -91,7 +114,10 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(
 
 void* operator new(std::size_t bytes, std::align_val_t alignment) {
   void* block = obtainAlignedBlock(bytes, alignment);
-  if (block == nullptr) throw std::bad_alloc();
+  if (block == nullptr) {
+    cli::releaseReserve();
+    throw std::bad_alloc();
+  }
   return block;
 }
 void* operator new[](std::size_t bytes, std::align_val_t alignment) { return operator new(bytes, alignment); }

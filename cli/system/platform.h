@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -23,6 +24,15 @@ class StandardStreams {
   ~StandardStreams();
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
+
+  // Why what was written to each stream did not all reach it; empty when it did.
+  struct Losses {
+    std::string out, err;
+  };
+  // Flushes both streams and tells what was lost.
+  Losses finish();
+  // text straight to standard output (onOutput) or error, past any buffer: the word that a report was lost.
+  static void tell(bool onOutput, std::string_view text);
 
   struct Consoles;  // the system's own, where it needs any
 

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <streambuf>
 #include <string_view>
 
+#include "cli/system/descriptor_buffer.h"
 #include "cli/system/platform.h"
+#include "cli/system/safe_text.h"
 #include "modeler/wide_text_win32.h"
 
 namespace cli {
@@ -52,8 +55,9 @@ class ConsoleBuffer : public std::streambuf {
   static constexpr std::size_t chunk = 4096;
 
   void send() {
-    const std::size_t length = modeler::wholeCharactersLength(pending_);
-    const std::wstring wide = modeler::wideText(std::string_view(pending_).substr(0, length));
+    std::string safe;
+    const std::size_t length = appendSafeText(safe, pending_, false);
+    const std::wstring wide = modeler::wideText(safe);
     for (std::size_t done = 0; done < wide.size();) {
       DWORD written = 0;
       const DWORD count = DWORD(std::min<std::size_t>(wide.size() - done, chunk));
@@ -96,12 +100,15 @@ std::string programFolder() {
 }
 
 struct StandardStreams::Consoles {
+  // A stream on its own buffer while this lives: a console's, or a file's or pipe's.
+  template <class Buffer>
   struct Redirected {
     std::ostream& stream;
-    ConsoleBuffer buffer;
+    Buffer buffer;
     std::streambuf* original;
-    Redirected(std::ostream& redirected, HANDLE console)
-        : stream(redirected), buffer(console), original(redirected.rdbuf(&buffer)) {}
+    template <class Target>
+    Redirected(std::ostream& redirected, Target target)
+        : stream(redirected), buffer(target), original(redirected.rdbuf(&buffer)) {}
     Redirected(const Redirected&) = delete;
     Redirected& operator=(const Redirected&) = delete;
     ~Redirected() {
@@ -109,7 +116,8 @@ struct StandardStreams::Consoles {
       stream.rdbuf(original);
     }
   };
-  std::optional<Redirected> out, err;
+  std::optional<Redirected<ConsoleBuffer>> outConsole, errConsole;
+  std::optional<Redirected<DescriptorBuffer>> outFile, errFile;
 };
 
 StandardStreams::StandardStreams() : consoles_(std::make_unique<Consoles>()) {
@@ -117,10 +125,31 @@ StandardStreams::StandardStreams() : consoles_(std::make_unique<Consoles>()) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (isConsole(STD_OUTPUT_HANDLE)) consoles_->out.emplace(std::cout, ::GetStdHandle(STD_OUTPUT_HANDLE));
-  if (isConsole(STD_ERROR_HANDLE)) consoles_->err.emplace(std::cerr, ::GetStdHandle(STD_ERROR_HANDLE));
+  if (isConsole(STD_OUTPUT_HANDLE)) consoles_->outConsole.emplace(std::cout, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  else consoles_->outFile.emplace(std::cout, _fileno(stdout));
+  if (isConsole(STD_ERROR_HANDLE)) consoles_->errConsole.emplace(std::cerr, ::GetStdHandle(STD_ERROR_HANDLE));
+  else consoles_->errFile.emplace(std::cerr, _fileno(stderr));
 }
 
 StandardStreams::~StandardStreams() = default;
+
+// A console takes what it is given: what is lost is lost on a file or a pipe.
+StandardStreams::Losses StandardStreams::finish() {
+  std::cout.flush();
+  std::cerr.flush();
+  Losses losses;
+  if (consoles_->outFile) {
+    if (const int failure = consoles_->outFile->buffer.finish()) losses.out = std::strerror(failure);
+  }
+  if (consoles_->errFile) {
+    if (const int failure = consoles_->errFile->buffer.finish()) losses.err = std::strerror(failure);
+  }
+  return losses;
+}
+
+void StandardStreams::tell(bool onOutput, std::string_view text) {
+  const int fd = onOutput ? 1 : 2;
+  (void)!_write(fd, text.data(), unsigned(text.size()));
+}
 
 }  // namespace cli

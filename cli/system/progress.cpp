@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/system/safe_text.h"
+
 namespace cli {
 namespace {
 
@@ -36,7 +38,7 @@ void Progress::phase(std::string name, Meter meter) {
   stopClockLocked(now);
   if (!phases_.empty()) phases_.back().meter = nullptr;  // its work is over
   tell(0, 0);
-  phases_.push_back({std::move(name), {}, std::move(meter)});
+  phases_.push_back({safeText(name), {}, std::move(meter)});  // a file's name among it is drawn on the terminal
   running_ = true;
   since_ = now;
 }

@@ -63,6 +63,9 @@ nlohmann::json sharesJson(const std::optional<DistanceFigures>& figures, double 
 std::string remedyFor(const Pairing& pairing, double largest) {
   const std::string covering = toleranceCovering(largest);
   const std::string them = pairing.unreachable > 0 ? "those" : "them all";
+  // No distance samples a surface that is not there.
+  if (pairing.sampling && pairing.surfacePolygons == 0)
+    return "the source has no polygons to sample; give one with polygons or pair points with --tolerance";
   if (pairing.inpainting)
     return "a wider --max-distance or --max-angle trusts points on their parts, from which they are filled in";
   if (pairing.sampling) return "--max-distance " + covering + " samples " + them;

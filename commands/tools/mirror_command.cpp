@@ -284,27 +284,13 @@ int32_t runMirror(const ToolServices& services, const MirrorSettings& side) {
     releaseRun(&run);
     return 0;
   }
-  const int answer = chooseMaps(services.global, &run, build);
-  if (answer != 1) {
-    if (answer == -1) messages->warning(message::nothingChosen, nullptr);
-    if (answer == -2) messages->error(message::outOfMemory, nullptr);
-    releaseRun(&run);
-    return 0;
-  }
-
-  run.edit = services.command->editBegin(0, 0, writingEditMode);
-  if (run.edit == nullptr) {
-    messages->warning(message::writingEditRefused, nullptr);
+  if (!panelAnswered(messages, chooseMaps(services.global, &run, build)) ||
+      (run.edit = beginWritingEdit(services)) == nullptr) {
     releaseRun(&run);
     return 0;
   }
   gatherSelectedPoints(run.edit, &run.points, fastScans);
-  if (writeMirror(run, fastScans, side)) {
-    closeEdit(&run.edit, EDERR_NONE);
-  } else {
-    messages->error(message::outOfMemory, nullptr);
-    closeEdit(&run.edit, EDERR_DISCARD);
-  }
+  endWritingEdit(services, &run.edit, writeMirror(run, fastScans, side));
   if (current[0].name != nullptr || current[1].name != nullptr) reselectMaps(services.command, current, 2);
   releaseRun(&run);
   return 0;

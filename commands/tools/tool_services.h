@@ -24,3 +24,13 @@ inline void closeEdit(MeshEditOp** edit, EDError code) {
   (*edit)->done((*edit)->state, code, 0);
   *edit = nullptr;
 }
+
+// Whether the chooser panel's answer lets the run go on (1); -1 and -2 are
+// told ("not select Maps", "err"), every other answer ends it in silence.
+bool panelAnswered(const LWMessageFuncs* messages, int answer);
+
+// The writing edit, or null (told: the host refused it).
+MeshEditOp* beginWritingEdit(const ToolServices& services);
+
+// Closes the writing edit: kept when the tool wrote, discarded (and "err" told) when its memory ran out.
+void endWritingEdit(const ToolServices& services, MeshEditOp** edit, bool written);

@@ -76,10 +76,7 @@ int32_t runWeightTool(const ToolServices& services, const WeightTool& tool) {
     return 0;
   }
   WeightMapList maps = {run.mapNames, run.chosen, run.mapCount, 0, tool.panelTitle};
-  const int answer = runNormalizePanel(services.global, &maps, build);
-  if (answer != 1) {
-    if (answer == -1) messages->warning(message::nothingChosen, nullptr);
-    if (answer == -2) messages->error(message::outOfMemory, nullptr);
+  if (!panelAnswered(messages, runNormalizePanel(services.global, &maps, build))) {
     releaseRun(&run);
     return 0;
   }
@@ -90,21 +87,15 @@ int32_t runWeightTool(const ToolServices& services, const WeightTool& tool) {
     return 0;
   }
 
-  run.edit = services.command->editBegin(0, 0, writingEditMode);
+  run.edit = beginWritingEdit(services);
   if (run.edit == nullptr) {
-    messages->warning(message::writingEditRefused, nullptr);
     releaseRun(&run);
     return 0;
   }
   gatherSelectedPoints(run.edit, &run.points, fastScans);
   run.points.ids[run.points.count] = nullptr;
   const WeightToolEdit edit = {run.edit, fastScans, &run.points, run.mapIds, run.mapNames, run.chosenCount};
-  if (tool.write(edit, tool.settings)) {
-    closeEdit(&run.edit, EDERR_NONE);
-  } else {
-    messages->error(message::outOfMemory, nullptr);
-    closeEdit(&run.edit, EDERR_DISCARD);
-  }
+  endWritingEdit(services, &run.edit, tool.write(edit, tool.settings));
 
   if (current.name != nullptr) reselectMaps(services.command, &current, 1);
   releaseRun(&run);

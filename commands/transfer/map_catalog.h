@@ -1,6 +1,7 @@
 // The maps that can take part in a transfer, in three groups.
 #pragma once
 
+#include "commands/points/map_survey.h"
 #include "host/modeling.h"
 
 struct MapGroup {
@@ -31,15 +32,9 @@ struct MapCatalog {
 // The text of the base entry, weight entry 0 when catalogHasBaseEntry is set.
 constexpr const char* baseEntryText = "SubPatch Weight";
 
-// What the catalog is built from, inside the open reading edit: a map takes
-// part when it holds a value on one of the candidate points.
-struct MapSurvey {
-  const MeshEditOp* edit;
-  const LWObjectFuncs* objectFuncs;
-  const LWPntID* candidates;
-  int32_t candidateCount;
-};
-
+// The catalog is built inside the open reading edit from the survey of the
+// candidate points (commands/points/map_survey.h): a map takes part when it
+// holds a value on one of them.
 // Builds the three groups. False when one of the six arrays was not obtained.
 bool buildMapCatalog(MapCatalog* catalog, const MapSurvey& survey);
 

@@ -92,10 +92,16 @@ uint32_t bucketOf(const PointGrid& grid, int64_t x, int64_t y, int64_t z) {
   return static_cast<uint32_t>(cellHash(x, y, z) & grid.bucketMask);
 }
 
-// Sorted with their positions: each pass reads and writes in sequence, where
-// looking a position up by index would wait on memory once per point.
-bool sortByBucket(GridEntry* entries, size_t count) {
-  return stableRadixSort(entries, count, [](const GridEntry& entry) { return uint64_t{entry.bucket}; });
+// Counts per bucket, in starts[bucket + 1], become each bucket's first
+// place: entries then placed at starts[bucket]++ land in bucket order, each
+// bucket in the order they came, with no second array to sort through.
+void countsToStarts(uint32_t* starts, uint64_t buckets) {
+  for (uint64_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+}
+// After the placing each start has moved to the next bucket's: back one.
+void placedToStarts(uint32_t* starts, uint64_t buckets) {
+  for (uint64_t b = buckets; b > 0; --b) starts[b] = starts[b - 1];
+  starts[0] = 0;
 }
 
 struct Answer {
@@ -118,34 +124,31 @@ int32_t forEachCell(const PointGrid& grid, const Window& window, Visit visit) {
   return cells;
 }
 
-// The grid's entries counted, then made, then sorted; the buckets' starts.
+// The grid's entries counted per bucket, then placed in bucket order; the buckets' starts.
 bool fillGrid(PointGrid* grid, const PointSample* points, int32_t count, uint64_t buckets) {
+  grid->starts = heapZeroedArray<uint32_t>(buckets + 1);
+  if (grid->starts == nullptr) return false;
   size_t entryCount = 0;
   int32_t wideCount = 0;
   for (int32_t j = 0; j < count; ++j) {
     if (hasNaN(points[j])) continue;
     const Window window = windowOf(points[j]);
     if (wide(window)) ++wideCount;
-    else entryCount += static_cast<size_t>(forEachCell(*grid, window, [](uint32_t) {}));
+    else entryCount += static_cast<size_t>(forEachCell(*grid, window, [&](uint32_t bucket) { ++grid->starts[bucket + 1]; }));
   }
-  grid->starts = heapArray<uint32_t>(buckets + 1);
   grid->entries = heapArray<GridEntry>(entryCount + 1);
   grid->wideIndexes = heapArray<int32_t>(static_cast<size_t>(wideCount) + 1);
-  bool ready = grid->starts != nullptr && grid->entries != nullptr && grid->wideIndexes != nullptr;
-  size_t kept = 0;
-  for (int32_t j = 0; ready && j < count; ++j) {
+  if (grid->entries == nullptr || grid->wideIndexes == nullptr) return false;
+  countsToStarts(grid->starts, buckets);
+  // Placed in ascending index: each bucket stays ascending.
+  for (int32_t j = 0; j < count; ++j) {
     if (hasNaN(points[j])) continue;
     const Window window = windowOf(points[j]);
     if (wide(window)) grid->wideIndexes[grid->wideCount++] = j;
-    else forEachCell(*grid, window, [&](uint32_t bucket) { grid->entries[kept++] = entryOf(points[j], bucket, j); });
+    else forEachCell(*grid, window, [&](uint32_t bucket) { grid->entries[grid->starts[bucket]++] = entryOf(points[j], bucket, j); });
   }
-  // Made in ascending index, and sorted stably: each bucket stays ascending.
-  ready = ready && sortByBucket(grid->entries, kept);
-  uint64_t bucket = 0;
-  for (size_t k = 0; ready && k < kept; ++k)
-    while (bucket <= grid->entries[k].bucket) grid->starts[bucket++] = static_cast<uint32_t>(k);
-  while (ready && bucket <= buckets) grid->starts[bucket++] = static_cast<uint32_t>(kept);
-  return ready;
+  placedToStarts(grid->starts, buckets);
+  return true;
 }
 
 void releaseGrid(PointGrid* grid) {
@@ -212,15 +215,21 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int
   const PointSample* selected = context->fgPoints;
   PointGrid grid = {nullptr, nullptr, nullptr, 0, buckets - 1};
   GridEntry* queries = heapArray<GridEntry>(static_cast<size_t>(fgCount));
-  bool ready = queries != nullptr && fillGrid(&grid, background, bgCount, buckets);
-  // The selected points in the order of their buckets; a wide one is compared with every background point.
+  uint32_t* queryStarts = heapZeroedArray<uint32_t>(buckets + 1);
+  bool ready = queries != nullptr && queryStarts != nullptr && fillGrid(&grid, background, bgCount, buckets);
+  // The selected points in the order of their buckets, counted and then
+  // placed; a wide one is compared with every background point.
+  auto bucketOfPoint = [&](const PointSample& point) {
+    return bucketOf(grid, cellOf(point.x), cellOf(point.y), cellOf(point.z));
+  };
   size_t asked = 0;
   for (int32_t i = 0; ready && i < fgCount; ++i) {
     const PointSample& point = selected[i];
     if (hasNaN(point)) continue;
     const Window window = windowOf(point);
     if (!wide(window)) {
-      queries[asked++] = entryOf(point, bucketOf(grid, cellOf(point.x), cellOf(point.y), cellOf(point.z)), i);
+      ++queryStarts[bucketOfPoint(point) + 1];
+      ++asked;
       continue;
     }
     const int32_t partner = firstInAll(point, background, bgCount);
@@ -229,7 +238,14 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int
       if (partners != nullptr) partners[i] = partner;
     }
   }
-  ready = ready && sortByBucket(queries, asked);
+  if (ready) countsToStarts(queryStarts, buckets);
+  for (int32_t i = 0; ready && i < fgCount; ++i) {
+    const PointSample& point = selected[i];
+    if (hasNaN(point) || wide(windowOf(point))) continue;
+    const uint32_t bucket = bucketOfPoint(point);
+    queries[queryStarts[bucket]++] = entryOf(point, bucket, i);
+  }
+  heapRelease(queryStarts);
   // The answers put back in the selected points' order by a sort, which
   // writes in sequence where storing each at its point would not.
   Answer* answers = ready ? heapArray<Answer>(asked + 1) : nullptr;

@@ -307,7 +307,7 @@ TEST_F(Batch, MakesTheResultFolderWhenOnlyItsLastLevelIsMissing) {
   const Case cases[] = {
       {"made/", 0, ""},
       {"missing/deeper/", 3, "the folder missing that would hold it is not there either: make it first"},
-      {"plain/", 3, "a file of that name is there"},
+      {"plain/", 3, "plain/: plain is a file, not a folder\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);

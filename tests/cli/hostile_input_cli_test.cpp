@@ -207,3 +207,162 @@ TEST_F(HostileInput, JsonOutputSurvivesNamesThatAreNotUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes a terminal would act on: C0 controls but line feed, DEL, C1 controls, and bytes outside UTF-8.
+std::string rawControls(const std::string& text) {
+  std::string found;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = std::uint8_t(text[i]);
+    const bool c1 = byte == 0xc2 && i + 1 < text.size() && std::uint8_t(text[i + 1]) <= 0x9f;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7f || c1 || byte == 0xff) found += std::to_string(i) + " ";
+  }
+  return found;
+}
+
+// A file's name in any text output is escaped as a map's is: headings, the summary table, messages,
+// the line that names what was written.
+TEST_F(HostileInput, FileNamesWithTerminalControlsAreShownEscaped) {
+  const std::string name = "a\x1b]0;title\x07" "b\x1b[2J" "c\x7f" "d\xc2\x9b" "e\xff.lwo";
+  const std::string shown = "a\\x1b]0;title\\x07b\\x1b[2Jc\\x7fd\\xc2\\x9be\\xff.lwo";
+  const std::string object = save(name, sharedNumberObject()).string();
+  const std::string missing = path("gone\x1b[2J.lwo").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> told;  // each in the output, dir_ before it
+  };
+  const Case cases[] = {
+      {{"info", object, missing}, {"/" + shown + " ==\n", "/gone\\x1b[2J.lwo: cannot open", "/" + shown + "  done"}},
+      {{"falloff", object, "--fg", "1", "--weight-map", "W", "-o", path(name + ".out").string()},
+       {"wrote " + dir_.string() + "/" + shown + ".out"}},
+      {{"info", missing}, {"/gone\\x1b[2J.lwo: cannot open"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + std::to_string(c.arguments.size()));
+    const Outcome ran = run(c.arguments);
+    const std::string both = ran.out + ran.err;
+    EXPECT_EQ(rawControls(both), "") << both;
+    for (const std::string& told : c.told) EXPECT_NE(both.find(told), std::string::npos) << told << "\n" << both;
+  }
+  // The summary's columns line up on the names as shown.
+  const Outcome batch = run({"info", object, object});
+  const std::size_t header = batch.out.find("object "), row = batch.out.rfind(dir_.string() + "/" + shown);
+  ASSERT_NE(row, std::string::npos) << batch.out;
+  EXPECT_EQ(batch.out.find("outcome", header) - header, batch.out.find("done", row) - row) << batch.out;
+}
+
+// JSON carries no control character raw, DEL and C1 from a UTF-8 name neither; the text reads back.
+TEST_F(HostileInput, JsonHoldsNoRawControlCharacters) {
+  mesh::Object object = sharedNumberObject();
+  const std::string name = "W\x7f\xc2\x85\xc2\x9b\x1b[2J";
+  object.addMap(typeCode("WGHT"), name, 1).set(0, std::array<float, 1>{0.5f}.data());
+  const std::string input = save("controls.lwo", object).string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"info", input, "--json"}, {"info", input, input, "--json"},
+        {"falloff", input, "--fg", "1", "--weight-map", name, "--json"}}) {
+    SCOPED_TRACE(arguments[0] + " " + std::to_string(arguments.size()));
+    const Outcome ran = run(arguments);
+    EXPECT_EQ(ran.status, success) << ran.err;
+    EXPECT_EQ(rawControls(ran.out), "") << ran.out;
+    for (const char* escape : {"\\u007f", "\\u0085", "\\u009b", "\\u001b"})
+      EXPECT_NE(ran.out.find(escape), std::string::npos) << escape;
+    const std::string first = ran.out.substr(0, arguments.size() == 4 ? ran.out.find('\n') : std::string::npos);
+    EXPECT_NE(nlohmann::json::parse(first).dump().find(nlohmann::json(name).dump()), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a run says it cannot do names what is true, and its way out works.
+TEST_F(HostileInput, MessagesNameWhatIsTrue) {
+  mesh::Object target;  // one layer, three points away from the source's
+  target.layers.push_back({0, 0, {}, "Target", std::nullopt});
+  for (int i = 0; i < 3; ++i) target.points.push_back({{double(i), 5, 0}, 0, false});
+  mesh::Object pointsOnly = target;  // a source with points and no polygon
+  for (mesh::Point& point : pointsOnly.points) point.position.y = 0;
+  pointsOnly.addMap(typeCode("WGHT"), "W", 1).set(0, std::array<float, 1>{0.5f}.data());
+  mesh::Object noLayers;
+  const auto layerless = lwo::writeNewObject(noLayers, {}, {lwo::Format::lwo3});
+  std::ofstream(path("layerless.lwo"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(layerless.data()), std::streamsize(layerless.size()));
+  std::ofstream(path("afile")) << "not a folder";
+  const std::string targetFile = save("target.lwo", target).string(), source = save("points.lwo", pointsOnly).string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string told;
+    const char* wrong;  // what it once said
+  };
+  const Case cases[] = {
+      {{"transfer", targetFile, "--from", source, "--choose", "all", "--sample", "surface"},
+       "the source has no polygons to sample; give one with polygons or pair points with --tolerance", "--max-distance"},
+      {{"transfer", path("layerless.lwo").string(), "--from", source, "--choose", "all"},
+       "brackwen: the object has no layers\n", "foreground and the background"},
+      {{"normalize", targetFile, "--choose", "all", "-o", path("afile").string() + "/"},
+       "brackwen: " + path("afile").string() + "/: " + path("afile").string() + " is a file, not a folder\n",
+       "make it first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    const Outcome ran = run(c.arguments);
+    const std::string both = ran.out + ran.err;
+    EXPECT_NE(both.find(c.told), std::string::npos) << both;
+    EXPECT_EQ(both.find(c.wrong), std::string::npos) << both;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// As root, another user's link in a sticky folder all may write is followed nowhere on any path the
+// command line opens: as a folder on the way (to another folder, to ".."), reading as writing.
+TEST_F(HostileInput, AStrangersLinkInAStickyFolderLeadsNowhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a link to another user";
+  const std::string example = std::string(BRACKWEN_SOURCE_DIR) + "/examples/arm.lwo";
+  fs::create_directories(path("private"));
+  fs::create_directories(path("shared"));
+  ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+  fs::copy_file(example, path("private/a.lwo"));
+  fs::copy_file(fs::path(BRACKWEN_CLI_FILE).parent_path() / "Brackwen.p", path("private/Brackwen.p"));
+  for (const auto& [link, names] : {std::pair{"shared/dir", path("private").string()}, {"shared/up", ".."}}) {
+    fs::create_symlink(names, path(link));
+    ASSERT_EQ(::lchown(path(link).c_str(), 65534, 65534), 0);
+  }
+  const std::string through = path("shared/dir").string(), up = path("shared/up").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string link;  // the link refused
+  };
+  const Case cases[] = {
+      {{"info", through + "/a.lwo"}, fileError, through},
+      {{"transfer", example, "--fg", "2", "--from", through + "/a.lwo", "--choose", "all"}, fileError, through},
+      {{"normalize", example, "--fg", "2", "--choose", "all", "-o", through + "/b.lwo"}, fileError, through},
+      {{"normalize", example, "--fg", "2", "--choose", "all", "-o", up + "/shared/../c.lwo"}, fileError, up},
+      {{"normalize", example, std::string(BRACKWEN_SOURCE_DIR) + "/examples/arm-lwo3.lwo", "--fg", "2", "--choose", "all",
+        "-o", through + "/"},
+       fileError,
+       through},
+      {{"normalize", through + "/a.lwo", "--fg", "2", "--choose", "all", "--in-place"}, fileError, through},
+      {{"servers", "--module", through + "/Brackwen.p"}, 4, through},
+      {{"info", example, "--module", through + "/Brackwen.p"}, success, ""},  // info loads no module
+      {{"normalize", example, "--fg", "2", "--choose", "all", "--module", through + "/Brackwen.p"}, 4, through},
+  };
+  const std::string before = clitest::readText(path("private/a.lwo"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    const Outcome ran = run(c.arguments);
+    EXPECT_EQ(ran.status, c.status) << ran.err;
+    if (!c.link.empty()) {
+      EXPECT_NE(ran.err.find("leads through the symlink " + c.link + ", which is owned by "), std::string::npos)
+          << ran.err;
+    }
+  }
+  EXPECT_EQ(clitest::readText(path("private/a.lwo")), before);
+  for (const char* never : {"private/b.lwo", "c.lwo", "private/arm.lwo", "private/arm-lwo3.lwo"}) EXPECT_FALSE(fs::exists(path(never))) << never;
+}
+
+}  // namespace

@@ -255,3 +255,75 @@ TEST_F(Streams, RefusesATerminalAsTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report that does not reach its stream, closed or full, is a failure told on the other stream;
+// a reader that stops early ends the run by SIGPIPE, as it ends cat.
+TEST_F(Streams, AReportThatIsLostIsExitThreeToldOnTheOtherStream) {
+  fs::copy_file(example, path("a.lwo"));
+  fs::copy_file(example, path("b.lwo"));
+  const std::string a = clitest::quoted(path("a.lwo").string()), b = clitest::quoted(path("b.lwo").string());
+  const std::string lostOut = "brackwen: cannot write the report to standard output: ";
+  const std::string lostErr = "brackwen: cannot write the messages to standard error: ";
+  struct Case {
+    std::string arguments;  // after the program, with the shell's redirections
+    int status;
+    std::string out, err;  // what each stream holds at its end; "*": anything but empty
+  };
+  const Case cases[] = {
+      {"info " + a + " >&-", 3, "", lostOut + "Bad file descriptor\n"},
+      {"info " + a + " --json >/dev/full", 3, "", lostOut + "No space left on device\n"},
+      {"servers >&-", 3, "", lostOut + "Bad file descriptor\n"},
+      {"transfer " + a + " --fg 2 --bg 1 --choose all --json >/dev/full", 3, "", lostOut + "No space left on device\n"},
+      {"info " + a + " " + b + " >/dev/full", 3, "", lostOut + "No space left on device\n"},
+      {"info " + a + " nothere.lwo 2>&-", 3, "*", ""},
+      // Nothing written to a closed stream loses nothing.
+      {"info " + a + " 2>&-", 0, "*", ""},
+      {"normalize " + a + " --fg 2 --choose all -o " + clitest::quoted(path("c.lwo").string()) + " >&-", 3, "",
+       lostOut + "Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string out = path("stdout").string(), err = path("stderr").string();
+    fs::remove(out);
+    fs::remove(err);
+    // The streams the case does not redirect go to files.
+    std::string line = clitest::quoted(BRACKWEN_CLI_FILE) + " " + c.arguments;
+    if (c.arguments.find(" >") == std::string::npos) line += " >" + clitest::quoted(out);
+    if (c.arguments.find(" 2>") == std::string::npos) line += " 2>" + clitest::quoted(err);
+    const int raw = std::system(("cd " + clitest::quoted(dir_.string()) + " && " + line + " </dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status);
+    const std::string shownOut = clitest::readText(out), shownErr = clitest::readText(err);
+    if (c.out == "*") {
+      EXPECT_NE(shownOut, "");
+    } else {
+      EXPECT_EQ(shownOut, c.out);
+    }
+    EXPECT_EQ(shownErr, c.err);
+    if (c.status == 3 && c.err.empty()) {
+      EXPECT_TRUE(shownOut.ends_with(lostErr + "Bad file descriptor\n")) << shownOut;
+    }
+  }
+  // A closed standard output is no number for a file the run opens: the result holds the object alone.
+  EXPECT_EQ(lwo::readObject(path("c.lwo").string()).object.points.size(), 24u);
+
+  mesh::Object many;
+  many.layers.push_back({0, 0, {}, "Many", std::nullopt});
+  mesh::VertexMap& weight = many.addMap(mesh::typeCode("WGHT"), "Weight", 1);
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    many.points.push_back({{double(i), 0, 0}, 0, false});
+    const float value = 0.5f;
+    weight.set(i, &value);
+  }
+  const std::string manyFile = clitest::quoted(save("many.lwo", many).string());
+  const std::string piped = clitest::quoted(BRACKWEN_CLI_FILE) + " info " + manyFile + " --values 2>" +
+                            clitest::quoted(path("stderr").string()) + " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}";
+  const int raw = std::system(("bash -c " + clitest::quoted(piped)).c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGPIPE);
+  EXPECT_EQ(clitest::readText(path("stderr")), "");
+}
+
+}  // namespace

@@ -220,6 +220,57 @@ TEST(PosixFileReplacement, FollowsALinkInAStickyFolderAllMayWriteOnlyWhenItsOwne
   }
 }
 
+// The same rule for a link that is a folder on the way (to another folder, to "..") and for reading:
+// another user's link in a sticky folder all may write leads nowhere, whatever the path does after it.
+TEST(PosixFileReplacement, HoldsEveryLinkOnThePathToTheRuleReadingAndWriting) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a link to another user";
+  const uid_t self = ::geteuid(), stranger = 65534;
+  struct Case {
+    const char* description;
+    std::string link, names;  // in the scratch folder; names: relative to the link's folder, or absolute
+    uid_t owner;
+    std::string given;  // the path read and written, through the link
+    bool refused;
+  };
+  ScratchFolder folder;
+  const std::string secret = folder.file("private/secret.lwo");
+  const Case cases[] = {
+      {"a stranger's link to a folder", "shared/dir", folder.file("private"), stranger, "shared/dir/secret.lwo", true},
+      {"a stranger's link to the folder above", "shared/up", "..", stranger, "shared/up/private/secret.lwo", true},
+      {"a plain link through a stranger's", "plain", "shared/dir", self, "plain/secret.lwo", true},
+      {"the running user's link to a folder", "shared/own", folder.file("private"), self, "shared/own/secret.lwo", false},
+  };
+  fs::create_directories(folder.file("private"));
+  fs::create_directories(folder.file("shared"));
+  ASSERT_EQ(::chmod(folder.file("shared").c_str(), 01777), 0);
+  for (const Case& c : cases) {
+    fs::create_symlink(c.names, folder.file(c.link));
+    ASSERT_EQ(::lchown(folder.file(c.link).c_str(), c.owner, c.owner), 0);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    folder.put("private/secret.lwo", Bytes{1, 2, 3});
+    const std::string given = folder.file(c.given);
+    const std::string refusedLink = c.link == "plain" ? folder.file("shared/dir") : folder.file(c.link);
+    const std::string read = errorOf([&] { EXPECT_EQ(lwo::readFileBytes(given), (Bytes{1, 2, 3})); });
+    const std::string loaded = errorOf([&] { lwo::refusePlantedLinks(given); });
+    const std::string written = errorOf([&] { lwo::FileReplacement(given).commit(Bytes{9}); });
+    if (!c.refused) {
+      EXPECT_EQ(read + loaded + written, "");
+      EXPECT_EQ(folder.get("private/secret.lwo"), Bytes{9});
+      continue;
+    }
+    for (const auto& [error, outcome] : {std::pair{read, "nothing was read"}, std::pair{loaded, "nothing was loaded"},
+                                        std::pair{written, "nothing was written"}}) {
+      EXPECT_TRUE(error.starts_with(given + ": leads through the symlink " + refusedLink + ", which is owned by "))
+          << error;
+      EXPECT_NE(error.find("uid 65534)"), std::string::npos) << error;
+      EXPECT_NE(error.find(std::string("; ") + outcome), std::string::npos) << error;
+    }
+    EXPECT_EQ(folder.get("private/secret.lwo"), (Bytes{1, 2, 3}));
+  }
+}
+
 TEST(PosixFileReplacement, KeepsTheModeOfTheFileItReplaces) {
   ScratchFolder folder;
   for (mode_t mode : {0600, 0640, 0755, 0444, 0604, 02750}) {

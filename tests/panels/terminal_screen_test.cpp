@@ -369,3 +369,34 @@ TEST_F(TerminalScreen, EachRowCountsThePointsOfItsOwnMap) {
 
 }  // namespace
 }  // namespace panels_test
+
+namespace panels_test {
+namespace {
+
+// A terminal larger than any panel needs costs what the largest panel costs: the same screens, cell
+// for cell and byte for byte, on 65535 x 65535 as at the bound, and no more cells than the bound holds.
+TEST_F(TerminalScreen, AHugeTerminalDrawsNoMoreThanThePanelCanUse) {
+  const ScreenSize bound{modeler::maxPanelColumns, modeler::maxPanelRows};
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) names.push_back(longName(i));
+  std::vector<std::string> written;
+  for (ScreenSize size : {bound, ScreenSize{65535, 65535}, ScreenSize{20000, 600}, ScreenSize{1200, 20000}}) {
+    ContextSample sample(names);
+    ScriptedTerminal terminal(size, {press(Key::pageDown), resize(size.columns, size.rows), press(Key::end)});
+    runNormalizeOn(terminal, sample);
+    const auto screens = terminal.screens();
+    ASSERT_EQ(screens.size(), 4u);
+    for (const std::vector<std::string>& screen : screens) {
+      EXPECT_EQ(int(screen.size()), bound.rows);
+      std::size_t cells = 0;
+      for (const std::string& line : screen) cells += std::size_t(modeler::displayWidth(line));
+      EXPECT_LE(cells, std::size_t(bound.rows) * std::size_t(bound.columns));
+    }
+    written.push_back(terminal.written);
+  }
+  EXPECT_LT(written.front().size(), std::size_t(4) * std::size_t(bound.rows) * std::size_t(bound.columns));
+  for (const std::string& text : written) EXPECT_EQ(text, written.front());
+}
+
+}  // namespace
+}  // namespace panels_test
