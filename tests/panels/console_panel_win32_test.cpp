@@ -149,7 +149,7 @@ class ConsolePanel : public ::testing::Test {
     drawn.resize(screen.shown.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(screen.shown[i], drawn[i]) << when << ", row " << i;
     EXPECT_EQ(screen.shown[0], title) << when;
-    EXPECT_NE(screen.shown[1].find(std::string(selectAll) + " " + std::string(clearAll)), std::string::npos)
+    EXPECT_NE(screen.shown[1].find(std::string(selectAll) + " select all  " + std::string(clearAll) + " clear all"), std::string::npos)
         << "the buttons' labels as the user reads them, " << when << ": " << screen.shown[1];
     EXPECT_EQ(screen.shown[2].substr(0, 2 + check.size()), "  " + std::string(check)) << when;
     EXPECT_NE(screen.shown[2].find(heading), std::string::npos) << when << ": " << screen.shown[2];
@@ -194,7 +194,7 @@ TEST_F(ConsolePanel, TransferPanelShowsItsFrameAndTakesKeyRecords) {
     EXPECT_EQ(rowWith(screens[i].shown, "written before the panel"), "") << "the panel has a screen of its own";
   }
   const std::vector<std::string>& first = screens[0].shown;
-  EXPECT_EQ(first[1], "[Weight]  Morph   UV   " + std::string(selectAll) + " " + std::string(clearAll));
+  EXPECT_EQ(first[1], "[Weight]  Morph   UV   " + std::string(selectAll) + " select all  " + std::string(clearAll) + " clear all");
   EXPECT_NE(first[2].find("type"), std::string::npos) << first[2];
   EXPECT_EQ(first[3].substr(0, 2), "> ") << "the cursor starts on row 0: " << first[3];
   EXPECT_NE(first[3].find("SubPatch Weight"), std::string::npos) << first[3];
