@@ -28,6 +28,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bench/machine_load.h"
 #include "bench/realistic_objects.h"
 #include "cli/system/large_blocks.h"
 #include "cli/run/driver.h"
@@ -44,6 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::loadAverage;
 
 std::int64_t nanoseconds(Clock::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); }
 
@@ -262,16 +264,6 @@ std::string tellingLine(const std::string& out, const std::string& err, int stat
         line.rfind("background: ", 0) != 0)
       return line;
   return "";
-}
-
-// The one-minute load average, as uptime shows it: the machine is shared.
-double loadAverage() {
-  double load = 0;
-  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
-    std::fclose(file);
-  }
-  return load;
 }
 
 RunFigures runOnce(const std::string& modulePath, const CommandCase& command, const cli::RunOptions& options,

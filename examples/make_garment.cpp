@@ -9,12 +9,9 @@
 //   make_garment --check body|garment FILE   exits 1 unless FILE holds exactly what it would write
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "lwo/file_io.h"
-#include "lwo/new_object.h"
+#include "examples/example_pair.h"
 
 namespace {
 
@@ -87,27 +84,5 @@ mesh::Object garment() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const bool check = !args.empty() && args[0] == "--check";
-  if (check) args.erase(args.begin());
-  if (args.size() != 2 || (args[0] != "body" && args[0] != "garment")) {
-    std::fprintf(stderr, "usage: make_garment body|garment OUT.lwo | make_garment --check body|garment FILE\n");
-    return 2;
-  }
-  const std::string& path = args[1];
-  try {
-    const mesh::Object object = args[0] == "body" ? body() : garment();
-    const std::vector<std::uint8_t> bytes = lwo::writeNewObject(object, {{args[0] == "body" ? "Skin" : "Cloth"}, {}});
-    if (check) {
-      if (lwo::readFileBytes(path) == bytes) return 0;
-      std::fprintf(stderr, "%s differs from what make_garment writes; run make_garment %s %s\n", path.c_str(),
-                   args[0].c_str(), path.c_str());
-      return 1;
-    }
-    lwo::replaceFile(path, bytes);
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "make_garment: %s\n", error.what());
-    return 1;
-  }
+  return examples::writeOrCheck("make_garment", argc, argv, {{"body", "Skin", body}, {"garment", "Cloth", garment}});
 }

@@ -37,11 +37,11 @@ SmoothFill::SmoothFill(SmoothFill&&) noexcept = default;
 SmoothFill& SmoothFill::operator=(SmoothFill&&) noexcept = default;
 
 SmoothFill::SmoothFill(std::span<const Point> points, std::span<const Triangle> triangles,
-                       std::span<const std::uint8_t> fixed) {
+                       std::span<const std::uint8_t> fixed)
+    : points_(points), triangles_(triangles), neighbours_(points.size(), triangles) {
   const std::size_t n = points.size();
-  const EdgeNeighbours neighbours(n, triangles);
   std::uint32_t partCount = 0;
-  const std::vector<std::uint32_t> part = partsOf(neighbours, partCount);
+  const std::vector<std::uint32_t> part = partsOf(neighbours_, partCount);
   std::vector<std::uint8_t> anchored(partCount, 0);
   for (std::size_t p = 0; p < n; ++p)
     if (fixed[p]) anchored[part[p]] = 1;
@@ -58,7 +58,14 @@ SmoothFill::SmoothFill(std::span<const Point> points, std::span<const Triangle> 
     }
     unreached_[unreachedOf[part[p]]].push_back(p);
   }
-  if (filled_.empty()) return;
+}
+
+void SmoothFill::factorise() {
+  if (factor_ || filled_.empty()) return;
+  const std::span<const Point> points = points_;
+  const std::span<const Triangle> triangles = triangles_;
+  const EdgeNeighbours& neighbours = neighbours_;
+  const std::size_t n = points.size();
 
   // The rows of the filled points read L's rows at their neighbours: every
   // triangle at a point within one edge of a filled point.
@@ -122,9 +129,10 @@ SmoothFill::SmoothFill(std::span<const Point> points, std::span<const Triangle> 
   mass = {};
 
   // Q's rows at the filled points: −L_f + L_f M⁻¹ L.
-  const Sparse rows = Sparse(laplacian.leftCols(f)).transpose();  // L is symmetric
+  Sparse rows = Sparse(laplacian.leftCols(f)).transpose();  // L is symmetric
   Sparse weighted = rows * inverseMass.asDiagonal();
   Sparse q = Sparse(weighted * laplacian) - rows;
+  rows = Sparse();
   weighted = Sparse();
   laplacian = Sparse();
   double largest = 0;
@@ -138,11 +146,16 @@ SmoothFill::SmoothFill(std::span<const Point> points, std::span<const Triangle> 
   Sparse spread(f, m);
   spread.setFromTriplets(entries.begin(), entries.end());
   q += spread;
+  spread = Sparse();
+  std::vector<Entry>().swap(entries);
+  std::vector<Triangle>().swap(used);
+  std::vector<std::uint32_t>().swap(localOf);
 
   factor_ = std::make_unique<Factor>();
   factor_->known.assign(pointOf.begin() + f, pointOf.end());
   factor_->knownColumns = q.rightCols(m - f);
-  const Sparse free = q.leftCols(f);
+  Sparse free = q.leftCols(f);
+  q = Sparse();  // the factor takes the room
   factor_->ldlt.compute(free);
   solvable_ = factor_->ldlt.info() == Eigen::Success;
 }

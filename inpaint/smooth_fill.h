@@ -34,7 +34,8 @@ struct Point {
 class SmoothFill {
  public:
   // fixed: one flag per point. Free points in a part (mesh_parts.h) without
-  // a fixed point cannot be filled: they are left, and listed by part.
+  // a fixed point cannot be filled: they are left, and listed by part. The
+  // spans are read again by factorise, and must outlive it.
   SmoothFill(std::span<const Point> points, std::span<const Triangle> triangles, std::span<const std::uint8_t> fixed);
   ~SmoothFill();
   SmoothFill(SmoothFill&&) noexcept;
@@ -44,14 +45,22 @@ class SmoothFill {
   const std::vector<std::vector<std::uint32_t>>& unreachedParts() const { return unreached_; }
   // The free points that are filled.
   std::span<const std::uint32_t> filled() const { return filled_; }
-  // False when the factorisation failed (Q_ff not definite enough); fill then writes nothing.
+  const EdgeNeighbours& neighbours() const { return neighbours_; }
+
+  // Builds and factorises the reduced system, once: what fill needs, and most
+  // of the memory, so that it can wait until the values are known.
+  void factorise();
+  // After factorise: false when the factorisation failed (Q_ff not definite enough); fill then writes nothing.
   bool solvable() const { return solvable_; }
 
-  // values: one per point. The fixed points' values are read (finite), the filled points' written.
+  // After factorise. values: one per point. The fixed points' values are read (finite), the filled points' written.
   void fill(std::span<double> values) const;
 
  private:
   struct Factor;
+  std::span<const Point> points_;
+  std::span<const Triangle> triangles_;
+  EdgeNeighbours neighbours_;
   std::unique_ptr<Factor> factor_;
   std::vector<std::vector<std::uint32_t>> unreached_;
   std::vector<std::uint32_t> filled_;

@@ -161,9 +161,11 @@ Inpainting::Inpainting(const mesh::Object& object, const Pairing& pairing,
 const std::vector<std::vector<std::uint32_t>>& Inpainting::unreachedParts() const { return target_->unreached; }
 
 void Inpainting::fillMaps(mesh::Object& object, const Pairing& pairing, std::span<const std::uint32_t> sampledSelected,
-                          std::uint32_t firstTemporary, int smoothSteps) const {
-  const Target& target = *target_;
-  if (!target.fill->solvable() || target.fill->filled().empty()) return;
+                          std::uint32_t firstTemporary, int smoothSteps) {
+  Target& target = *target_;
+  if (target.fill->filled().empty()) return;
+  target.fill->factorise();
+  if (!target.fill->solvable()) return;
   const std::size_t n = target.objectPoint.size();
   std::vector<std::uint32_t> temporary(n, noPoint);
   for (std::size_t t = 0; t < sampledSelected.size(); ++t)
@@ -171,13 +173,11 @@ void Inpainting::fillMaps(mesh::Object& object, const Pairing& pairing, std::spa
   // The points written: the filled ones, and the sampled points the smoothing moves with them.
   std::vector<std::uint8_t> moving(n, 0);
   for (std::uint32_t local : target.fill->filled()) moving[local] = 1;
-  std::optional<inpaint::EdgeNeighbours> neighbours;
-  if (smoothSteps > 0) {
-    neighbours.emplace(n, target.triangles);
+  const inpaint::EdgeNeighbours& neighbours = target.fill->neighbours();
+  if (smoothSteps > 0)
     for (std::uint32_t local : target.fill->filled())
-      for (std::uint32_t other : neighbours->of(local))
+      for (std::uint32_t other : neighbours.of(local))
         if (target.held[other] == Held::sampled) moving[other] = 1;
-  }
   std::vector<std::uint32_t> written;
   for (std::uint32_t k = 0; k < n; ++k)
     if (moving[k]) written.push_back(k);
@@ -213,7 +213,7 @@ void Inpainting::fillMaps(mesh::Object& object, const Pairing& pairing, std::spa
         if (*kind == Kind::weight) values[k] = std::clamp(values[k], 0.0, 1.0);
         if (*kind == Kind::subpatch) values[k] = std::clamp(values[k], -1.0, 1.0);
       }
-      if (neighbours) inpaint::smoothAlongEdges(*neighbours, moving, smoothSteps, smoothingFactor, values);
+      if (smoothSteps > 0) inpaint::smoothAlongEdges(neighbours, moving, smoothSteps, smoothingFactor, values);
       components[std::size_t(d)].reserve(written.size());
       for (std::uint32_t k : written) components[std::size_t(d)].push_back(values[k]);
     }

@@ -83,12 +83,13 @@ class Inpainting {
   // Per sampled point given, whether it is filled: untrusted, in a part that holds a held point.
   const std::vector<std::uint8_t>& filled() const { return filledSampled_; }
 
-  // Once the temporary layer holds the sampled values: the filled points'
+  // Once the temporary layer holds the sampled values (and the source's
+  // surface is let go: the factorisation is built here): the filled points'
   // values, and smoothSteps steps over them and their sampled neighbours, in
   // place of what was sampled. sampledSelected: the sampled points left, in
   // the order of their temporary points from firstTemporary on.
   void fillMaps(mesh::Object& object, const Pairing& pairing, std::span<const std::uint32_t> sampledSelected,
-                std::uint32_t firstTemporary, int smoothSteps) const;
+                std::uint32_t firstTemporary, int smoothSteps);
 
  private:
   struct Target;

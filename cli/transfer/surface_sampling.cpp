@@ -353,6 +353,12 @@ class LayerBuilder {
   }
 
  private:
+  Position centreOf(std::span<const std::uint32_t> corners) const {
+    Position centre{0, 0, 0};
+    for (std::uint32_t corner : corners) centre = centre + object_.points[corner].position;
+    return (1.0 / double(corners.size())) * centre;
+  }
+
   // Sampled points' temporary points come first, twins after them, marks far beyond.
   bool isSampled(std::uint32_t point) const { return tempOf_[point] - tempBase_ < sampled_.selected.size(); }
 
@@ -448,9 +454,7 @@ class LayerBuilder {
     for (std::size_t c = 0; c < copied_.size(); ++c) {
       const auto copy = std::uint32_t(copyBase_ + c);
       const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
-      Position centre{0, 0, 0};
-      for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
-      centre = (1.0 / double(around.size())) * centre;
+      const Position centre = centreOf(around);
       for (std::uint32_t corner : around) {
         const std::uint32_t t = corner - tempBase_;
         if (t >= sampledCount) continue;  // a twin
@@ -499,9 +503,7 @@ class LayerBuilder {
     for (std::size_t c = 0; c < copied_.size(); ++c) {
       const auto copy = std::uint32_t(copyBase_ + c);
       const std::span<const std::uint32_t> around = object_.polygons.corners(copy);
-      Position centre{0, 0, 0};
-      for (std::uint32_t corner : around) centre = centre + object_.points[corner].position;
-      centre = (1.0 / double(around.size())) * centre;
+      const Position centre = centreOf(around);
       for (std::uint32_t corner : around) {
         if (corner >= tempBase_) continue;  // a sampled point or a twin
         const Position& at = object_.points[corner].position;
@@ -666,6 +668,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   for (std::size_t l = 0; l < object.layers.size(); ++l)
     inBackground[l] = object.layers[l].role == mesh::LayerRole::background;
   SampledPoints sampled;
+  std::optional<Inpainting> inpainting;  // filled in once the source's surface is let go
   std::vector<std::uint8_t> found(alone.size(), 0);
   {
     const Surface surface = surfaceOf(object, inBackground);
@@ -679,7 +682,6 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
       sampled.distances.push_back(std::sqrt(hit.squared));
       sampled.places.add(*surface.index, hit);
     });
-    std::optional<Inpainting> inpainting;
     if (inpaint) inpainting.emplace(trustSampled(object, pairing, *surface.index, *inpaint, sampled, alone, found));
     // The others are told with their nearest background point, as without sampling.
     std::vector<std::uint32_t> left;
@@ -704,9 +706,9 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
     std::vector<std::uint8_t>().swap(found);
     releasePositions(pairing);
     if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer).build();
-    if (inpainting && layer.before)
-      inpainting->fillMaps(object, pairing, sampled.selected, std::uint32_t(layer.before->points), inpaint->smoothSteps);
   }
+  if (inpainting && layer.before)
+    inpainting->fillMaps(object, pairing, sampled.selected, std::uint32_t(layer.before->points), inpaint->smoothSteps);
   countPartners(pairing);
   return pairing;
 }

@@ -1,18 +1,18 @@
 #include "commands/tools/point_index.h"
 
-#include <stdlib.h>
-
+#include "module/cache_hint.h"
 #include "module/heap.h"
 #include "module/pointer_array.h"
 
 namespace {
 
-uint64_t idNumber(LWPntID point) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(point)); }
-
-int compareIndexed(const void* a, const void* b) {
-  const uint64_t x = idNumber(static_cast<const IndexedPoint*>(a)->id);
-  const uint64_t y = idNumber(static_cast<const IndexedPoint*>(b)->id);
-  return x < y ? -1 : x > y ? 1 : 0;
+// The identifier's bits mixed, so that identifiers the host hands out in steps spread over the slots.
+size_t slotOf(const PointIndex& index, LWPntID point) {
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(point));
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return static_cast<size_t>(h) & index.slotMask;
 }
 
 }  // namespace
@@ -23,30 +23,41 @@ bool buildPointIndex(const MeshEditOp* edit, bool fastScans, PointIndex* index) 
   index->every = PointList{allocPointerArrayOf<LWPntID>(total), 0, total};
   if (index->every.ids == nullptr) return false;
   gatherEveryPoint(edit, &index->every, fastScans);
-  index->sorted = heapArray<IndexedPoint>(static_cast<size_t>(index->every.count));
-  if (index->sorted == nullptr) return false;
-  for (int32_t k = 0; k < index->every.count; ++k) index->sorted[k] = {index->every.ids[k], k};
-  qsort(index->sorted, static_cast<size_t>(index->every.count), sizeof(IndexedPoint), compareIndexed);
+  size_t slots = 16;
+  while (slots < 2 * static_cast<size_t>(index->every.count)) slots *= 2;
+  index->slotMask = slots - 1;
+  index->slots = heapArray<IndexedPoint>(slots);
+  if (index->slots == nullptr) return false;
+  for (size_t s = 0; s < slots; ++s) index->slots[s] = {nullptr, -1};
+  for (int32_t k = 0; k < index->every.count; ++k) {
+    const LWPntID point = index->every.ids[k];
+    size_t slot = slotOf(*index, point);
+    // A point the scan delivered twice keeps its first place.
+    while (index->slots[slot].index >= 0 && index->slots[slot].id != point) slot = (slot + 1) & index->slotMask;
+    if (index->slots[slot].index < 0) index->slots[slot] = {point, k};
+  }
   return true;
 }
 
 void releasePointIndex(PointIndex* index) {
-  heapRelease(index->sorted);
+  heapRelease(index->slots);
   heapRelease(index->every.ids);
   *index = {};
 }
 
 int32_t indexOfPoint(const PointIndex& index, LWPntID point) {
-  const uint64_t wanted = idNumber(point);
-  size_t low = 0, high = static_cast<size_t>(index.every.count);
-  while (low < high) {
-    const size_t middle = low + (high - low) / 2;
-    const uint64_t at = idNumber(index.sorted[middle].id);
-    if (at == wanted) return index.sorted[middle].index;
-    if (at < wanted)
-      low = middle + 1;
-    else
-      high = middle;
+  for (size_t slot = slotOf(index, point);; slot = (slot + 1) & index.slotMask) {
+    const IndexedPoint& entry = index.slots[slot];
+    if (entry.index < 0) return -1;
+    if (entry.id == point) return entry.index;
   }
-  return -1;
+}
+
+void indexesOfPoints(const PointIndex& index, const LWPntID* points, size_t count, int32_t* out) {
+  constexpr size_t ahead = 16;
+  for (size_t i = 0; i < count && i < ahead; ++i) prefetchForRead(&index.slots[slotOf(index, points[i])]);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + ahead < count) prefetchForRead(&index.slots[slotOf(index, points[i + ahead])]);
+    out[i] = indexOfPoint(index, points[i]);
+  }
 }

@@ -2,22 +2,29 @@
 // from a point identifier to its place in that order.
 #pragma once
 
+#include <stddef.h>
+
 #include "commands/points/point_list.h"
 
 struct IndexedPoint {
   LWPntID id;
-  int32_t index;  // in scan order
+  int32_t index;  // in scan order; -1: a free slot
 };
 
 struct PointIndex {
-  PointList every;       // scan order
-  IndexedPoint* sorted;  // every.count entries, by identifier as an unsigned 64-bit number
+  PointList every;      // scan order
+  IndexedPoint* slots;  // a power of two of them, open addressing by the identifier's bits
+  size_t slotMask;
 };
 
-// Counts and gathers every foreground point and sorts the index. False when
+// Counts and gathers every foreground point and builds the index. False when
 // memory is short; what was obtained is released by releasePointIndex.
 bool buildPointIndex(const MeshEditOp* edit, bool fastScans, PointIndex* index);
 void releasePointIndex(PointIndex* index);
 
 // The point's place in scan order, or -1 for one the edit did not deliver.
 int32_t indexOfPoint(const PointIndex& index, LWPntID point);
+
+// Places of many points: out[i] = indexOfPoint(points[i]), the look-ups a few
+// ahead announced to the memory, so that their waits overlap.
+void indexesOfPoints(const PointIndex& index, const LWPntID* points, size_t count, int32_t* out);

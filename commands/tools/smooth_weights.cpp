@@ -16,36 +16,69 @@ namespace {
 // A polygon of n corners has n edges round it; a line of two has one.
 size_t edgesOf(int32_t corners) { return corners >= 3 ? static_cast<size_t>(corners) : corners == 2 ? 1 : 0; }
 
-struct EdgeGathering {
-  const PointIndex* index;
-  int32_t* ends;  // two point indexes per edge
-  size_t capacity;
-  size_t count;
+// The corners of every polygon that has an edge, in scan order, and how many each has.
+struct CornerGathering {
+  LWPntID* corners;
+  int32_t* sizes;
+  size_t cornerCapacity, polygonCapacity;
+  size_t cornerCount, polygonCount;
 };
 
-int32_t countEdges(void* data, const EDPolygonInfo* polygon) {
-  static_cast<EdgeGathering*>(data)->capacity += 2 * edgesOf(polygon->numPnts);
+int32_t countCorners(void* data, const EDPolygonInfo* polygon) {
+  auto* gathering = static_cast<CornerGathering*>(data);
+  if (edgesOf(polygon->numPnts) == 0) return 0;
+  gathering->cornerCapacity += static_cast<size_t>(polygon->numPnts);
+  ++gathering->polygonCapacity;
   return 0;
 }
 
-int32_t gatherEdges(void* data, const EDPolygonInfo* polygon) {
-  auto* gathering = static_cast<EdgeGathering*>(data);
-  const size_t edges = edgesOf(polygon->numPnts);
-  for (size_t e = 0; e < edges; ++e) {
-    if (gathering->count + 2 > gathering->capacity) return 0;
-    const size_t next = (e + 1) % static_cast<size_t>(polygon->numPnts);
-    const int32_t a = indexOfPoint(*gathering->index, polygon->points[e]);
-    const int32_t b = indexOfPoint(*gathering->index, polygon->points[next]);
-    if (a < 0 || b < 0 || a == b) continue;
-    gathering->ends[gathering->count++] = a;
-    gathering->ends[gathering->count++] = b;
-  }
+int32_t gatherCorners(void* data, const EDPolygonInfo* polygon) {
+  auto* gathering = static_cast<CornerGathering*>(data);
+  const size_t corners = edgesOf(polygon->numPnts) == 0 ? 0 : static_cast<size_t>(polygon->numPnts);
+  if (corners == 0 || gathering->cornerCount + corners > gathering->cornerCapacity ||
+      gathering->polygonCount == gathering->polygonCapacity)
+    return 0;
+  memcpy(gathering->corners + gathering->cornerCount, polygon->points, corners * sizeof(LWPntID));
+  gathering->cornerCount += corners;
+  gathering->sizes[gathering->polygonCount++] = polygon->numPnts;
   return 0;
+}
+
+// Two point indexes per edge of the gathered polygons, an edge joining a
+// corner to the next; edges to a point not gathered and from a point to itself left out.
+size_t edgeEnds(const CornerGathering& gathering, const int32_t* cornerIndexes, int32_t* ends) {
+  size_t count = 0, first = 0;
+  for (size_t polygon = 0; polygon < gathering.polygonCount; ++polygon) {
+    const size_t corners = static_cast<size_t>(gathering.sizes[polygon]);
+    const size_t edges = edgesOf(gathering.sizes[polygon]);
+    for (size_t e = 0; e < edges; ++e) {
+      const int32_t a = cornerIndexes[first + e], b = cornerIndexes[first + (e + 1) % corners];
+      if (a < 0 || b < 0 || a == b) continue;
+      ends[count++] = a;
+      ends[count++] = b;
+    }
+    first += corners;
+  }
+  return count;
 }
 
 int compareIndexes(const void* a, const void* b) {
   const int32_t x = *static_cast<const int32_t*>(a), y = *static_cast<const int32_t*>(b);
   return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// A point's few neighbours sorted in place; the rare long list through qsort.
+void sortIndexes(int32_t* list, size_t count) {
+  if (count > 32) {
+    qsort(list, count, sizeof(int32_t), compareIndexes);
+    return;
+  }
+  for (size_t i = 1; i < count; ++i) {
+    const int32_t value = list[i];
+    size_t j = i;
+    for (; j > 0 && list[j - 1] > value; --j) list[j] = list[j - 1];
+    list[j] = value;
+  }
 }
 
 // Each point's neighbours, each once: neighbours[offsets[p] .. offsets[p + 1]).
@@ -62,34 +95,47 @@ void releaseNeighbours(Neighbours* neighbours) {
 
 bool buildNeighbours(const MeshEditOp* edit, const PointIndex& index, Neighbours* neighbours) {
   const size_t count = static_cast<size_t>(index.every.count);
-  EdgeGathering gathering = {&index, nullptr, 0, 0};
-  edit->polyScan(edit->state, countEdges, &gathering, OPLYR_FG);
-  gathering.ends = heapArray<int32_t>(gathering.capacity);
+  CornerGathering gathering = {};
+  edit->polyScan(edit->state, countCorners, &gathering, OPLYR_FG);
+  gathering.corners = heapArray<LWPntID>(gathering.cornerCapacity);
+  gathering.sizes = heapArray<int32_t>(gathering.polygonCapacity);
+  int32_t* cornerIndexes = heapArray<int32_t>(gathering.cornerCapacity);
+  int32_t* ends = heapArray<int32_t>(2 * gathering.cornerCapacity);
   neighbours->offsets = heapZeroedArray<size_t>(count + 1);
-  if (gathering.ends == nullptr || neighbours->offsets == nullptr) {
-    heapRelease(gathering.ends);
+  const bool gathered = gathering.corners != nullptr && gathering.sizes != nullptr && cornerIndexes != nullptr &&
+                        ends != nullptr && neighbours->offsets != nullptr;
+  size_t endCount = 0;
+  if (gathered) {
+    edit->polyScan(edit->state, gatherCorners, &gathering, OPLYR_FG);
+    indexesOfPoints(index, gathering.corners, gathering.cornerCount, cornerIndexes);
+    endCount = edgeEnds(gathering, cornerIndexes, ends);
+  }
+  heapRelease(cornerIndexes);
+  heapRelease(gathering.sizes);
+  heapRelease(gathering.corners);
+  if (!gathered) {
+    heapRelease(ends);
     return false;
   }
-  edit->polyScan(edit->state, gatherEdges, &gathering, OPLYR_FG);
 
   size_t* offsets = neighbours->offsets;
-  for (size_t e = 0; e < gathering.count; ++e) ++offsets[gathering.ends[e] + 1];
+  for (size_t e = 0; e < endCount; ++e) ++offsets[ends[e] + 1];
   for (size_t p = 0; p < count; ++p) offsets[p + 1] += offsets[p];
-  neighbours->points = heapArray<int32_t>(gathering.count);
+  neighbours->points = heapArray<int32_t>(endCount);
   size_t* filled = heapArray<size_t>(count);
   if (neighbours->points == nullptr || filled == nullptr) {
     heapRelease(filled);
-    heapRelease(gathering.ends);
+    heapRelease(ends);
     return false;
   }
   memcpy(filled, offsets, count * sizeof(size_t));
-  for (size_t e = 0; e < gathering.count; e += 2) {
-    const int32_t a = gathering.ends[e], b = gathering.ends[e + 1];
+  for (size_t e = 0; e < endCount; e += 2) {
+    const int32_t a = ends[e], b = ends[e + 1];
     neighbours->points[filled[a]++] = b;
     neighbours->points[filled[b]++] = a;
   }
   heapRelease(filled);
-  heapRelease(gathering.ends);
+  heapRelease(ends);
 
   // Sorted and made unique in place: an edge two polygons share counts once.
   size_t kept = 0;
@@ -97,7 +143,7 @@ bool buildNeighbours(const MeshEditOp* edit, const PointIndex& index, Neighbours
   for (size_t p = 0; p < count; ++p) {
     const size_t end = offsets[p + 1];
     int32_t* list = neighbours->points + start;
-    qsort(list, end - start, sizeof(int32_t), compareIndexes);
+    sortIndexes(list, end - start);
     offsets[p] = kept;
     for (size_t i = 0; i < end - start; ++i)
       if (i == 0 || list[i] != list[i - 1]) neighbours->points[kept++] = list[i];

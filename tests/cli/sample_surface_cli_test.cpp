@@ -384,13 +384,15 @@ TEST_F(SampleSurface, ExactPartnersAmongSampledPointsTakeTheirUvsFromTheSurface)
   }
 }
 
-// A body bent along x = 2 and a re-topologised garment just over it: a
-// seamless source gives no per-polygon value; one with a seam along the bend
-// gives them only to the garment's corners on it.
+// A body and a re-topologised garment: a seamless source folded along x = 2,
+// the garment just over it, gives no per-polygon value; a flat one with a
+// seam along x = 2, the garment on it, gives them only to the garment's
+// corners on the seam, each its side's value, the seam's ends (exact partners
+// of the body's points) as well.
 TEST_F(SampleSurface, PerPolygonUvsAreWrittenOnlyAtTheSourcesSeams) {
-  auto bent = [](double x) { return 0.5 * std::abs(x - 2); };
   for (const bool seam : {false, true}) {
-    SCOPED_TRACE(seam ? "a seam along the bend" : "seamless");
+    SCOPED_TRACE(seam ? "a seam along x = 2" : "seamless, folded");
+    auto bent = [&](double x) { return seam ? 0.0 : 0.5 * std::abs(x - 2); };
     mesh::Object body = clitest::sheet("Body", 4, 4, [&](int i, int j) { return mesh::Vec3{double(i), double(j), bent(i)}; });
     clitest::addValues(body, "TXUV", "UV", 2, [](const mesh::Vec3& at) {
       return std::vector<float>{float(at.x / 4), float(at.y / 4)};
@@ -404,10 +406,10 @@ TEST_F(SampleSurface, PerPolygonUvsAreWrittenOnlyAtTheSourcesSeams) {
           uv.setOnPolygon(p, j * 4 + 2, right);
         }
     }
-    // Its points at x = 2 lie on the seam; its rows lie across the body's.
+    // Its points at x = 2 lie on the seam; its rows lie across the body's, meeting them at y = 0 and 4.
     const mesh::Object garment = clitest::sheet("Skirt", 8, 7, [&](int i, int j) {
       const double x = i * 0.5;
-      return mesh::Vec3{x, j * 4.0 / 7, bent(x) + 0.02};
+      return mesh::Vec3{x, j * 4.0 / 7, bent(x) + (seam ? 0.0 : 0.02)};
     });
     for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--inpaint"}}) {
       SCOPED_TRACE(more.empty() ? "plain" : "inpainted");
@@ -419,10 +421,20 @@ TEST_F(SampleSurface, PerPolygonUvsAreWrittenOnlyAtTheSourcesSeams) {
         EXPECT_EQ(uv.polygonValueCount(), 0u);
         continue;
       }
-      EXPECT_GT(uv.polygonValueCount(), 0u);
       uv.forEachPolygonValue([&](std::uint32_t point, std::uint32_t, const float*) {
         EXPECT_EQ(garment.points[point].position.x, 2) << "point " << point;
       });
+      // Each corner on the seam takes its own side's value: a polygon's value, else the point's.
+      auto onPolygon = [&](std::uint32_t point, std::uint32_t polygon) {
+        const auto own = mapValue(written, "TXUV", "UV", point, polygon);
+        return own ? own : mapValue(written, "TXUV", "UV", point);
+      };
+      for (std::uint32_t j = 0; j < 7; ++j)
+        for (std::uint32_t p : {j * 9 + 4, (j + 1) * 9 + 4}) {
+          const float y = float(garment.points[p].position.y);
+          expectValue(onPolygon(p, j * 8 + 3), std::vector<float>{0.5f, y / 4}, "point " + std::to_string(p) + " left");
+          expectValue(onPolygon(p, j * 8 + 4), std::vector<float>{0.75f, y / 4}, "point " + std::to_string(p) + " right");
+        }
     }
   }
 }

@@ -76,7 +76,8 @@ TEST(SmoothFill, ReproducesALinearFunctionOverAFlatPatch) {
         fixed[p] = test.fixedRing < 0 ? (i < 2 || i > test.columns - 3) : ring < test.fixedRing;
         values[p] = fixed[p] ? test.gx * mesh.points[p].x + test.gy * mesh.points[p].y + 0.25 : 99.0;
       }
-    const inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+    inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+    fill.factorise();
     ASSERT_TRUE(fill.solvable());
     EXPECT_TRUE(fill.unreachedParts().empty());
     EXPECT_EQ(fill.filled().size(), std::size_t(std::count(fixed.begin(), fixed.end(), 0)));
@@ -101,7 +102,8 @@ TEST(SmoothFill, APocketStandingOffASheetTakesTheValueAroundIt) {
       fixed[std::size_t(j * 7 + i)] = 0;
       values[std::size_t(j * 7 + i)] = -3;
     }
-  const inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+  inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+  fill.factorise();
   fill.fill(values);
   for (double value : values) EXPECT_NEAR(value, 0.625, 1e-9);
 }
@@ -190,7 +192,8 @@ TEST(SmoothFill, AgreesWithADenseSolveOnSmallRandomMeshes) {
       for (std::size_t k : known) right[r] -= q[free[r]][k] * values[k];
     }
     const std::vector<double> expected = solveDense(reduced, right);
-    const inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+    inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+    fill.factorise();
     ASSERT_TRUE(fill.solvable());
     fill.fill(values);
     for (std::size_t r = 0; r < free.size(); ++r) EXPECT_NEAR(values[free[r]], expected[r], 1e-6) << "point " << free[r];
@@ -212,7 +215,8 @@ TEST(SmoothFill, TrianglesWithoutAreaGiveFiniteValues) {
   for (std::size_t p = 0; p < 10; ++p) values[p] = double(p % 5);
   fixed[7] = 0, fixed[lone] = 0;
   values[7] = values[lone] = std::nan("");
-  const inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+  inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+  fill.factorise();
   ASSERT_TRUE(fill.solvable());
   fill.fill(values);
   for (double v : values) EXPECT_TRUE(std::isfinite(v));
@@ -231,7 +235,8 @@ TEST(SmoothFill, APartWithoutAFixedPointIsLeftAndListed) {
   fixed[0] = fixed[3] = 1;
   std::vector<double> values(mesh.points.size(), -1.0);
   values[0] = values[3] = 4;
-  const inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+  inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+  fill.factorise();
   const std::vector<std::vector<std::uint32_t>> expected = {{6, 7, 8, 9, 10, 11}, {12}};
   EXPECT_EQ(fill.unreachedParts(), expected);
   EXPECT_EQ(std::vector<std::uint32_t>(fill.filled().begin(), fill.filled().end()),

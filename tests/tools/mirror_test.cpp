@@ -169,10 +169,15 @@ TEST(Mirror, ListsAndMirrorsEveryKindButUvs) {
         for (const modeler::ShownText& label : view.tabs) tabs.push_back(label.shown);
       panel.perform(UserAction::key(113));
     }
+    panel.perform(UserAction::key(51));  // the third tab's key, on a panel of two
+    EXPECT_EQ(panel.view().currentTab, 1);
     panel.perform(UserAction::confirm());
   });
   ASSERT_EQ(host.run(toolsModule(), "BrackwenMirror", ""), 0);
   EXPECT_EQ(tabs, (std::vector<std::string>{"Weight", "Morph  "}));
+  ASSERT_NE(host.panels().lastPanel(), nullptr);
+  EXPECT_EQ(host.panels().lastPanel()->title, "Mirror Vertex Maps");
+  EXPECT_EQ(host.panels().lastPanel()->keys.back(), (std::pair<std::uint16_t, bool>{51, false})) << "declined";
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"SubPatch Weight|Sub", "W|", "Top.L|Sel"}, {"bulge|"}}));
   EXPECT_EQ(storedValues(host, mnvw, "base", 1), std::vector<float>{0.5f});
   EXPECT_EQ(storedWeight(host, "W", 1), 0.25f);
