@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/transfer/pairing.h"
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ std::vector<cli::Position> shuffled(std::vector<cli::Position> points) {
 void ExactPartners(benchmark::State& state) {
   const std::vector<cli::Position> background = shuffled(surface(int(state.range(0))));
   std::vector<cli::Position> foreground = surface(int(state.range(0)));
-  for (std::size_t i = 0; i < foreground.size(); ++i) foreground[i].z += (i % 2 ? 0.5 : 1.5) * matchTolerance;
-  for (auto _ : state) benchmark::DoNotOptimize(cli::firstExactPartners(foreground, background));
+  for (std::size_t i = 0; i < foreground.size(); ++i) foreground[i].z += (i % 2 ? 0.5 : 1.5) * geometry::matchTolerance;
+  for (auto _ : state) benchmark::DoNotOptimize(geometry::firstCoincident(foreground, background));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(ExactPartners)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

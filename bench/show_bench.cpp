@@ -15,6 +15,7 @@
 #include "cli/show/raster.h"
 #include "cli/show/scene.h"
 #include "cli/show/show_command.h"
+#include "cli/transfer/surface_sampling.h"
 #include "lwo/file_io.h"
 #include "lwo/new_object.h"
 #include "lwo/reader.h"
@@ -81,7 +82,7 @@ void showMillionPoints(benchmark::State& state, const char* map, bool compared) 
   options.output = gridFile().picture();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (cli::runShowCommand(options, false, out, err) != 0) state.SkipWithError(err.str().c_str());
+    if (cli::runShowCommand(options, cli::sampledWeights, false, out, err) != 0) state.SkipWithError(err.str().c_str());
   }
 }
 BENCHMARK_CAPTURE(showMillionPoints, weight, "weight:Weight", false)->Unit(benchmark::kMillisecond);
@@ -153,7 +154,7 @@ void showStackedQuads(benchmark::State& state) {
   options.output = gridFile().picture();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (cli::runShowCommand(options, false, out, err) != 0) state.SkipWithError(err.str().c_str());
+    if (cli::runShowCommand(options, cli::sampledWeights, false, out, err) != 0) state.SkipWithError(err.str().c_str());
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(copies));
   state.SetComplexityN(std::int64_t(copies));

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "commands/transfer/matching.h"
 #include "modeler/modeler.h"
@@ -41,7 +41,7 @@ mesh::Object gridObject(int count) {
     std::vector<mesh::Vec3> positions;
     for (int k = 0; k < count; ++k) {
       mesh::Vec3 p = {(k % side) * spacing, (k / side) * spacing, 0.25};
-      if (layer == 1) p.z += (random() % 2 ? 0.5 : 1.5) * matchTolerance;
+      if (layer == 1) p.z += (random() % 2 ? 0.5 : 1.5) * geometry::matchTolerance;
       positions.push_back(p);
     }
     if (layer == 1) std::shuffle(positions.begin(), positions.end(), random);

@@ -31,6 +31,7 @@
 #include "cli/system/platform.h"
 #include "cli/system/terminal_check.h"
 #include "cli/system/utf8_paths.h"
+#include "cli/transfer/surface_sampling.h"
 #include "lwo/file_io.h"
 #include "lwo/reader.h"
 #include "modeler/modeler.h"
@@ -287,7 +288,7 @@ int brackwen(const std::vector<std::string>& arguments, bool& bytesOut) {
                               own.object = object;
                               own.output = output;
                               ObjectEnd end;
-                              end.status = runShowCommand(own, json, to.out, to.err, to.progress, &end);
+                              end.status = runShowCommand(own, sampledWeights, json, to.out, to.err, to.progress, &end);
                               if (end.status == exitSuccess) end.written = output;
                               return end;
                             });

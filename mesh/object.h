@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/position.h"
 #include "mesh/flat_index.h"
 
 namespace mesh {
@@ -28,10 +29,8 @@ std::string typeText(TypeCode type);  // "WGHT"; four bytes as they are
 // One text for a map's type and name together, to find a map by both in a hash table.
 std::string mapKey(TypeCode type, std::string_view name);
 
-struct Vec3 {
-  double x = 0, y = 0, z = 0;
-  friend bool operator==(const Vec3&, const Vec3&) = default;
-};
+// A point's place, the one position type of every spatial search.
+using Vec3 = geometry::Position;
 
 enum class LayerRole { none, foreground, background };
 

@@ -184,7 +184,11 @@ const std::vector<CommandRecord>& moduleCommands() {
        "  $ brackwen transfer garment.lwo --from body.lwo --sample surface --choose all -o sleeve.lwo\n"
        "copies every map of body.lwo (a copy of examples/body.lwo, an arm) onto garment.lwo (of\n"
        "examples/garment.lwo, a sleeve modelled apart over it), each point taking the values of the arm's\n"
-       "surface under it.",
+       "surface under it.\n"
+       "  $ brackwen transfer skirt.lwo --from legs.lwo --sample surface --inpaint --choose all -o skirt-new.lwo\n"
+       "copies the legs' weights onto a skirt over them (copies of examples/legs.lwo and examples/skirt.lwo),\n"
+       "trusting only the values sampled where a leg is near and faces the same way, and filling in the others\n"
+       "smoothly over the skirt.",
       },
       {.word = "normalize",
        .moduleFile = "Brackwen.p",

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "cli/transfer/pairing.h"
+#include "geometry/coincident_points.h"
 
 namespace picture {
 namespace {
@@ -38,19 +38,19 @@ namespace {
 std::vector<float> sourceValuesAt(const Scene& source, const Scene& result, const SampleFirst& sampleFirst) {
   // Paired by the transfer's rule, in doubles as the transfer reads positions.
   auto positions = [](const std::vector<Vec3f>& points) {
-    std::vector<cli::Position> read;
+    std::vector<geometry::Position> read;
     read.reserve(points.size());
     for (const Vec3f& p : points) read.push_back({p.x, p.y, p.z});
     return read;
   };
-  const std::vector<cli::Position> resultPoints = positions(result.mesh.positions);
-  const std::vector<std::uint32_t> partner = cli::coincidentPoints(positions(source.mesh.positions), resultPoints);
+  const std::vector<geometry::Position> resultPoints = positions(result.mesh.positions);
+  const std::vector<std::uint32_t> partner = geometry::coincidentPoints(positions(source.mesh.positions), resultPoints);
   // Per result point, the source's value there.
   std::vector<float> sourceValue(resultPoints.size(), std::numeric_limits<float>::quiet_NaN());
   std::vector<std::uint32_t> alone;
-  std::vector<cli::Position> aloneAt;
+  std::vector<geometry::Position> aloneAt;
   for (std::uint32_t p = 0; p < resultPoints.size(); ++p) {
-    if (partner[p] != cli::noPoint) {
+    if (partner[p] != geometry::noPoint) {
       sourceValue[p] = source.pointValues[partner[p]];
     } else {
       alone.push_back(p);

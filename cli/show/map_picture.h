@@ -8,10 +8,9 @@
 #include <span>
 #include <string>
 
-#include "cli/transfer/pairing.h"
-
 #include "cli/show/layout.h"
 #include "cli/show/scene.h"
+#include "geometry/position.h"
 
 namespace picture {
 
@@ -21,8 +20,8 @@ struct ShownObject {
 };
 
 // The first object's weights at positions that are not its points: sampled
-// from its surface (cli/transfer/surface_sampling.h), NaN where it has none.
-using SampleFirst = std::function<std::vector<float>(std::span<const cli::Position>)>;
+// from its surface, NaN where it has none.
+using SampleFirst = std::function<std::vector<float>(std::span<const geometry::Position>)>;
 
 // The difference panel shows the result's values less the source's, per
 // corner of the result's triangles: at a coincident point the source's value

@@ -14,7 +14,6 @@
 #include "cli/show/png_file.h"
 #include "cli/system/progress.h"
 #include "cli/system/utf8_paths.h"
-#include "cli/transfer/surface_sampling.h"
 #include "cli/options/exit_status.h"
 #include "cli/options/number_lists.h"
 #include "lwo/file_io.h"
@@ -165,17 +164,19 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress) {
   picture::ShownObject shownSecond;
   if (secondScene) shownSecond = {&*secondScene, caption(*request.compare, *secondScene)};
   const std::string firstName = nameIn(first);
-  auto sampleFirst = [&](std::span<const Position> at) {
+  auto sampleFirst = [&](std::span<const geometry::Position> at) {
     const mesh::VertexMap* weights = first.loaded.object.findMap(mesh::typeCode("WGHT"), firstName);
     if (weights == nullptr) return std::vector<float>(at.size(), std::numeric_limits<float>::quiet_NaN());
-    return sampledWeights(first.loaded.object, firstScene.layerIndexes, *weights, at);
+    return request.sampleWeights(first.loaded.object, firstScene.layerIndexes, *weights, at);
   };
   result.picture = picture::drawMapPicture(request.view, request.width, request.height, choice, shownFirst,
-                                           shownSecond, sampleFirst, &result.difference);
+                                           shownSecond,
+                                           request.sampleWeights ? picture::SampleFirst(sampleFirst) : picture::SampleFirst(),
+                                           &result.difference);
   return result;
 }
 
-int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
+int runShowCommand(const ShowOptions& options, const SurfaceWeights& sampleWeights, bool json, std::ostream& out, std::ostream& err,
                    std::FILE* progressTerminal, ObjectEnd* ended) {
   Progress progress(progressTerminal);
   auto fail = [&](const std::string& what, int status, const char* code) {
@@ -193,7 +194,8 @@ int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std
   std::optional<lwo::FileReplacement> target;  // prepared before the drawing, so that a bad target costs nothing
   const bool toStream = isStream(*options.output);
   try {
-    const ShowRequest request = parseShowOptions(options);
+    ShowRequest request = parseShowOptions(options);
+    request.sampleWeights = sampleWeights;
     if (isStream(request.object) && request.compare && isStream(*request.compare))
       return fail("the object and the --compare object are both \"-\", and standard input holds one object: give "
                   "one of them as a file",

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,8 +16,16 @@
 #include "cli/show/layout.h"
 #include "cli/show/map_picture.h"
 #include "cli/show/scene.h"
+#include "geometry/position.h"
+#include "mesh/object.h"
 
 namespace cli {
+
+// A weight map's values on the FACE and SUBD polygons of some layers of an
+// object (indexes into Object::layers), sampled at each position; NaN where
+// it has none. The transfer's sampling does it: the program hands it in.
+using SurfaceWeights = std::function<std::vector<float>(const mesh::Object&, std::span<const std::uint32_t> layers,
+                                                        const mesh::VertexMap&, std::span<const geometry::Position>)>;
 
 struct ShowRequest {
   std::string object;
@@ -26,6 +36,9 @@ struct ShowRequest {
   std::optional<std::string> compare;
   std::vector<int> compareForeground;  // empty: as foreground
   NamesAsked names = NamesAsked::automatic;
+  // The difference panel samples the first object's surface through it where
+  // the second's points are not its own; without it they have no difference.
+  SurfaceWeights sampleWeights;
 };
 // UsageError for a bad map, view, size or layer list.
 ShowRequest parseShowOptions(const ShowOptions& options);
@@ -49,7 +62,7 @@ ShowPicture drawShow(const ShowRequest& request, Progress* progress = nullptr);
 // picture unwritable; with json, the report of docs/report.md on out.
 // progress: where to show the progress of a long run (see system/progress.h);
 // null: nowhere. A failure's text and code also into ended, when given.
-int runShowCommand(const ShowOptions& options, bool json, std::ostream& out, std::ostream& err,
+int runShowCommand(const ShowOptions& options, const SurfaceWeights& sampleWeights, bool json, std::ostream& out, std::ostream& err,
                    std::FILE* progress = nullptr, ObjectEnd* ended = nullptr);
 
 }  // namespace cli

@@ -2,15 +2,10 @@
 
 #include <vector>
 
-#include "cli/transfer/pairing.h"
+#include "geometry/coincidence.h"
+#include "geometry/coincident_points.h"
 
 namespace cli {
-
-namespace {
-
-constexpr double tolerance = 1.1920928955078125e-7;  // 2^-23, the module's
-
-}  // namespace
 
 MirrorPartners countMirrorPartners(const mesh::Object& object, const std::string& side) {
   MirrorPartners partners;
@@ -19,24 +14,24 @@ MirrorPartners countMirrorPartners(const mesh::Object& object, const std::string
   const double sign = side.empty() || side[0] != '-' ? 1.0 : -1.0;
   auto coordinate = [axis](const mesh::Vec3& p) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
 
-  std::vector<Position> sources, mirrored;
+  std::vector<geometry::Position> sources, mirrored;
   for (const mesh::Point& point : object.points) {
     if (object.layers[point.layer].role != mesh::LayerRole::foreground) continue;
     const double along = sign * coordinate(point.position);
-    if (along > tolerance) sources.push_back(point.position);
+    if (along > geometry::matchTolerance) sources.push_back(point.position);
     if (!point.selected) continue;
     ++partners.selected;
-    if (along < -tolerance) {
-      Position place = point.position;
+    if (along < -geometry::matchTolerance) {
+      geometry::Position place = point.position;
       (axis == 0 ? place.x : axis == 1 ? place.y : place.z) = -coordinate(point.position);
       mirrored.push_back(place);
-    } else if (!(along > tolerance)) {
+    } else if (!(along > geometry::matchTolerance)) {
       ++partners.centre;
     }
   }
   partners.otherSide = mirrored.size();
-  for (std::uint32_t partner : firstExactPartners(mirrored, sources))
-    if (partner != noPoint) ++partners.paired;
+  for (std::uint32_t partner : geometry::firstCoincident(mirrored, sources))
+    if (partner != geometry::noPoint) ++partners.paired;
   return partners;
 }
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "cli/options/json_report.h"
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 
 namespace cli {
 namespace {
@@ -110,7 +110,7 @@ std::vector<std::uint32_t> partnersAsPlaced(const Pairing& pairing) {
     placed.push_back(i);
     places.push_back(pairing.backgroundPositions[partner.background]);
   }
-  const std::vector<std::uint32_t> found = firstExactPartners(places, pairing.backgroundPositions);
+  const std::vector<std::uint32_t> found = firstCoincident(places, pairing.backgroundPositions);
   for (std::size_t k = 0; k < placed.size(); ++k) partners[placed[k]] = found[k];
   return partners;
 }
@@ -134,7 +134,7 @@ class PolygonPairing {
       return std::all_of(bg.begin(), bg.end(), [&](std::uint32_t corner) {
         const mesh::Vec3& at = object_.points[corner].position;
         return std::any_of(fg.begin(), fg.end(),
-                           [&](std::uint32_t other) { return coincide(at, object_.points[other].position); });
+                           [&](std::uint32_t other) { return geometry::coincide(at, object_.points[other].position); });
       });
     }
     const auto [known, added] = known_.try_emplace((std::uint64_t(foreground) << 32) | background, false);
@@ -146,7 +146,7 @@ class PolygonPairing {
     };
     positions(fg, fgPositions_);
     positions(bg, bgPositions_);
-    const std::vector<std::uint32_t> near = firstExactPartners(bgPositions_, fgPositions_);
+    const std::vector<std::uint32_t> near = firstCoincident(bgPositions_, fgPositions_);
     known->second = std::none_of(near.begin(), near.end(), [](std::uint32_t at) { return at == noPoint; });
     return known->second;
   }

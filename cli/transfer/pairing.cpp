@@ -5,8 +5,7 @@
 #include <stdexcept>
 
 #include "cli/options/exit_status.h"
-#include "cli/transfer/nearest_points.h"
-#include "commands/transfer/coincidence.h"
+#include "geometry/nearest_points.h"
 
 namespace cli {
 namespace {
@@ -77,7 +76,7 @@ void countPartners(Pairing& pairing) {
 std::vector<PointPartner> findPartners(std::span<const Position> foreground, std::span<const Position> background,
                                        std::optional<double> nearWithin) {
   if (nearWithin && !(*nearWithin >= 0)) throw std::invalid_argument("the near-partner distance must be 0 or more");
-  const std::vector<std::uint32_t> exact = firstExactPartners(foreground, background);
+  const std::vector<std::uint32_t> exact = firstCoincident(foreground, background);
   std::vector<PointPartner> partners(foreground.size());
   std::vector<std::size_t> alone;
   std::vector<Position> queries;
@@ -91,7 +90,7 @@ std::vector<PointPartner> findPartners(std::span<const Position> foreground, std
   }
   if (alone.empty()) return partners;
 
-  const std::vector<Nearest> found = NearestPoints(background).nearestOfEach(queries);
+  const std::vector<geometry::Nearest> found = geometry::NearestPoints(background).nearestOfEach(queries);
   const double within = nearWithin.value_or(0);
   for (std::size_t k = 0; k < alone.size(); ++k) {
     // Only a point at a measurable distance pairs, also with no bound at all.
@@ -142,24 +141,6 @@ void putBack(mesh::Object& object, const Pairing& pairing) {
 void releasePositions(Pairing& pairing) {
   std::vector<Position>().swap(pairing.backgroundPositions);
   if (pairing.near.empty()) std::vector<Position>().swap(pairing.foregroundPositions);
-}
-
-std::vector<std::uint32_t> coincidentPoints(std::span<const Position> from, std::span<const Position> to) {
-  std::vector<std::uint32_t> partner(to.size(), noPoint);
-  std::vector<std::uint32_t> searched;
-  for (std::uint32_t i = 0; i < to.size(); ++i) {
-    if (i < from.size() && coincide(to[i], from[i])) partner[i] = i;
-    else searched.push_back(i);
-  }
-  if (searched.empty()) return partner;
-
-  // The others take the first coincident point, by the transfer's own rule.
-  std::vector<Position> points;
-  points.reserve(searched.size());
-  for (std::uint32_t i : searched) points.push_back(to[i]);
-  const std::vector<std::uint32_t> found = firstExactPartners(points, from);
-  for (std::size_t k = 0; k < searched.size(); ++k) partner[searched[k]] = found[k];
-  return partner;
 }
 
 }  // namespace cli

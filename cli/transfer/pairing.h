@@ -1,7 +1,7 @@
 // Which selected foreground point pairs with which background point, and
 // what the command line says about it. A point's partner is the first
 // background point, in the background's scan order, that coincides with it
-// (commands/transfer/coincidence.h: every axis within 2^-23), as the module
+// (geometry/coincidence.h: every axis within 2^-23), as the module
 // pairs them; with --tolerance D a point without one takes its nearest
 // background point within D, on which the point is placed for the run; with
 // --sample surface a point without one takes values sampled from the
@@ -12,42 +12,28 @@
 // (forecast.h), the missing UVs (missing_uvs.h) and the report
 // (pairing_report.h) read the Pairing; putBack on the object to be written
 // (cutBackTo keeps the target's point numbers). `brackwen show` pairs a
-// result's points with a source's by the same rule (coincidentPoints).
+// result's points with a source's by the same rule (geometry::coincidentPoints).
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "geometry/coincident_points.h"
+#include "geometry/position.h"
 #include "mesh/object.h"
 
 namespace cli {
 
-// A point's place as the pairing reads it: plain doubles, in object units.
-using Position = mesh::Vec3;
-
-// An index into a span of positions that names no point.
-inline constexpr std::uint32_t noPoint = std::numeric_limits<std::uint32_t>::max();
-
-// A position with a coordinate that is not finite pairs with nothing and is nearest to nothing.
-inline bool isFinite(const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
-// Every comparison of distances goes through this one expression: each term
-// and each sum grows with its operands, so smaller gaps on every axis never
-// give a larger result (which the nearest-point search's bounds rely on).
-inline double squaredLength(double dx, double dy, double dz) { return (dx * dx + dy * dy) + dz * dz; }
-
-inline double distanceBetween(const Position& a, const Position& b) {
-  return std::sqrt(squaredLength(a.x - b.x, a.y - b.y, a.z - b.z));
-}
-
-// Per foreground point, the index of its partner in background, or noPoint.
-// Close to linear: the background is counted into a flat grid of cells (exact_grid.cpp).
-std::vector<std::uint32_t> firstExactPartners(std::span<const Position> foreground,
-                                              std::span<const Position> background);
+// A point's place as the pairing reads it, and the searches' own terms (geometry/).
+using Position = geometry::Position;
+using geometry::distanceBetween;
+using geometry::firstCoincident;
+using geometry::isFinite;
+using geometry::noPoint;
+using geometry::squaredLength;
 
 enum class PartnerKind : std::uint8_t { exact, near, none, sampled };
 
@@ -173,10 +159,5 @@ void putBack(mesh::Object& object, const Pairing& pairing);
 // Once the run is prepared, the copied positions are let go while the module
 // runs: the background's always, the foreground's unless putBack needs them.
 void releasePositions(Pairing& pairing);
-
-// For each point of to, a point of from at its place: the one of the same
-// number when it is there (an object before and after an edit keeps its
-// numbers), else the first that coincides with it; noPoint when there is none.
-std::vector<std::uint32_t> coincidentPoints(std::span<const Position> from, std::span<const Position> to);
 
 }  // namespace cli

@@ -1,9 +1,8 @@
 // The nearest point of a surface to any position: polygons split into
-// triangles (a fan from each polygon's first corner), kept along a Morton
-// curve under a tree of boxes split where the curve's cells split, in flat
-// arrays, built once.
-// Of triangles at the same distance the first wins (by polygon, then by its
-// place in the fan), as a search through every triangle would answer.
+// triangles (a fan from each polygon's first corner) for the triangle index
+// (geometry/triangle_index.h). Of triangles at the same distance the first
+// wins (by polygon, then by its place in the fan), as a search through every
+// triangle would answer.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +11,12 @@
 #include <vector>
 
 #include "cli/transfer/pairing.h"
-#include "cli/transfer/surface_geometry.h"
+#include "geometry/closest_point.h"
+#include "geometry/triangle_index.h"
 
 namespace cli {
+
+using geometry::TrianglePoint;
 
 // Polygons as lists of corners, each an index into a list of positions.
 struct SurfacePolygons {
@@ -45,7 +47,7 @@ class SurfaceIndex {
   // finite, are never nearest.
   SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons);
 
-  std::span<const Position> points() const { return points_; }
+  std::span<const Position> points() const { return triangles_.points(); }
   const SurfacePolygons& polygons() const { return polygons_; }
   bool empty() const { return triangles_.empty(); }
 
@@ -61,32 +63,13 @@ class SurfaceIndex {
   std::vector<SurfaceHit> nearestOfEach(std::span<const Position> queries, double withinSquared, unsigned threads) const;
 
  private:
-  struct Triangle {
-    std::uint32_t corners[3];  // into points_
-    std::uint32_t polygon, fan;
-  };
-  struct Node {
-    Position low, high;
-    std::uint64_t lowest;      // the first of its triangles, as rankOf orders them
-    std::uint32_t begin, end;  // its triangles: triangles_[begin .. end)
-    std::uint32_t firstChild;  // children at firstChild and firstChild + 1; 0 for a leaf
-  };
-  static std::uint64_t rankOf(const Triangle& t) { return (std::uint64_t(t.polygon) << 32) | t.fan; }
-  struct Best {
-    double squared;
-    std::uint64_t rank;  // rankOf the triangle: its polygon and its place in the fan
-  };
-  void consider(const std::uint32_t (&corners)[3], std::uint64_t rank, const Position& query, Best& best) const;
-  // Each triangle of a polygon as a candidate.
-  void considerPolygon(std::uint32_t polygon, const Position& query, Best& best) const;
-  void search(const Position& query, Best& best) const;
-  SurfaceHit hitOf(const Position& query, const Best& best) const;
-  void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes);
+  // The fan of polygon q: the index's triangles fanStarts_[q] .. fanStarts_[q + 1], in the fan's order.
+  std::vector<geometry::Triangle> fanOf(std::uint32_t polygon) const;
+  SurfaceHit hitOf(const geometry::TriangleHit& hit) const;
 
-  std::vector<Position> points_;
   SurfacePolygons polygons_;
-  std::vector<Triangle> triangles_;  // along the curve
-  std::vector<Node> nodes_;          // the root first
+  std::vector<std::uint32_t> fanStarts_;
+  geometry::TriangleIndex triangles_;
 };
 
 }  // namespace cli

@@ -8,9 +8,10 @@
 
 #include "cli/options/exit_status.h"
 #include "cli/transfer/inpainting.h"
-#include "cli/transfer/nearest_points.h"
-#include "cli/transfer/space_curve.h"
 #include "cli/transfer/surface_index.h"
+#include "geometry/interpolation_weights.h"
+#include "geometry/nearest_points.h"
+#include "geometry/space_curve.h"
 
 namespace cli {
 namespace {
@@ -136,7 +137,7 @@ class Samples {
         positions = heap;
       }
       for (std::size_t k = 0; k < corners.size(); ++k) positions[k] = index.points()[corners[k]];
-      if (meanValueWeights(positions, hit.at.point, weights)) return;
+      if (geometry::meanValueWeights(positions, hit.at.point, weights)) return;
       std::fill(weights.begin(), weights.end(), 0.0);
     }
     weights[0] += hit.at.weights[0];
@@ -278,7 +279,7 @@ class MapSampler {
 template <typename Visit>
 void sampleAlongCurve(const SurfaceIndex& index, std::span<const Position> queries, double withinSquared,
                       Visit&& visit) {
-  const std::vector<std::uint32_t> order = curve::alongCurve(queries);
+  const std::vector<std::uint32_t> order = geometry::curve::alongCurve(queries);
   std::vector<Position> chunk;
   for (std::size_t begin = 0; begin < order.size(); begin += queriesAtOnce) {
     const std::size_t end = std::min(order.size(), begin + queriesAtOnce);
@@ -364,7 +365,7 @@ class LayerBuilder {
 
   // The foreground polygons around sampled points, in the order of their first sampled corner.
   void chooseCopies() {
-    std::vector<curve::Coded> keyed;
+    std::vector<geometry::curve::Coded> keyed;
     const auto& runs = object_.polygons.runs();
     for (std::size_t r = 0; r < runs.size(); ++r) {
       if (object_.layers[runs[r].layer].role != mesh::LayerRole::foreground) continue;
@@ -376,9 +377,9 @@ class LayerBuilder {
         if (first != noPoint) keyed.push_back({first, std::uint32_t(q)});
       }
     }
-    curve::sortByCode(keyed);
+    geometry::curve::sortByCode(keyed);
     copied_.reserve(keyed.size());
-    for (const curve::Coded& item : keyed) copied_.push_back(item.slot);
+    for (const geometry::curve::Coded& item : keyed) copied_.push_back(item.slot);
   }
 
   // The sampled points, then a blank twin of every other corner of a copied polygon.
@@ -648,7 +649,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   std::vector<Position> queries;
   {
     const std::vector<std::uint32_t> exact =
-        firstExactPartners(pairing.foregroundPositions, pairing.backgroundPositions);
+        firstCoincident(pairing.foregroundPositions, pairing.backgroundPositions);
     for (std::size_t i = 0; i < exact.size(); ++i) {
       if (exact[i] != noPoint) {
         pairing.partners[i] = {PartnerKind::exact, exact[i],
@@ -692,7 +693,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
         leftAt.push_back(queries[k]);
       }
     if (!left.empty()) {
-      const std::vector<Nearest> nearest = NearestPoints(pairing.backgroundPositions).nearestOfEach(leftAt);
+      const std::vector<geometry::Nearest> nearest = geometry::NearestPoints(pairing.backgroundPositions).nearestOfEach(leftAt);
       for (std::size_t k = 0; k < left.size(); ++k)
         pairing.partners[left[k]] = {PartnerKind::none, nearest[k].index, nearest[k].distance};
       if (maxDistance && pairing.surfacePolygons > 0) {

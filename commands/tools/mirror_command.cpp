@@ -1,15 +1,17 @@
 // BrackwenMirror: the chosen weight, selection, subpatch and morph maps of
 // the source side mirrored onto the selected points of the other side, each
 // into the map of the flipped name (arm.L onto arm.R).
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "commands/points/map_survey.h"
 #include "commands/points/point_list.h"
+#include "commands/points/point_matching.h"
 #include "commands/tools/flip_names.h"
-#include "commands/tools/place_grid.h"
 #include "commands/tools/tool_arguments.h"
 #include "commands/tools/tool_services.h"
+#include "geometry/coincidence.h"
 #include "host/command_calls.h"
 #include "host/host_version.h"
 #include "module/heap.h"
@@ -80,9 +82,11 @@ struct MirrorPairs {
 
 struct MirrorBuffers {
   PointList every;
-  double* positions;  // three per point of every
-  int32_t* sourceSide;
-  PlaceGrid grid;
+  geometry::Position* sources;  // the places of the source side's points, in scan order
+  int32_t* sourceSide;          // per source place: its point's index in every
+  geometry::Position* places;   // per selected point of the other side: its mirrored place
+  int32_t* placeOf;             // per mirrored place: its point's index in the selection
+  int32_t* partners;            // per mirrored place: the source place that coincides with it first, or -1
   MirrorPairs pairs;
   float* values;        // valueCapacity per pair: the partner's value
   int32_t* held;        // per pair: the partner has a value; then the target has one in the flipped map
@@ -95,9 +99,11 @@ void releaseBuffers(MirrorBuffers* buffers) {
   heapRelease(buffers->values);
   heapRelease(buffers->pairs.partners);
   heapRelease(buffers->pairs.targets);
-  releasePlaceGrid(&buffers->grid);
+  heapRelease(buffers->partners);
+  heapRelease(buffers->placeOf);
+  heapRelease(buffers->places);
   heapRelease(buffers->sourceSide);
-  heapRelease(buffers->positions);
+  heapRelease(buffers->sources);
   heapRelease(buffers->every.ids);
   *buffers = {};
 }
@@ -111,8 +117,9 @@ void readPosition(const MeshEditOp* edit, bool fastScans, LWPntID point, double*
   for (int axis = 0; axis < 3; ++axis) position[axis] = info != nullptr ? info->position[axis] : 0.0;
 }
 
-// Every foreground point with its place, the grid of the source side's, and
-// the pairs. False when memory is short.
+// Every foreground point with its place, the source side's places, the
+// mirrored places of the selected points of the other side, and the pairs
+// by place (commands/points/point_matching.h). False when memory is short.
 bool pairSelectedPoints(const MeshEditOp* edit, bool fastScans, const PointList& selected,
                         const MirrorSettings& side, MirrorBuffers* buffers) {
   int32_t total = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_ALL);
@@ -121,30 +128,42 @@ bool pairSelectedPoints(const MeshEditOp* edit, bool fastScans, const PointList&
   if (buffers->every.ids == nullptr) return false;
   gatherEveryPoint(edit, &buffers->every, fastScans);
   const int32_t count = buffers->every.count;
-  buffers->positions = heapArray<double>(3 * static_cast<size_t>(count));
+  buffers->sources = heapArray<geometry::Position>(static_cast<size_t>(count));
   buffers->sourceSide = heapArray<int32_t>(static_cast<size_t>(count));
-  if (buffers->positions == nullptr || buffers->sourceSide == nullptr) return false;
+  if (buffers->sources == nullptr || buffers->sourceSide == nullptr) return false;
   int32_t sourceCount = 0;
   for (int32_t k = 0; k < count; ++k) {
-    double* position = buffers->positions + 3 * static_cast<size_t>(k);
+    double position[3] = {NAN, NAN, NAN};  // a place the host does not write lies on no side
     readPosition(edit, fastScans, buffers->every.ids[k], position);
-    if (side.sign * position[side.axis] > coincidenceTolerance) buffers->sourceSide[sourceCount++] = k;
+    if (!(side.sign * position[side.axis] > geometry::matchTolerance)) continue;
+    buffers->sources[sourceCount] = {position[0], position[1], position[2]};
+    buffers->sourceSide[sourceCount++] = k;
   }
-  if (!buildPlaceGrid(&buffers->grid, buffers->positions, count, buffers->sourceSide, sourceCount)) return false;
 
-  buffers->pairs.targets = heapArray<LWPntID>(static_cast<size_t>(selected.count));
-  buffers->pairs.partners = heapArray<LWPntID>(static_cast<size_t>(selected.count));
-  if (buffers->pairs.targets == nullptr || buffers->pairs.partners == nullptr) return false;
+  const size_t selectedCount = static_cast<size_t>(selected.count);
+  buffers->places = heapArray<geometry::Position>(selectedCount);
+  buffers->placeOf = heapArray<int32_t>(selectedCount);
+  buffers->partners = heapArray<int32_t>(selectedCount);
+  buffers->pairs.targets = heapArray<LWPntID>(selectedCount);
+  buffers->pairs.partners = heapArray<LWPntID>(selectedCount);
+  if (buffers->places == nullptr || buffers->placeOf == nullptr || buffers->partners == nullptr ||
+      buffers->pairs.targets == nullptr || buffers->pairs.partners == nullptr)
+    return false;
+  int32_t placeCount = 0;
   for (int32_t k = 0; k < selected.count; ++k) {
-    double place[3];
+    double place[3] = {NAN, NAN, NAN};
     readPosition(edit, fastScans, selected.ids[k], place);
     // Centre points and the source side stay as they are.
-    if (!(side.sign * place[side.axis] < -coincidenceTolerance)) continue;
+    if (!(side.sign * place[side.axis] < -geometry::matchTolerance)) continue;
     place[side.axis] = -place[side.axis];
-    const int32_t partner = firstCoincident(buffers->grid, place);
-    if (partner < 0) continue;
-    buffers->pairs.targets[buffers->pairs.count] = selected.ids[k];
-    buffers->pairs.partners[buffers->pairs.count] = buffers->every.ids[partner];
+    buffers->places[placeCount] = {place[0], place[1], place[2]};
+    buffers->placeOf[placeCount++] = k;
+  }
+  if (!pairByPlace(buffers->places, placeCount, buffers->sources, sourceCount, buffers->partners)) return false;
+  for (int32_t m = 0; m < placeCount; ++m) {
+    if (buffers->partners[m] < 0) continue;
+    buffers->pairs.targets[buffers->pairs.count] = selected.ids[buffers->placeOf[m]];
+    buffers->pairs.partners[buffers->pairs.count] = buffers->every.ids[buffers->sourceSide[buffers->partners[m]]];
     ++buffers->pairs.count;
   }
   return true;

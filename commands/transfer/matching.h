@@ -5,14 +5,10 @@
 
 // Clears the fgCount + bgCount entries of pointIds, then sets pointIds[i] to
 // the first of bgPoints[0 .. bgCount-1] that coincides with fgPoints[i], by
-// the rule of commands/transfer/coincidence.h; entries without such a point
-// stay null. Close to linear: the background points are hashed into a grid of
-// cells wider than the tolerance, and the selected points visited in the
-// order of their cells, so that the grid is read in one sweep. False when the grid's memory was not
-// obtained; pointIds is then all null. partners, when given, receives for
-// each selected point its partner's index in bgPoints, or -1; sole, when
-// given, 1 for a point whose partner is the only background point that
-// coincides with it, else 0 (also where that was not looked into: a point
-// whose window is too wide for the grid).
+// pairByPlace (commands/points/point_matching.h); entries without such a
+// point stay null. False when memory was not obtained; pointIds is then all
+// null. partners, when given, receives for each selected point its
+// partner's index in bgPoints, or -1; sole, when given, 1 for a point whose
+// partner is the only background point that coincides with it, else 0.
 bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int32_t* partners = nullptr,
                  uint8_t* sole = nullptr);

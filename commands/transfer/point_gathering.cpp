@@ -2,7 +2,7 @@
 
 #include <math.h>
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "commands/transfer/scan_callbacks.h"
 #include "host/host_version.h"
@@ -110,8 +110,8 @@ void computeSearchBox(TransferContext* context, const TransferCounts* counts) {
     }
   }
   for (int axis = 0; axis < 3; ++axis) {
-    boxMax[axis] += matchTolerance;
-    boxMin[axis] -= matchTolerance;
+    boxMax[axis] += geometry::matchTolerance;
+    boxMin[axis] -= geometry::matchTolerance;
   }
 }
 

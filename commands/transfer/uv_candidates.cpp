@@ -3,7 +3,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/radix_sort.h"
 #include "module/heap.h"
 
@@ -12,7 +12,7 @@ namespace {
 // Cells four tolerances wide, a power of two so that scaling is exact: two
 // coordinates within the tolerance fall in one cell or in neighbouring ones.
 constexpr double cellsPerUnit = 2097152.0;
-static_assert(matchTolerance * cellsPerUnit == 0.25, "a cell is four tolerances wide");
+static_assert(geometry::matchTolerance * cellsPerUnit == 0.25, "a cell is four tolerances wide");
 
 // + 0.0 puts -0 in the cell of 0.
 double cellOf(double coordinate) { return floor(coordinate * cellsPerUnit) + 0.0; }

@@ -1,6 +1,6 @@
 #include "commands/transfer/uv_copy.h"
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/incidence.h"
 #include "commands/transfer/uv_candidates.h"
 #include "module/cache_hint.h"
@@ -45,7 +45,7 @@ bool pairs(const MeshEditOp* edit, const PointSample* pCorners, const LWPntID* p
     for (int32_t j = 0; j < count && !near; ++j) near = pPartners[j] != nullptr && qCorners[k].id == pPartners[j];
     if (near) continue;
     if (soleCorners || !readPosition(edit, &qCorners[k])) return false;
-    for (int32_t j = 0; j < count && !near; ++j) near = coincide(qCorners[k], pCorners[j]);
+    for (int32_t j = 0; j < count && !near; ++j) near = geometry::coincide(qCorners[k], pCorners[j]);
     if (!near) return false;
   }
   return true;

@@ -115,13 +115,13 @@ mesh::Object flatBody() {
   return body;
 }
 
-// A quad of side 0.2 centred 0.02 over (x, y), turned by degrees about the
+// A quad of side 0.2 centred lift over (x, y), turned by degrees about the
 // x axis, its corners in the order that faces up or down.
-void addQuad(mesh::Object& object, double x, double y, double degrees, bool facingDown) {
+void addQuad(mesh::Object& object, double x, double y, double degrees, bool facingDown, double lift = 0.02) {
   const double turn = degrees * std::acos(-1.0) / 180;
   const auto first = std::uint32_t(object.points.size());
   for (auto [u, v] : {std::pair{-0.1, -0.1}, {0.1, -0.1}, {0.1, 0.1}, {-0.1, 0.1}})
-    object.points.push_back({{x + u, y + v * std::cos(turn), 0.02 + v * std::sin(turn)}, 0, false});
+    object.points.push_back({{x + u, y + v * std::cos(turn), lift + v * std::sin(turn)}, 0, false});
   std::vector<std::uint32_t> corners = {first, first + 1, first + 2, first + 3};
   if (facingDown) std::reverse(corners.begin(), corners.end());
   object.polygons.add({typeCode("FACE"), 0, 0, corners});
@@ -151,11 +151,11 @@ TEST_F(Inpaint, APointIsTrustedWhereTheSurfaceIsNearAndItsNormalLiesAlongTheSurf
     nlohmann::json unpairedParts;
   };
   // A quad under test (points 0-3) beside a flat one that is always trusted (points 4-7).
-  auto quadBeside = [](double degrees, bool facingDown) {
+  auto quadBeside = [](double degrees, bool facingDown, double lift = 0.02) {
     return [=] {
       mesh::Object object;
       object.layers.push_back({0, 0, {}, "Garment", std::nullopt});
-      addQuad(object, 1.5, 1.5, degrees, facingDown);
+      addQuad(object, 1.5, 1.5, degrees, facingDown, lift);
       addQuad(object, 0.5, 0.5, 0, false);
       return object;
     };
@@ -169,6 +169,8 @@ TEST_F(Inpaint, APointIsTrustedWhereTheSurfaceIsNearAndItsNormalLiesAlongTheSurf
       {"turned 20 degrees, inside out", quadBeside(160, false), {}, 8, 0, 0, 0, none},
       {"turned 60 degrees: a part with no trusted point", quadBeside(60, false), {}, 4, 0, 4, 0, firstQuad},
       {"turned 60 degrees, --max-angle 70", quadBeside(60, true), {"--max-angle", "70"}, 8, 0, 0, 0, none},
+      {"lifted 5 over the body, --max-distance none: the angle alone decides", quadBeside(0, true, 5),
+       {"--max-distance", "none"}, 8, 0, 0, 0, none},
       {"lifted past --max-distance", quadBeside(0, false), {"--max-distance", "0.01"}, 0, 8, 0, 0,
        nlohmann::json::array({{{"firstPoint", 0}, {"points", 4}}, {{"firstPoint", 4}, {"points", 4}}})},
       // The fold's points face 40 and 80 degrees away, and are filled in from the flat ones.

@@ -48,7 +48,7 @@ Jittered jitteredSheet() {
 
 TEST(NearPartners, AJitteredCopyPairsInFullJustAboveTheJitterAndNotAtAllBelow) {
   const Jittered mesh = jitteredSheet();
-  ASSERT_EQ(cli::firstExactPartners(mesh.foreground, mesh.background),
+  ASSERT_EQ(geometry::firstCoincident(mesh.foreground, mesh.background),
             std::vector<std::uint32_t>(mesh.foreground.size(), cli::noPoint));
   struct Case {
     double within;
@@ -124,7 +124,7 @@ TEST(NearPartners, AgreeWithTheLiteralRulesOnAwkwardMeshes) {
     const auto partners = cli::findPartners(mesh.foreground, mesh.background, within);
     for (std::size_t i = 0; i < partners.size(); ++i) {
       const std::uint32_t exact = pairingtest::literalFirstPartner(mesh.foreground[i], mesh.background);
-      const cli::Nearest nearest = pairingtest::literalNearest(mesh.foreground[i], mesh.background);
+      const geometry::Nearest nearest = pairingtest::literalNearest(mesh.foreground[i], mesh.background);
       if (exact != cli::noPoint) {
         EXPECT_EQ(partners[i].kind, PartnerKind::exact);
         EXPECT_EQ(partners[i].background, exact);

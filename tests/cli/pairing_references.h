@@ -12,12 +12,12 @@
 #include <span>
 #include <vector>
 
-#include "cli/transfer/nearest_points.h"
+#include "geometry/nearest_points.h"
 #include "cli/transfer/pairing.h"
 
 namespace pairingtest {
 
-using cli::Position;
+using geometry::Position;
 
 // 2^-23, written out here so that the rule is held to its own figure.
 inline constexpr double literalTolerance = 1.1920928955078125e-7;
@@ -29,25 +29,25 @@ inline std::uint32_t literalFirstPartner(const Position& a, std::span<const Posi
         std::fabs(a.z - b.z) <= literalTolerance)
       return j;
   }
-  return cli::noPoint;
+  return geometry::noPoint;
 }
 
 // The least squared distance, then the least index; points and queries that
 // are not finite are passed over.
-inline cli::Nearest literalNearest(const Position& q, std::span<const Position> points) {
+inline geometry::Nearest literalNearest(const Position& q, std::span<const Position> points) {
   auto finite = [](const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
   if (!finite(q)) return {};
   double best = std::numeric_limits<double>::infinity();
-  std::uint32_t index = cli::noPoint;
+  std::uint32_t index = geometry::noPoint;
   for (std::uint32_t j = 0; j < points.size(); ++j) {
     if (!finite(points[j])) continue;
-    const double squared = cli::squaredLength(q.x - points[j].x, q.y - points[j].y, q.z - points[j].z);
-    if (index == cli::noPoint || squared < best) {
+    const double squared = geometry::squaredLength(q.x - points[j].x, q.y - points[j].y, q.z - points[j].z);
+    if (index == geometry::noPoint || squared < best) {
       best = squared;
       index = j;
     }
   }
-  return index == cli::noPoint ? cli::Nearest{} : cli::Nearest{index, std::sqrt(best)};
+  return index == geometry::noPoint ? geometry::Nearest{} : geometry::Nearest{index, std::sqrt(best)};
 }
 
 // Values where a grid of cells or a bit-pattern shortcut could go wrong:

@@ -45,7 +45,7 @@ TEST(CoincidentPoints, PairsByPositionWithinTheTransfersTolerance) {
       {"not a position", {{nan, 0, 0}}, {{nan, 0, 0}}, {noPartner}},
       {"nothing to pair with", {}, {{0, 0, 0}}, {noPartner}},
   };
-  for (const Case& c : cases) EXPECT_EQ(cli::coincidentPoints(positions(c.from), positions(c.to)), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(geometry::coincidentPoints(positions(c.from), positions(c.to)), c.expected) << c.what;
 }
 
 }  // namespace

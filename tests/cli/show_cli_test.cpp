@@ -5,6 +5,7 @@
 
 #include "bench/hostile_objects.h"
 #include "cli/show/show_command.h"
+#include "cli/transfer/surface_sampling.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/png_reading.h"
 
@@ -55,6 +56,7 @@ TEST_F(ShowCommandLine, WritesAPictureOfTheAskedSizeAndTheSameBytesEachTime) {
     request.map = picture::parseMapChoice(map);
     request.width = 321;
     request.height = 123;
+    request.sampleWeights = cli::sampledWeights;
     EXPECT_EQ(written->bytes(), cli::drawShow(request).picture.image.bytes()) << map;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "cli/options/exit_status.h"
 #include "cli/show/show_command.h"
+#include "cli/transfer/surface_sampling.h"
 #include "tests/cli/cli_runner.h"
 
 namespace {
@@ -51,6 +52,7 @@ class ShowPicture : public clitest::Workspace {
     request.width = 480;
     request.height = 360;
     if (compare) request.compare = compare->string();
+    request.sampleWeights = cli::sampledWeights;
     return cli::drawShow(request);
   }
   // The pixel where panel's camera puts (x, y, 0).

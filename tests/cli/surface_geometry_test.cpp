@@ -10,15 +10,16 @@
 #include <numbers>
 #include <random>
 
-#include "cli/transfer/surface_geometry.h"
+#include "geometry/closest_point.h"
+#include "geometry/interpolation_weights.h"
 #include "cli/transfer/surface_index.h"
 
 namespace {
 
-using cli::Position;
-using cli::operator+;
-using cli::operator-;
-using cli::operator*;
+using geometry::Position;
+using geometry::operator+;
+using geometry::operator-;
+using geometry::operator*;
 
 void expectNear(const Position& a, const Position& b, double within = 1e-12) {
   EXPECT_NEAR(a.x, b.x, within);
@@ -47,7 +48,7 @@ TEST(ClosestOnTriangle, EachRegionLandsOnItsFeatureWithItsWeights) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const cli::TrianglePoint at = cli::closestOnTriangle(test.query, a, b, c);
+    const geometry::TrianglePoint at = geometry::closestOnTriangle(test.query, a, b, c);
     expectNear(at.point, test.point);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(at.weights[k], test.weights[k], 1e-12) << k;
   }
@@ -65,7 +66,7 @@ TEST(ClosestOnTriangle, ATriangleWithoutAreaIsItsEdges) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const cli::TrianglePoint at = cli::closestOnTriangle(test.query, test.a, test.b, test.c);
+    const geometry::TrianglePoint at = geometry::closestOnTriangle(test.query, test.a, test.b, test.c);
     expectNear(at.point, test.point);
     const Position corners[3] = {test.a, test.b, test.c};
     Position blended{0, 0, 0};
@@ -83,7 +84,7 @@ TEST(ClosestOnTriangle, ATriangleWithoutAreaIsItsEdges) {
 
 std::vector<double> weightsAt(const std::vector<Position>& corners, const Position& at) {
   std::vector<double> weights(corners.size());
-  EXPECT_TRUE(cli::meanValueWeights(corners, at, weights));
+  EXPECT_TRUE(geometry::meanValueWeights(corners, at, weights));
   return weights;
 }
 
@@ -142,7 +143,7 @@ TEST(MeanValueWeights, ReproduceThePositionAndIgnoreTheFirstCorner) {
 TEST(MeanValueWeights, APolygonOfNoExtentHasNone) {
   const std::vector<Position> one = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
   std::vector<double> weights(4);
-  EXPECT_FALSE(cli::meanValueWeights(one, {1, 1, 1.5}, weights));
+  EXPECT_FALSE(geometry::meanValueWeights(one, {1, 1, 1.5}, weights));
 }
 
 // ---- the surface search ----
@@ -157,9 +158,9 @@ Brute bruteNearest(const std::vector<Position>& points, const cli::SurfacePolygo
   for (std::uint32_t q = 0; q < polygons.size(); ++q) {
     const auto corners = polygons.of(q);
     for (std::uint32_t fan = 0; fan + 2 < corners.size(); ++fan) {
-      const cli::TrianglePoint at =
-          cli::closestOnTriangle(query, points[corners[0]], points[corners[fan + 1]], points[corners[fan + 2]]);
-      const double squared = cli::squaredDistance(query, at.point);
+      const geometry::TrianglePoint at =
+          geometry::closestOnTriangle(query, points[corners[0]], points[corners[fan + 1]], points[corners[fan + 2]]);
+      const double squared = geometry::squaredDistance(query, at.point);
       if (squared < best.squared) best = {squared, q, fan};  // the first of equals stays
     }
   }

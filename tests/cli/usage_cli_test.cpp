@@ -84,8 +84,8 @@ TEST_F(CommandLineUse, EveryWorkedExampleRunsAsPrintedOnTheExampleInBothFormats)
         fs::path folder = path("example-" + std::to_string(examples) + "-" + lwo::formatName(format));
         fs::create_directories(folder);
         fs::copy_file(example, folder / "arm.lwo");
-        // The arm and sleeve of transfer --sample surface's example, in the same format.
-        for (const char* other : {"body", "garment"}) {
+        // The arm and sleeve of transfer --sample surface's example, the legs and skirt of --inpaint's, in the same format.
+        for (const char* other : {"body", "garment", "legs", "skirt"}) {
           const fs::path made = fs::path(BRACKWEN_SOURCE_DIR) / "examples" / (std::string(other) + ".lwo");
           const lwo::LoadedObject loaded = lwo::readObject(made.string());
           const std::vector<std::uint8_t> bytes = lwo::writeNewObject(loaded.object, {{"Skin"}, {}}, {format});

@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"the first even when it lies farther", {{{1 + 1e-7, 0, 0}, false}, {{1, 0, 0}, false}, {{-1, 0, 0}}},
                  {0.25f, 0.75f, 0.25f}},
         PairCase{"a source point is never a target", {{{1, 0, 0}}, {{-1, 0, 0}, false}}, {0.25f, none}},
-        PairCase{"no source there: left", {{{1, 0, 0}, false}, {{-2, 0, 0}}}, {0.25f, none}}));
+        PairCase{"no source there: left", {{{1, 0, 0}, false}, {{-2, 0, 0}}}, {0.25f, none}},
+        // Places far beyond the sources' own extent, or far out altogether, are still only compared.
+        PairCase{"a target far beyond every source: left", {{{1, 0, 0}, false}, {{-1e300, 0, 0}}}, {0.25f, none}},
+        PairCase{"far out, its exact mirror image", {{{1e300, -1e300, 3}, false}, {{-1e300, -1e300, 3}}},
+                 {0.25f, 0.25f}}));
 
 // A partner without a value takes the target's away; a target without a partner keeps its own.
 TEST(Mirror, APartnerWithoutAValueRemovesTheTargets) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/matching.h"
 #include "module/heap.h"
 #include "module/pointer_array.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double tol = matchTolerance;
+constexpr double tol = geometry::matchTolerance;
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -63,7 +63,7 @@ std::vector<int32_t> fastPartners(const PointSets& sets, std::vector<std::uint8_
 // How many background points coincide with point.
 int coinciding(const PointSample& point, const std::vector<PointSample>& background) {
   int count = 0;
-  for (const PointSample& b : background) count += coincide(point, b);
+  for (const PointSample& b : background) count += geometry::coincide(point, b);
   return count;
 }
 
@@ -329,6 +329,40 @@ TEST_F(MatchPoints, AnswersFalseWithEveryEntryNullWhenItsGridIsRefused) {
   testheap::state().failAt = 0;
   EXPECT_TRUE(matchPoints(&context, 1, 1));
   EXPECT_EQ(ids[0], fakeId(1));
+}
+
+// Each of its blocks refused in turn: false, every entry null, nothing held;
+// then, with every request granted, the pairs.
+TEST_F(MatchPoints, ReleasesEveryBlockWhicheverRequestIsRefused) {
+  PointSample fg[] = {{fakeId(9), 1, 1, 1}, {fakeId(8), 5, 5, 5}, {}};
+  PointSample bg[] = {{fakeId(1), 2, 2, 2}, {fakeId(2), 1, 1, 1}, {fakeId(3), 1, 1, 1}, {}};
+  LWPntID ids[6] = {};
+  int32_t partners[2] = {7, 7};
+  TransferContext context = {};
+  context.fgPoints = fg;
+  context.bgPoints = bg;
+  context.pointIds = ids;
+  for (int32_t* asked : {static_cast<int32_t*>(nullptr), partners}) {
+    std::size_t refused = 1;
+    for (;; ++refused) {
+      testheap::reset();
+      testheap::state().failAt = refused;
+      const bool paired = matchPoints(&context, 2, 3, asked);
+      EXPECT_TRUE(testheap::state().held.empty()) << "request " << refused << " refused";
+      if (paired) break;
+      for (LWPntID id : ids) EXPECT_EQ(id, nullptr) << "request " << refused << " refused";
+      if (asked != nullptr) {
+        EXPECT_EQ(std::vector<int32_t>(partners, partners + 2), (std::vector<int32_t>{-1, -1}));
+      }
+    }
+    EXPECT_GT(refused, 3u) << "the positions and the grid's blocks are requested";
+    EXPECT_EQ(ids[0], fakeId(2));
+    EXPECT_EQ(ids[1], nullptr);
+    if (asked != nullptr) {
+      EXPECT_EQ(std::vector<int32_t>(partners, partners + 2), (std::vector<int32_t>{1, -1}));
+    }
+  }
+  testheap::reset();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/transfer/coincidence.h"
+#include "geometry/coincidence.h"
 #include "commands/transfer/point_gathering.h"
 #include "commands/transfer/scan_callbacks.h"
 #include "tests/module/test_heap.h"
@@ -139,7 +139,7 @@ TEST_P(MiscountingHost, ShortensTheSelectionToThePointsDelivered) {
   EXPECT_EQ(counts.fgCount, 2);
   EXPECT_EQ(context.fgPoints[2].id, nullptr);
   computeSearchBox(&context, &counts);
-  EXPECT_EQ(context.boxMax[0], 6 + matchTolerance) << "only delivered points make the box";
+  EXPECT_EQ(context.boxMax[0], 6 + geometry::matchTolerance) << "only delivered points make the box";
 }
 
 TEST_P(MiscountingHost, StoresNoMoreBackgroundPointsThanCounted) {

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "cli/transfer/pairing.h"
+#include "geometry/position.h"
 
-namespace cli {
+namespace geometry {
 
 struct Nearest {
   std::uint32_t index = noPoint;  // into the searched points
@@ -56,4 +56,4 @@ class NearestPoints {
   std::vector<Node> nodes_;
 };
 
-}  // namespace cli
+}  // namespace geometry

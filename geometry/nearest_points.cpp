@@ -1,12 +1,12 @@
-#include "cli/transfer/nearest_points.h"
+#include "geometry/nearest_points.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "cli/transfer/space_curve.h"
+#include "geometry/space_curve.h"
 
-namespace cli {
+namespace geometry {
 namespace {
 
 constexpr std::uint32_t leafSize = 8;
@@ -143,4 +143,4 @@ std::vector<Nearest> NearestPoints::nearestOfEach(std::span<const Position> quer
   return answers;
 }
 
-}  // namespace cli
+}  // namespace geometry

@@ -7,12 +7,12 @@
 #include <limits>
 #include <random>
 
-#include "cli/transfer/nearest_points.h"
+#include "geometry/nearest_points.h"
 #include "tests/cli/pairing_references.h"
 
 namespace {
 
-using cli::Position;
+using geometry::Position;
 
 struct Cloud {
   const char* name;
@@ -71,7 +71,7 @@ TEST(NearestPoints, AgreeWithTheLiteralSearch) {
   std::uniform_real_distribution<double> around(-2, 14);
   for (const Cloud& cloud : clouds) {
     const std::vector<Position> points = cloud.points(random);
-    const cli::NearestPoints search(points);
+    const geometry::NearestPoints search(points);
     std::vector<Position> queries;
     for (int k = 0; k < 300; ++k) {
       queries.push_back(points[random() % points.size()]);                               // on a point
@@ -79,12 +79,12 @@ TEST(NearestPoints, AgreeWithTheLiteralSearch) {
       queries.push_back({around(random), around(random), around(random)});
     }
     for (const Position& q : pairingtest::awkwardMesh(random, 200).foreground) queries.push_back(q);
-    const std::vector<cli::Nearest> ofEach = search.nearestOfEach(queries);
+    const std::vector<geometry::Nearest> ofEach = search.nearestOfEach(queries);
     ASSERT_EQ(ofEach.size(), queries.size());
     for (std::size_t k = 0; k < queries.size(); ++k) {
       const Position& q = queries[k];
-      const cli::Nearest expected = pairingtest::literalNearest(q, points);
-      const cli::Nearest found = search.nearest(q);
+      const geometry::Nearest expected = pairingtest::literalNearest(q, points);
+      const geometry::Nearest found = search.nearest(q);
       ASSERT_EQ(found.index, expected.index) << cloud.name << " at " << q.x << ", " << q.y << ", " << q.z;
       ASSERT_EQ(found.distance, expected.distance) << cloud.name;
       ASSERT_EQ(ofEach[k], expected) << cloud.name << ", searched along the curve, at " << q.x << ", " << q.y << ", " << q.z;
@@ -95,16 +95,16 @@ TEST(NearestPoints, AgreeWithTheLiteralSearch) {
 TEST(NearestPoints, NoneAmongPointsThatAreNotFiniteOrForAQueryThatIsNot) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Position> odd = {{inf, 0, 0}, {0, nan, 0}, {0, 0, -inf}};
-  EXPECT_EQ(cli::NearestPoints(odd).nearest({0, 0, 0}), cli::Nearest{});
-  EXPECT_EQ(cli::NearestPoints(std::vector<Position>{}).nearest({0, 0, 0}), cli::Nearest{});
+  EXPECT_EQ(geometry::NearestPoints(odd).nearest({0, 0, 0}), geometry::Nearest{});
+  EXPECT_EQ(geometry::NearestPoints(std::vector<Position>{}).nearest({0, 0, 0}), geometry::Nearest{});
   const std::vector<Position> plain = {{1, 0, 0}, {inf, 0, 0}};
-  EXPECT_EQ(cli::NearestPoints(plain).nearest({0, nan, 0}), cli::Nearest{});
-  EXPECT_EQ(cli::NearestPoints(plain).nearest({-inf, 0, 0}), cli::Nearest{});
-  EXPECT_EQ(cli::NearestPoints(plain).nearest({0, 0, 0}), (cli::Nearest{0, 1.0}));
+  EXPECT_EQ(geometry::NearestPoints(plain).nearest({0, nan, 0}), geometry::Nearest{});
+  EXPECT_EQ(geometry::NearestPoints(plain).nearest({-inf, 0, 0}), geometry::Nearest{});
+  EXPECT_EQ(geometry::NearestPoints(plain).nearest({0, 0, 0}), (geometry::Nearest{0, 1.0}));
   const std::vector<Position> queries = {{0, nan, 0}, {0, 0, 0}, {inf, 0, 0}, {2, 0, 0}};
-  EXPECT_EQ(cli::NearestPoints(plain).nearestOfEach(queries),
-            (std::vector<cli::Nearest>{{}, {0, 1.0}, {}, {0, 1.0}}));
-  EXPECT_EQ(cli::NearestPoints(odd).nearestOfEach(queries), std::vector<cli::Nearest>(4));
+  EXPECT_EQ(geometry::NearestPoints(plain).nearestOfEach(queries),
+            (std::vector<geometry::Nearest>{{}, {0, 1.0}, {}, {0, 1.0}}));
+  EXPECT_EQ(geometry::NearestPoints(odd).nearestOfEach(queries), std::vector<geometry::Nearest>(4));
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "cli/transfer/pairing.h"
+#include "geometry/coincident_points.h"
+#include "geometry/position.h"
 #include "tests/cli/pairing_references.h"
 
 namespace {
 
-using cli::Position;
+using geometry::Position;
 using pairingtest::literalFirstPartner;
 
 constexpr double t = pairingtest::literalTolerance;
@@ -28,8 +29,8 @@ TEST(ExactPartners, AgreeWithTheAllPairsRuleOnAwkwardMeshes) {
   for (int round = 0; round < 60; ++round) {
     const pairingtest::Mesh mesh = pairingtest::awkwardMesh(random, 50 + round * 5);
     const std::vector<std::uint32_t> expected = literalPartners(mesh);
-    ASSERT_EQ(cli::firstExactPartners(mesh.foreground, mesh.background), expected) << "round " << round;
-    for (std::uint32_t partner : expected) paired += partner != cli::noPoint;
+    ASSERT_EQ(geometry::firstCoincident(mesh.foreground, mesh.background), expected) << "round " << round;
+    for (std::uint32_t partner : expected) paired += partner != geometry::noPoint;
   }
   EXPECT_GT(paired, 1000u) << "the meshes pair often enough to test the pairing";
 }
@@ -39,7 +40,7 @@ TEST(ExactPartners, AgreeWithTheAllPairsRuleOnAwkwardMeshes) {
 TEST(ExactPartners, TakeTheFirstInScanOrder) {
   const std::vector<Position> background = {{2 * t, 0, 0}, {t, t, -t}, {0, 0, 0}, {-0.0, t / 2, 0}};
   const std::vector<Position> foreground = {{0, 0, 0}, {-0.0, -0.0, -0.0}};
-  EXPECT_EQ(cli::firstExactPartners(foreground, background), (std::vector<std::uint32_t>{1, 1}));
+  EXPECT_EQ(geometry::firstCoincident(foreground, background), (std::vector<std::uint32_t>{1, 1}));
 }
 
 // At the tolerance on one axis is a partner; one double further is not. The
@@ -58,7 +59,7 @@ TEST(ExactPartners, AtTheToleranceOnEachAxisAndNotOneDoubleFurther) {
         ASSERT_EQ(std::fabs(*atAxis - base), t) << "the step is exact at " << base;
         *beyondAxis = std::nextafter(*atAxis, sign * inf);
         const std::vector<Position> background = {beyond, at};
-        EXPECT_EQ(cli::firstExactPartners(std::vector<Position>{a}, background), std::vector<std::uint32_t>{1})
+        EXPECT_EQ(geometry::firstCoincident(std::vector<Position>{a}, background), std::vector<std::uint32_t>{1})
             << "base " << base << " axis " << axis << " sign " << sign;
       }
 }
@@ -71,7 +72,7 @@ TEST(ExactPartners, FarOutOnlyTheSameValueIsAPartner) {
     const Position a{v, 1, -v};
     const std::vector<Position> background = {{std::nextafter(v, inf), 1, -v}, {std::nextafter(v, -inf), 1, -v},
                                               {v, 1 + t, -v}};
-    EXPECT_EQ(cli::firstExactPartners(std::vector<Position>{a}, background), std::vector<std::uint32_t>{2}) << v;
+    EXPECT_EQ(geometry::firstCoincident(std::vector<Position>{a}, background), std::vector<std::uint32_t>{2}) << v;
   }
 }
 
@@ -79,9 +80,9 @@ TEST(ExactPartners, NothingThatIsNotFiniteIsAPartner) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Position> odd = {{inf, 0, 0}, {0, -inf, 0}, {0, 0, nan}, {nan, nan, nan}, {DBL_MAX, -DBL_MAX, 0}};
   const std::vector<Position> background = odd;
-  EXPECT_EQ(cli::firstExactPartners(odd, background),
-            (std::vector<std::uint32_t>{cli::noPoint, cli::noPoint, cli::noPoint, cli::noPoint, 4}));
-  EXPECT_EQ(cli::firstExactPartners(odd, std::vector<Position>{}), std::vector<std::uint32_t>(odd.size(), cli::noPoint));
+  EXPECT_EQ(geometry::firstCoincident(odd, background),
+            (std::vector<std::uint32_t>{geometry::noPoint, geometry::noPoint, geometry::noPoint, geometry::noPoint, 4}));
+  EXPECT_EQ(geometry::firstCoincident(odd, std::vector<Position>{}), std::vector<std::uint32_t>(odd.size(), geometry::noPoint));
 }
 
 }  // namespace

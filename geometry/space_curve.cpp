@@ -1,9 +1,9 @@
-#include "cli/transfer/space_curve.h"
+#include "geometry/space_curve.h"
 
 #include <array>
 #include <bit>
 
-namespace cli::curve {
+namespace geometry::curve {
 
 void sortByCode(std::vector<Coded>& items) {
   if (items.size() < 4096) {
@@ -50,4 +50,4 @@ std::vector<std::uint32_t> alongCurve(std::span<const Position> positions) {
   return order;
 }
 
-}  // namespace cli::curve
+}  // namespace geometry::curve

@@ -1,5 +1,5 @@
 // What the two searches over space share (nearest_points.h over points,
-// surface_index.h over triangles): boxes, the bound of a box from a query,
+// triangle_index.h over triangles): boxes, the bound of a box from a query,
 // and the order along a Morton curve that keeps near things near in memory.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "cli/transfer/pairing.h"
+#include "geometry/position.h"
 
-namespace cli::curve {
+namespace geometry::curve {
 
 inline constexpr int bitsPerAxis = 21;
 
@@ -80,4 +80,4 @@ std::uint32_t splitOf(const std::vector<std::uint64_t>& codes, std::uint32_t beg
 // curve over their own box: neighbours in the list are near in space.
 std::vector<std::uint32_t> alongCurve(std::span<const Position> positions);
 
-}  // namespace cli::curve
+}  // namespace geometry::curve

@@ -1,0 +1,75 @@
+// The nearest point of a set of triangles to any position: the triangles
+// kept along a Morton curve under a tree of boxes split where the curve's
+// cells split, in flat arrays, built once. Of triangles at the same distance
+// the first in the list wins, as a search through every triangle would answer.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "geometry/closest_point.h"
+#include "geometry/position.h"
+
+namespace geometry {
+
+// Three corners, each an index into a list of positions.
+struct Triangle {
+  std::uint32_t corners[3];
+};
+
+struct TriangleHit {
+  std::uint32_t triangle = noPoint;  // into the triangles; noPoint: none within reach
+  TrianglePoint at{};
+  double squared = std::numeric_limits<double>::infinity();
+  bool found() const { return triangle != noPoint; }
+};
+
+class TriangleIndex {
+ public:
+  // Triangles with a corner not finite are never nearest.
+  TriangleIndex(std::vector<Position> points, std::span<const Triangle> triangles);
+
+  std::span<const Position> points() const { return points_; }
+  bool empty() const { return entries_.empty(); }
+
+  // The nearest point within sqrt(withinSquared) (bounds included), or none.
+  TriangleHit nearest(const Position& query, double withinSquared = std::numeric_limits<double>::infinity()) const;
+  // The same, the search starting from triangles likely to be nearest, the
+  // list's triangles firstLikely, firstLikely + 1 ...: true candidates, so
+  // the answer is the same; only the search is shorter.
+  TriangleHit nearestFrom(const Position& query, std::span<const Triangle> likely, std::uint32_t firstLikely) const;
+  // nearest() of each query, the same answers: taken along the curve, each
+  // starting from the answer before, on up to `threads` threads.
+  std::vector<TriangleHit> nearestOfEach(std::span<const Position> queries, double withinSquared,
+                                         unsigned threads) const;
+
+ private:
+  struct Entry {
+    Triangle triangle;
+    std::uint32_t index;  // in the list the index was built from
+  };
+  struct Node {
+    Position low, high;
+    std::uint32_t lowest;      // the first of its triangles in the list
+    std::uint32_t begin, end;  // its triangles: entries_[begin .. end)
+    std::uint32_t firstChild;  // children at firstChild and firstChild + 1; 0 for a leaf
+  };
+  struct Best {
+    double squared;
+    std::uint32_t index;  // noPoint: none yet
+    Triangle triangle;
+  };
+  bool finite(const Triangle& t) const;
+  void consider(const Triangle& t, std::uint32_t index, const Position& query, Best& best) const;
+  void search(const Position& query, Best& best) const;
+  TriangleHit hitOf(const Position& query, const Best& best) const;
+  void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes);
+
+  std::vector<Position> points_;
+  std::vector<Entry> entries_;  // along the curve
+  std::vector<Node> nodes_;     // the root first
+};
+
+}  // namespace geometry
