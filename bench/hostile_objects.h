@@ -126,4 +126,49 @@ inline mesh::Object coincidentGrids(std::size_t points) {
   return object;
 }
 
+// Layer 1 "Source", a sphere of radius 1 at the origin in about
+// spherePoints points (rings of quads, triangles at the poles), weight map
+// "Weight" on every point; layer 2 "Target", centrePoints points within a
+// hundredth of the radius of the centre, each about as far from every
+// polygon of the sphere as from any other: a closest-point search that
+// cannot rule polygons out by their boxes looks at them all.
+inline mesh::Object pointsInsideASphere(std::size_t spherePoints, std::size_t centrePoints) {
+  const double pi = 3.14159265358979323846;
+  const auto rings = std::uint32_t(std::max(2.0, std::round(std::sqrt(double(spherePoints) / 2)))),
+             segments = 2 * rings;
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Source", std::nullopt});
+  object.layers.push_back({1, 0, {}, "Target", std::nullopt});
+  mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), "Weight", 1);
+  auto add = [&](double x, double y, double z) {
+    const auto point = std::uint32_t(object.points.size());
+    object.points.push_back({{x, y, z}, 0, false});
+    const float value = float(z + 1) / 2;
+    weight.set(point, &value);
+    return point;
+  };
+  const std::uint32_t top = add(0, 0, 1);
+  for (std::uint32_t ring = 1; ring < rings; ++ring)
+    for (std::uint32_t segment = 0; segment < segments; ++segment) {
+      const double polar = pi * double(ring) / double(rings), around = 2 * pi * double(segment) / double(segments);
+      add(std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around), std::cos(polar));
+    }
+  const std::uint32_t bottom = add(0, 0, -1);
+  auto at = [&](std::uint32_t ring, std::uint32_t segment) { return 1 + (ring - 1) * segments + segment % segments; };
+  for (std::uint32_t segment = 0; segment < segments; ++segment) {
+    object.polygons.add({mesh::typeCode("FACE"), 0, 0, {top, at(1, segment), at(1, segment + 1)}});
+    for (std::uint32_t ring = 1; ring + 1 < rings; ++ring)
+      object.polygons.add({mesh::typeCode("FACE"), 0, 0,
+                           {at(ring, segment), at(ring + 1, segment), at(ring + 1, segment + 1), at(ring, segment + 1)}});
+    object.polygons.add({mesh::typeCode("FACE"), 0, 0, {at(rings - 1, segment + 1), at(rings - 1, segment), bottom}});
+  }
+  // Spread evenly through the small ball: a spiral of directions, radii by the cube root.
+  for (std::size_t k = 0; k < centrePoints; ++k) {
+    const double share = (double(k) + 0.5) / double(centrePoints), z = 1 - 2 * share, around = double(k) * 2.39996322972865332;
+    const double r = 0.01 * std::cbrt(share), across = std::sqrt(std::max(0.0, 1 - z * z));
+    object.points.push_back({{r * across * std::cos(around), r * across * std::sin(around), r * z}, 1, false});
+  }
+  return object;
+}
+
 }  // namespace bench

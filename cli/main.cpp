@@ -45,6 +45,7 @@ struct Failure {
   std::string text;
   int status;
   const char* code;
+  std::string command = {};  // told as "brackwen COMMAND: text" when set
 };
 
 // What failed outside the module and the object files: exit 4 is the module's;
@@ -220,7 +221,10 @@ int listServers(const std::string& modulePath, bool json) {
 }
 
 // The whole run but its streams' end; bytesOut: whether standard output carries a result's bytes (-o -).
-int brackwen(const std::vector<std::string>& arguments, bool& bytesOut) {
+int brackwen(std::vector<std::string> arguments, bool& bytesOut) {
+  // "/?" and "-?", as Windows programs take them, ask for the help of the program or of the command before them.
+  for (std::size_t i = 1; i < arguments.size(); ++i)
+    if (arguments[i] == "/?" || arguments[i] == "-?") arguments[i] = "--help";
   std::vector<const char*> argumentTexts;
   for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
   CLI::App app{"brackwen: runs the Brackwen module's vertex-map commands on LWO2 and LWO3 objects, as the Modeler would.",
@@ -246,7 +250,7 @@ int brackwen(const std::vector<std::string>& arguments, bool& bytesOut) {
     else std::cout << (line.objects.size() > 1 ? reportLine(report) : reportText(report));
   };
   auto reportFailure = [&](const Failure& failure) {
-    std::cerr << "brackwen: " << failure.text << "\n";
+    std::cerr << "brackwen" << (failure.command.empty() ? "" : " " + failure.command) << ": " << failure.text << "\n";
     if (failuresInJson) tellReport(failureReport(requested.command, failure.status, failure.text, failure.code));
     return failure.status;
   };
@@ -254,7 +258,10 @@ int brackwen(const std::vector<std::string>& arguments, bool& bytesOut) {
     app.parse(int(argumentTexts.size()), argumentTexts.data());
   } catch (const CLI::ParseError& error) {
     const char* code = parseFailureCode(app, error);
-    if (std::optional<std::string> text = parseFailureText(app, error)) return reportFailure({*text, exitUsage, code});
+    const std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name();
+    if (error.get_exit_code() != 0)
+      if (std::optional<std::string> text = parseFailureText(app, error))
+        return reportFailure({*text, exitUsage, code, command});
     int status = app.exit(error);
     if (status == 0) return exitSuccess;
     if (failuresInJson) tellReport(failureReport(requested.command, exitUsage, error.what(), code));
@@ -285,6 +292,7 @@ int brackwen(const std::vector<std::string>& arguments, bool& bytesOut) {
           return runObjects(line, "show", resultsOf(line.objects, options.output, false, ".png"), progress,
                             [&](const std::string& object, const std::optional<std::string>& output, const ObjectStreams& to) {
                               ShowOptions own = options;
+                              own.strict = line.strict;
                               own.object = object;
                               own.output = output;
                               ObjectEnd end;
@@ -294,6 +302,7 @@ int brackwen(const std::vector<std::string>& arguments, bool& bytesOut) {
                             });
         }
         line.runOptions.json = json;
+        line.runOptions.strict = line.strict;
         std::string server = line.server;
         for (std::size_t i = 0; i < line.moduleCommands.size(); ++i) {
           if (!*line.moduleCommands[i]) continue;

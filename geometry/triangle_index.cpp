@@ -87,7 +87,7 @@ void TriangleIndex::consider(const Triangle& t, std::uint32_t index, const Posit
   if (squared < best.squared || (squared == best.squared && index < best.index)) best = {squared, index, t};
 }
 
-void TriangleIndex::search(const Position& query, Best& best) const {
+void TriangleIndex::search(const Position& query, Best& best, SearchWork* work) const {
   // A subtree is passed over only when none of its triangles can be nearer, or as near and earlier.
   auto worth = [&best](const Node& node, double bound) {
     return bound < best.squared || (bound == best.squared && node.lowest < best.index);
@@ -98,22 +98,22 @@ void TriangleIndex::search(const Position& query, Best& best) const {
   while (depth > 0) {
     const std::uint32_t i = stack[--depth];
     const Node& node = nodes_[i];
+    // Judged again as it is taken: the best may have come nearer since it was pushed.
     if (!worth(node, curve::boundOf(query, node.low, node.high))) continue;
+    if (work != nullptr) ++work->nodes;
     if (node.firstChild == 0) {
       for (std::uint32_t k = node.begin; k < node.end; ++k) consider(entries_[k].triangle, entries_[k].index, query, best);
+      if (work != nullptr) work->triangles += node.end - node.begin;
       continue;
     }
     const std::uint32_t left = node.firstChild, right = left + 1;
     const double leftBound = curve::boundOf(query, nodes_[left].low, nodes_[left].high);
     const double rightBound = curve::boundOf(query, nodes_[right].low, nodes_[right].high);
-    // The nearer child is taken first: pushed last.
-    if (leftBound <= rightBound) {
-      stack[depth++] = right;
-      stack[depth++] = left;
-    } else {
-      stack[depth++] = left;
-      stack[depth++] = right;
-    }
+    // The nearer child is taken first: pushed last; a child that cannot beat the best is not pushed.
+    const bool leftFirst = leftBound <= rightBound;
+    const std::uint32_t later = leftFirst ? right : left, sooner = leftFirst ? left : right;
+    if (worth(nodes_[later], leftFirst ? rightBound : leftBound)) stack[depth++] = later;
+    if (worth(nodes_[sooner], leftFirst ? leftBound : rightBound)) stack[depth++] = sooner;
   }
 }
 
@@ -123,10 +123,10 @@ TriangleHit TriangleIndex::hitOf(const Position& query, const Best& best) const 
   return {best.index, closestOnTriangle(query, points_[c[0]], points_[c[1]], points_[c[2]]), best.squared};
 }
 
-TriangleHit TriangleIndex::nearest(const Position& query, double withinSquared) const {
+TriangleHit TriangleIndex::nearest(const Position& query, double withinSquared, SearchWork* work) const {
   if (entries_.empty() || !isFinite(query)) return {};
   Best best{withinSquared, noPoint, {}};
-  search(query, best);
+  search(query, best, work);
   return hitOf(query, best);
 }
 

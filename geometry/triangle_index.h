@@ -26,6 +26,12 @@ struct TriangleHit {
   bool found() const { return triangle != noPoint; }
 };
 
+// What searches did, for the tests and benchmarks that count it.
+struct SearchWork {
+  std::size_t nodes = 0;      // the tree's nodes opened: their box could hold a nearer triangle
+  std::size_t triangles = 0;  // the triangles measured
+};
+
 class TriangleIndex {
  public:
   // Triangles with a corner not finite are never nearest.
@@ -35,7 +41,11 @@ class TriangleIndex {
   bool empty() const { return entries_.empty(); }
 
   // The nearest point within sqrt(withinSquared) (bounds included), or none.
-  TriangleHit nearest(const Position& query, double withinSquared = std::numeric_limits<double>::infinity()) const;
+  // A box is opened only while it could hold a nearer triangle than the best
+  // found, the bound first: what lies past the bound costs nothing. work,
+  // when given, adds what the search did.
+  TriangleHit nearest(const Position& query, double withinSquared = std::numeric_limits<double>::infinity(),
+                      SearchWork* work = nullptr) const;
   // The same, the search starting from triangles likely to be nearest, the
   // list's triangles firstLikely, firstLikely + 1 ...: true candidates, so
   // the answer is the same; only the search is shorter.
@@ -63,7 +73,7 @@ class TriangleIndex {
   };
   bool finite(const Triangle& t) const;
   void consider(const Triangle& t, std::uint32_t index, const Position& query, Best& best) const;
-  void search(const Position& query, Best& best) const;
+  void search(const Position& query, Best& best, SearchWork* work = nullptr) const;
   TriangleHit hitOf(const Position& query, const Best& best) const;
   void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes);
 

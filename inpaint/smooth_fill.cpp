@@ -10,6 +10,11 @@
 namespace inpaint {
 namespace {
 
+using geometry::cross;
+using geometry::dot;
+using geometry::operator-;
+using geometry::operator*;
+
 constexpr std::uint32_t outside = std::numeric_limits<std::uint32_t>::max();
 constexpr double flatShare = 1e-12;     // twice the area to the longest edge squared, at most: no angles
 constexpr double uniformShare = 1e-10;  // of Q's largest diagonal entry, on every edge
@@ -17,12 +22,6 @@ constexpr double uniformShare = 1e-10;  // of Q's largest diagonal entry, on eve
 using Sparse = Eigen::SparseMatrix<double>;
 using Entry = Eigen::Triplet<double>;
 
-struct Vec {
-  double x, y, z;
-};
-Vec minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(const Vec& a, const Vec& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-Vec cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 }  // namespace
 
@@ -103,12 +102,13 @@ void SmoothFill::factorise() {
     const Point& a = points[pointOf[t[0]]];
     const Point& b = points[pointOf[t[1]]];
     const Point& c = points[pointOf[t[2]]];
-    const Vec ab = minus(b, a), bc = minus(c, b), ca = minus(a, c);
-    const double twiceArea = std::sqrt(dot(cross(ab, minus(c, a)), cross(ab, minus(c, a))));
+    const Point ab = b - a, bc = c - b, ca = a - c;
+    const Point normal = cross(ab, c - a);
+    const double twiceArea = std::sqrt(dot(normal, normal));
     const double longest = std::max({dot(ab, ab), dot(bc, bc), dot(ca, ca)});
     if (!std::isfinite(twiceArea) || !std::isfinite(longest) || !(twiceArea > flatShare * longest)) continue;
     // The angle at a corner is between the edges leaving it; its cotangent weighs the edge across.
-    const Vec edgesAt[3][2] = {{ab, {-ca.x, -ca.y, -ca.z}}, {bc, {-ab.x, -ab.y, -ab.z}}, {ca, {-bc.x, -bc.y, -bc.z}}};
+    const Point edgesAt[3][2] = {{ab, -1.0 * ca}, {bc, -1.0 * ab}, {ca, -1.0 * bc}};
     for (int k = 0; k < 3; ++k) {
       const double cot = dot(edgesAt[k][0], edgesAt[k][1]) / twiceArea;
       const std::uint32_t i = t[(k + 1) % 3], j = t[(k + 2) % 3];

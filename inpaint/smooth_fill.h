@@ -23,13 +23,12 @@
 #include <span>
 #include <vector>
 
+#include "geometry/position.h"
 #include "inpaint/mesh_parts.h"
 
 namespace inpaint {
 
-struct Point {
-  double x, y, z;
-};
+using Point = geometry::Position;
 
 class SmoothFill {
  public:

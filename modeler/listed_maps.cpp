@@ -104,11 +104,13 @@ MapValueCounts valueCountsOf(const mesh::Object& object, std::size_t pointEnd) {
     const mesh::VertexMap* map = listedMap(object, listedType(kind, type), name);
     if (map == nullptr) return std::nullopt;
     if (pointEnd >= object.points.size()) return map->pointValueCount();
-    auto [at, fresh] = counted->try_emplace(map, 0);
-    if (fresh)
+    // Not a structured binding: clang 14 cannot capture one in the lambda.
+    const auto placed = counted->try_emplace(map, 0);
+    std::size_t& count = placed.first->second;
+    if (placed.second)
       map->forEachPointValueIn(0, std::uint32_t(std::min<std::size_t>(pointEnd, UINT32_MAX)),
-                               [&](std::uint32_t, const float*) { ++at->second; });
-    return at->second;
+                               [&count](std::uint32_t, const float*) { ++count; });
+    return count;
   };
 }
 

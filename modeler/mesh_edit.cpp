@@ -323,7 +323,7 @@ LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, 
     return nullptr;
   }
   std::optional<std::size_t> index = object.maps.indexOf(type, name);
-  if (!index) return nullptr;
+  if (!index || settings.handlelessMaps.contains({type, name})) return nullptr;
   e->selectedMap = &object.maps[*index];
   return mapHandles.handle<LWVMapID>(*index);
 }

@@ -207,6 +207,7 @@ const char* Modeler::Session::layerList(std::int32_t which, const char* /*object
     misuse("layerList", "asked for layer list " + std::to_string(which) + "; 1 (foreground) or 2 (background) known");
     return keep("");
   }
+  if (which == 2 && settings.noBackgroundLayerList) return nullptr;
   if (which == 2 && settings.backgroundLayerText) return keep(*settings.backgroundLayerText);
   mesh::LayerRole role = which == 1 ? mesh::LayerRole::foreground : mesh::LayerRole::background;
   std::vector<std::int32_t> numbers;

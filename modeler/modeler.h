@@ -127,6 +127,8 @@ struct HostSettings {
   std::optional<CurrentMap> currentMaps[3];  // weight, texture (UV), morph
   // The background layer text; unset: derived from the layers' roles (Modeler numbering).
   std::optional<std::string> backgroundLayerText;
+  bool noBackgroundLayerList = false;  // layerList answers null for the background, as a host may
+  std::set<std::pair<mesh::TypeCode, std::string>> handlelessMaps;  // pointVSet by name answers null for these
   std::set<int> refusedEdits;  // editBegin numbers (1 = first of the activation) answered null
   std::set<std::pair<mesh::TypeCode, int>> unnamedMaps;  // vmapName answers null for these indexes
   bool recordCalls = true;  // Journal::calls and Journal::writes; off for benchmarks on large objects

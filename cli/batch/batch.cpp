@@ -76,9 +76,9 @@ void printSummary(std::ostream& out, const std::vector<ObjectTold>& told) {
     char figures[48];
     std::snprintf(figures, sizeof figures, "%6d  %.3f s", object.end.status, seconds(object.time));
     out << padded(safeText(shownObject(object.object)), objectWidth) << "  " << padded(outcomeOf(object.end), outcomeWidth)
-        << "  " << figures;
-    if (failed(object.end)) out << "  " << failureLine(object.end);
-    out << "\n";
+        << "  " << figures << "\n";
+    // Beneath its row, so that every row ends with its time as a table's reader expects.
+    if (failed(object.end)) out << "  " << safeText(failureLine(object.end)) << "\n";
   }
   const int worst = worstStatus(told);
   out << told.size() << " objects";
@@ -168,7 +168,8 @@ int runBatch(const std::vector<std::string>& objects, const BatchSetting& settin
     out << (setting.json ? asReportLines(slot.out) : slot.out);
     // A failure's reason on standard output too, under its heading, unless the
     // heading there already stands above it on the one terminal.
-    if (!setting.json && !setting.oneTerminal && failed(slot.told.end)) out << failureLine(slot.told.end) << "\n";
+    if (!setting.json && !setting.oneTerminal && failed(slot.told.end))
+      out << safeText(failureLine(slot.told.end)) << "\n";
     out.flush();
     told.push_back(std::move(slot.told));
     progress.tell(index + 1, objects.size());

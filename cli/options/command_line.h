@@ -18,6 +18,7 @@ struct ShowOptions {
   std::string object, fg, map, view = "persp", size = "800x600", names = "auto";
   std::optional<std::string> compare, compareFg, output;
   bool splitLinks = false;
+  bool strict = false;  // --strict: a warning is exit 1, nothing written
 };
 
 struct CommandLine {
@@ -26,6 +27,7 @@ struct CommandLine {
   bool json = false;            // --json, which every command but help takes
   std::string report = "text";  // --report text|json, the same
   bool inJson() const { return json || report == "json"; }
+  bool strict = false;  // --strict, which every command but help takes: a run that falls short is exit 1
 
   // The objects of every command but servers and help: one, or several for
   // a batch; "-" is standard input.

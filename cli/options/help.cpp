@@ -9,6 +9,7 @@
 #include "cli/options/error_codes.h"
 #include "cli/options/map_words.h"
 #include "cli/options/streams.h"
+#include "cli/options/usage_failures.h"
 #include "cli/system/utf8_paths.h"
 
 namespace cli {
@@ -22,8 +23,9 @@ const char* const programFooter =
     "and --names auto|utf-8|shift-jis|latin-1 says how such names read (auto: the code page they all read in).\n"
     "\n"
     "Exit status (outcome): 0 done, or unchanged when every value was as it was; 1 stopped by a message of the\n"
-    "command (or no selected point with a partner), nothing-done when the chosen maps took no value, or\n"
-    "cancelled; 2 usage; 3 file: an object file could not be read or written, or memory ran out; 4 module: it\n"
+    "command (or no selected point with a partner), nothing-done when the chosen maps took no value,\n"
+    "cancelled, or incomplete: --strict, and a point left without a partner, a chosen map without a value or a\n"
+    "warning (nothing written); 2 usage; 3 file: an object file could not be read or written, or memory ran out; 4 module: it\n"
     "could not be loaded or start, or misused the host; 5 internal: brackwen itself failed. --json (or --report\n"
     "json) prints the run as one JSON document (docs/report.md) with status and outcome, also for a failure,\n"
     "which gets a stable errorCode beside its text (usage.unknown-option, object.not-lwo, map.unknown, ...).\n"
@@ -78,22 +80,12 @@ std::vector<CLI::App*> commandsOf(CLI::App& app) {
   return app.get_subcommands([](CLI::App*) { return true; });
 }
 
-// The long names of a command's options and of the program's, which may follow the command.
-std::vector<std::string> optionNames(CLI::App& command) {
-  std::vector<std::string> names;
-  for (const CLI::App* app = &command; app != nullptr; app = app->get_parent())
-    for (const CLI::Option* option : app->get_options())
-      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
-  return names;
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
 }
 
-constexpr const char* oneMapEachText = "each --choose names one map: --choose weight:A --choose uv:B";
 
 std::string notACommandText(CLI::App& app, const std::string& word) {
   std::vector<std::string> names = commandNames(app);
@@ -150,20 +142,8 @@ int printHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::o
 
 std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError& error) {
   const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+  if (!app.get_subcommands().empty()) return commandUsageText(*app.get_subcommands().front(), error);
   if (!extras && dynamic_cast<const CLI::RequiredError*>(&error) == nullptr) return std::nullopt;
-  if (!app.get_subcommands().empty()) {
-    if (!extras) return std::nullopt;
-    CLI::App* command = app.get_subcommands().front();
-    for (const std::string& word : app.remaining(true)) {  // what the command left falls through to the program
-      if (word.rfind("--", 0) != 0) continue;
-      if (std::optional<std::string> near = nearestName(word.substr(0, word.find('=')), optionNames(*command)))
-        return std::string(error.what()) + "; did you mean " + *near + "?";
-    }
-    // A second map after one --choose takes the object's place, and the object is left over.
-    const CLI::Option* choose = command->get_option_no_throw("--choose");
-    if (choose != nullptr && choose->count() > 0) return std::string(error.what()) + "\n" + oneMapEachText;
-    return std::nullopt;
-  }
   for (const std::string& word : app.remaining())
     if (!word.empty() && word[0] != '-') return notACommandText(app, word);
   return "name a command: " + joined(commandNames(app)) + "; brackwen help COMMAND tells more";

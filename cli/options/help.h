@@ -25,9 +25,10 @@ void addExamples(CLI::App& app);
 // The help of the command named, or of the program when topic is empty; the exit status.
 int printHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err);
 
-// A plainer message than CLI11's for a failed parse, where there is one: a
-// word where the command belongs (the nearest command, the commands there
-// are), or maps after one --choose. Nothing for the other failures.
+// A plainer message than CLI11's for a failed parse: for a command's options
+// the text after "brackwen COMMAND: " (usage_failures.h); without a command,
+// a word where the command belongs (the nearest command, the commands there
+// are) or none named. Nothing for the program's own other failures.
 std::optional<std::string> parseFailureText(CLI::App& app, const CLI::ParseError& error);
 // The maps after one --choose that took the places of objects: each object
 // argument that is no file but reads as a map word, or all or every, with a

@@ -28,6 +28,7 @@ inline constexpr int reportVersion = 2;
 inline constexpr const char* outcomeUnchanged = "unchanged";     // exit 0: every value written was as it was
 inline constexpr const char* outcomeNothingDone = "nothing-done";  // exit 1: the chosen maps took no value
 inline constexpr const char* outcomeCancelled = "cancelled";     // exit 1: the panel was cancelled
+inline constexpr const char* outcomeIncomplete = "incomplete";   // exit 1: --strict, and the run fell short
 
 // The exit status in one word: "done", "stopped", "usage", "file", "module" or "internal".
 const char* outcomeWord(int status);

@@ -40,6 +40,7 @@ struct RunOptions {
   int hostBuild = modeler::HostVersion{}.build, hostMajor = modeler::HostVersion{}.major;
   modeler::ServiceNaming hostServices = modeler::ServiceNaming::old;
   bool json = false;  // the report as JSON (options/json_report.h) rather than text
+  bool strict = false;  // --strict: a run that falls short of what it was asked is exit 1, nothing written
   std::string names = "auto";  // --names: how names that are not UTF-8 read (options/names.h)
   bool recordCalls = false;  // the Modeler's call journal; only tests read it
   std::size_t refusedHeapRequest = 0;  // the counted module's heap refuses this request (from 1); only tests set it

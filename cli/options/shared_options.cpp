@@ -22,6 +22,9 @@ void addReportOptions(CLI::App* command, CommandLine& line) {
   command->add_option("--report", line.report, "text or json; --report json is --json")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
+  command->add_flag("--strict", line.strict,
+                    "exit 1 (outcome incomplete), writing nothing, when the run falls short: a selected point left "
+                    "without a partner, a chosen map the source holds no value of, any warning");
 }
 
 void addNamesOption(CLI::App* command, std::string& names) {

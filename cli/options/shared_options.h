@@ -20,7 +20,7 @@ inline constexpr const char* layerList = "layer numbers, e.g. 1,3-4";
 inline constexpr const char* splitLinksHelp =
     "replace the target even when it has other names (hard links); they keep the old object";
 
-// --json and --report, which every command but help takes.
+// --json, --report and --strict, which every command but help takes.
 void addReportOptions(CLI::App* command, CommandLine& line);
 // --names: how names that are not UTF-8 read.
 void addNamesOption(CLI::App* command, std::string& names);

@@ -429,6 +429,23 @@ ModuleRun runModule(const RunSetting& setting, const modeler::LoadedModule& modu
   return ran;
 }
 
+// --strict: a run that did less than it was asked writes nothing and ends with exit 1, saying why; whether
+// the run still writes.
+bool holdToStrict(const RunSetting& setting, TransferRun* transfer, Verdict& verdict, bool writing) {
+  const std::vector<std::string> shortfalls = transfer != nullptr ? strictShortfalls(*transfer) : std::vector<std::string>{};
+  RunSummary& summary = verdict.summary;
+  summary.extra["shortfalls"] = shortfalls;
+  if (shortfalls.empty()) return writing;
+  std::string why;
+  for (const std::string& shortfall : shortfalls) why += (why.empty() ? "" : "; ") + shortfall;
+  verdict.status = exitStopped;
+  summary.outcome = outcomeIncomplete;
+  summary.note = "incomplete (--strict): " + why + "; nothing written";
+  if (transfer != nullptr) transfer->outcome.keepSet = false;
+  if (!setting.json) setting.complain("incomplete (--strict): " + why);
+  return false;
+}
+
 // Why nothing could be copied, or the module's messages with their hints;
 // then what the run comes to: whether to write (the result), and the exit status.
 bool tell(const RunSetting& setting, const ReadObjects& read, modeler::Modeler& host, Prepared& prepared,
@@ -496,6 +513,7 @@ bool tell(const RunSetting& setting, const ReadObjects& read, modeler::Modeler& 
   const modeler::PanelRecord* panel = host.panels().lastPanel();
   const bool cancelled = panel != nullptr && panel->opens > 0 && panel->openResult == 0;
   const bool confirmed = panel != nullptr && panel->opens > 0 && panel->openResult == 1;
+  bool writing = false;
   if (host.misuse()) {
     verdict.fail(setting, "the module misused the host: " + host.misuse()->operation + ": " + host.misuse()->what,
                  exitModule, errorModuleMisuse);
@@ -532,9 +550,10 @@ bool tell(const RunSetting& setting, const ReadObjects& read, modeler::Modeler& 
   } else if (!setting.options.output && !setting.options.inPlace) {
     summary.note = "nothing written: give -o OUT.lwo or --in-place to keep the result";
   } else {
-    return true;
+    writing = true;
   }
-  return false;
+  if (setting.options.strict && verdict.status == exitSuccess) writing = holdToStrict(setting, transfer, verdict, writing);
+  return writing;
 }
 
 // The object as the file keeps it: the source's layers gone, positions as

@@ -240,6 +240,24 @@ int runShowCommand(const ShowOptions& options, const SurfaceWeights& sampleWeigh
     report["names"] = encodingWord(shown.names);
     return report;
   };
+  if (options.strict && !shown.warnings.empty()) {
+    // Drawn, but short of what was asked: --strict writes nothing.
+    std::string why;
+    for (const std::string& warning : shown.warnings) why += (why.empty() ? "" : "; ") + warning;
+    progress.finish();
+    if (ended != nullptr) ended->outcome = outcomeIncomplete;
+    if (!json) {
+      err << "brackwen: incomplete (--strict): " << why << "\n";
+      out << "incomplete (--strict); nothing written\n";
+      return exitStopped;
+    }
+    nlohmann::json report = reportOf(exitStopped, outcomeIncomplete);
+    report["written"] = nullptr;
+    report["shortfalls"] = shown.warnings;
+    putText(report, "note", "incomplete (--strict): " + why + "; nothing written");
+    out << reportText(report);
+    return exitStopped;
+  }
   if (shown.nothingDone) {
     progress.finish();
     if (ended != nullptr) ended->outcome = outcomeNothingDone;

@@ -109,6 +109,27 @@ NothingCopied nothingCopied(const TransferRun& run) {
   return told;
 }
 
+std::vector<std::string> strictShortfalls(const TransferRun& run) {
+  std::vector<std::string> shortfalls;
+  const std::size_t unpaired = run.pairing.withoutPartner.size();
+  if (unpaired > 0)
+    shortfalls.push_back(std::to_string(unpaired) + (unpaired == 1 ? " selected point has" : " selected points have") +
+                         " no partner");
+  for (const MapForecast& f : run.tickedForecasts) {
+    const std::string map = mesh::typeText(f.type) + " " + describedName(f.name, run.names);
+    if (f.matched > 0 && f.sourceHeld == 0)
+      shortfalls.push_back(map + ": the source holds no value on the " + std::to_string(f.matched) +
+                           (f.matched == 1 ? " matched point" : " matched points"));
+    for (const std::string& warning : forecastWarnings(f, run.names)) shortfalls.push_back(warning);
+  }
+  for (const AddedUvs& added : run.addedUvs)
+    if (const std::size_t missed = added.unpaired + added.perPolygonOnly; missed > 0)
+      shortfalls.push_back("TXUV " + describedName(added.name, run.names) + ": " + std::to_string(missed) +
+                           (missed == 1 ? " point" : " points") + " could not gain their point value");
+  if (const std::optional<std::string> warning = samplingWarning(run.pairing)) shortfalls.push_back(*warning);
+  return shortfalls;
+}
+
 void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome) {
   if (outcome.pairingTold) extra.update(pairingJson(run.pairing));
   nlohmann::json forecasts = nlohmann::json::array();

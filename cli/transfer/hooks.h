@@ -98,6 +98,12 @@ struct NothingCopied {
 };
 NothingCopied nothingCopied(const TransferRun& run);
 
+// What a transfer that ran fell short of, for --strict: the selected points
+// left without a partner, each map ticked that the source holds no value of
+// on the matched points (or that UV points could not gain), and every
+// warning told; empty when it did all it was asked.
+std::vector<std::string> strictShortfalls(const TransferRun& run);
+
 // The report's fields: the pairing when told, the forecasts of the maps
 // ticked, maps --choose all left, maps not copied, the UVs added and the unmatched set.
 void addTransferJson(nlohmann::json& extra, const TransferRun& run, const TransferOutcome& outcome);

@@ -77,7 +77,7 @@ Trust trustOf(double distance, const Position& normal, const Position& surfaceNo
 struct Inpainting::Target {
   std::vector<std::uint32_t> objectPoint;  // per target point
   std::vector<std::uint32_t> localOf;      // per object point before the temporary layer
-  std::vector<inpaint::Point> points;
+  std::vector<Position> points;
   std::vector<inpaint::Triangle> triangles;
   std::vector<Held> held;
   std::vector<std::uint32_t> source;  // exact: the partner's object point
@@ -139,9 +139,7 @@ Inpainting::Inpainting(const mesh::Object& object, const Pairing& pairing,
         trust_[t] == Trust::trusted ? Held::sampled : Held::filled;
   std::vector<std::uint8_t> fixed(target.held.size());
   for (std::size_t k = 0; k < fixed.size(); ++k) fixed[k] = target.held[k] != Held::filled;
-  target.points.reserve(positions.size());
-  for (const Position& at : positions) target.points.push_back({at.x, at.y, at.z});
-  positions = {};
+  target.points = std::move(positions);
   target.fill.emplace(target.points, target.triangles, fixed);
   std::vector<std::uint8_t> unreached(target.held.size(), 0);
   for (const std::vector<std::uint32_t>& part : target.fill->unreachedParts()) {

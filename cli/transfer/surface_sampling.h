@@ -17,7 +17,14 @@
 //    where it has them), over the corners that hold one. Each corner of a
 //    target polygon picks the source polygon at its point moved a little
 //    into its own polygon, so that a corner on a seam takes its polygon's
-//    side, and is evaluated at the point's own closest place on it.
+//    side, and is evaluated at the point's own closest place on it; it
+//    takes a per-polygon value only where the map has a seam between that
+//    polygon and the point's own (a source without per-polygon values
+//    gives none). In a copy, a corner at a point with an exact partner is
+//    the partner itself, so that the point gains the partner's UV through
+//    it when none of the source's polygons pairs with its own, and the
+//    partner's value on the polygon that corner picks where a seam of the
+//    source runs through the partner.
 #pragma once
 
 #include <cstdint>

@@ -29,8 +29,8 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
 
 // The times a batch tells, which alone differ from one run of it to another.
 std::string withoutTimes(const std::string& text) {
-  static const std::regex seconds("\"seconds\":[0-9.e+-]+"), table("  [0-9]+\\.[0-9]{3} s(\n|  )");
-  return std::regex_replace(std::regex_replace(text, seconds, "\"seconds\":T"), table, "  T s$1");
+  static const std::regex seconds("\"seconds\":[0-9.e+-]+"), table("  [0-9]+\\.[0-9]{3} s\n");
+  return std::regex_replace(std::regex_replace(text, seconds, "\"seconds\":T"), table, "  T s\n");
 }
 
 std::string replacedAll(std::string text, const std::string& what, const std::string& with) {
@@ -267,9 +267,11 @@ TEST_F(Batch, EndsWithASummaryTable) {
   const std::string table =
       "object        outcome    status  time\n"
       "arm.lwo       unchanged       0  T s\n"
-      "cut.lwo       file            3  T s  failed (object.damaged): " + cut + "\n"
+      "cut.lwo       file            3  T s\n"
+      "  failed (object.damaged): " + cut + "\n"
       "arm-lwo3.lwo  unchanged       0  T s\n"
-      "nothere.lwo   file            3  T s  failed (object.unreadable): " + missing + "\n"
+      "nothere.lwo   file            3  T s\n"
+      "  failed (object.unreadable): " + missing + "\n"
       "4 objects: 2 unchanged, 2 file; exit status 3, the worst of theirs\n";
   const std::string shown = withoutTimes(batch.out);
   ASSERT_GE(shown.size(), table.size());

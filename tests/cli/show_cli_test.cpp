@@ -170,6 +170,37 @@ TEST_F(ShowCommandLine, AMapWithoutValuesOnTheLayersDrawnIsNothingDone) {
   }
 }
 
+// --strict: a picture drawn with a warning is exit 1, outcome incomplete, nothing written.
+TEST_F(ShowCommandLine, StrictWritesNoPictureDrawnWithAWarning) {
+  mesh::Object points;  // a layer of points alone, which draws no polygon
+  points.layers.push_back({0, 0, {}, "Loose", std::nullopt});
+  points.points.push_back({{0, 0, 1}, 0, false});
+  const float w = 1;
+  points.addMap(typeCode("WGHT"), "Arm", 1).set(0, &w);
+  const std::string quads = save("quads.lwo", twoQuads()).string(), loose = save("loose.lwo", points).string();
+  const std::string png = path("out.png").string();
+  for (const std::string& compared : {quads, loose}) {
+    SCOPED_TRACE(compared);
+    const bool warned = compared == loose;
+    const std::vector<std::string> arguments = {"show", quads, "--compare", compared, "--map", "weight:Arm", "-o", png};
+    std::vector<std::string> strictly = arguments;
+    strictly.push_back("--strict");
+    const Outcome strict = run(strictly);
+    EXPECT_EQ(strict.status, warned ? stopped : success) << strict.err;
+    EXPECT_EQ(std::filesystem::exists(png), !warned);
+    if (warned) {
+      EXPECT_NE(strict.err.find("brackwen: incomplete (--strict): loose.lwo layer 1 (Loose) has no polygons to draw"),
+                std::string::npos)
+          << strict.err;
+      strictly.push_back("--json");
+      EXPECT_EQ(nlohmann::json::parse(run(strictly).out)["outcome"], "incomplete");
+    }
+    std::filesystem::remove(png);
+    EXPECT_EQ(run(arguments).status, success);
+    std::filesystem::remove(png);
+  }
+}
+
 // The difference panel's figures: over the second's points that hold a value and have the first's at their place.
 TEST_F(ShowCommandLine, CompareTellsTheLargestAndMeanDifference) {
   const std::string first = save("first.lwo", twoQuads()).string();

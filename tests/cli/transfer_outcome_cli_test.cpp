@@ -2,6 +2,9 @@
 // the maps a run may change, --choose all against --choose every, counts of
 // values that changed, the set of points without a partner, the layers used,
 // and hints after the module's messages.
+#include <algorithm>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_runner.h"
@@ -165,6 +168,56 @@ TEST_F(TransferOutcome, NamesEachMapItCannotCopyWithTheReason) {
     const Outcome asked = transferFrom(target, source, {"--choose", word});
     EXPECT_EQ(asked.status, usage) << word;
     EXPECT_TRUE(contains(asked.err, std::string("--choose ") + word + ": not copied: a ")) << asked.err;
+  }
+}
+
+// --strict: a run that falls short of what it was asked ends with exit 1,
+// outcome incomplete, and writes nothing, so that exit 0 means all of it.
+TEST_F(TransferOutcome, StrictRefusesARunThatFallsShort) {
+  std::vector<mesh::Vec3> offsets(6, {0, 0, 0});
+  offsets[5] = {0, 0, 1};  // point 5 has no partner
+  mesh::Object oneAway = clitest::quadPair("New", offsets);
+  clitest::addWeights(oneAway, "Arm", 0.5f);
+  struct Case {
+    const char* name;
+    mesh::Object target;
+    std::vector<std::string> options;
+    const char* shortfall;  // "" for none
+  };
+  const Case cases[] = {
+      {"every point paired, every map held", newQuads(true, true), {"--choose", "all"}, ""},
+      {"a point without a partner", oneAway, {"--choose", "all"}, "1 selected point has no partner"},
+      {"a map the source holds none of", newQuads(true, true, true), {"--choose", "every"},
+       "WGHT \"NewPaint\": the source holds no value on the 6 matched points"},
+      {"a warning", newQuads(true, true, true), {"--choose", "every"},
+       "WGHT \"NewPaint\": the source has no values on the 6 matched points; choosing it removes them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"-o", out()});
+    const Outcome lenient = transferFrom(c.target, clitest::oldQuads(), options);
+    EXPECT_EQ(lenient.status, success) << lenient.err;
+    std::filesystem::remove(out());
+    options.push_back("--strict");
+    const Outcome strict = transferFrom(c.target, clitest::oldQuads(), options);
+    const bool falls = std::string(c.shortfall).size() > 0;
+    EXPECT_EQ(strict.status, falls ? stopped : success) << strict.err;
+    EXPECT_EQ(std::filesystem::exists(out()), !falls) << "written only when nothing fell short";
+    if (falls) {
+      EXPECT_TRUE(contains(strict.err, "brackwen: incomplete (--strict): ")) << strict.err;
+      EXPECT_TRUE(contains(strict.err, c.shortfall)) << strict.err;
+    }
+    std::filesystem::remove(out());
+    options.push_back("--json");
+    const nlohmann::json report = nlohmann::json::parse(transferFrom(c.target, clitest::oldQuads(), options).out);
+    EXPECT_EQ(report["outcome"], falls ? "incomplete" : "done");
+    EXPECT_EQ(report["shortfalls"].empty(), !falls) << report["shortfalls"];
+    if (falls) {
+      EXPECT_NE(std::find(report["shortfalls"].begin(), report["shortfalls"].end(), c.shortfall),
+                report["shortfalls"].end())
+          << report["shortfalls"];
+    }
   }
 }
 

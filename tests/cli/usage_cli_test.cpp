@@ -1,7 +1,10 @@
 // The command line as a person meets it: its version, each command's help
 // and worked example, mistyped commands, point ranges, the order of
 // arguments, and a module file named without a folder.
+#include <algorithm>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_runner.h"
 
@@ -183,6 +186,64 @@ TEST_F(CommandLineUse, AMistypedOptionGetsTheNearestOne) {
   }
 }
 
+// The option parser's failures in our own words: the command, the option, what it takes, and the
+// error code the parser's failure has always had.
+TEST_F(CommandLineUse, ParserFailuresNameTheCommandTheOptionAndWhatItTakes) {
+  const std::string png = path("out.png").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* told;  // after "brackwen COMMAND: "
+    const char* code;
+  };
+  const Case cases[] = {
+      {{"transfer"}, "the object is missing (object: the LWO2 or LWO3 objects", "usage.missing"},
+      {{"run"}, "the server is missing (server: the server's name, e.g. SetWgtByDist)", "usage.missing"},
+      {{"show", armObject, "-o", png}, "--map is missing (--map: the map: KIND:NAME", "usage.missing"},
+      {{"transfer", armObject, "--tolerance", "abc"}, "--tolerance abc: expected a number (--tolerance: pair a selected",
+       "usage.bad-value"},
+      {{"show", armObject, "--map", "uv:UV", "--view", "sideways", "-o", png},
+       "--view sideways: expected one of front, back, top, bottom, left, right, persp", "usage.bad-value"},
+      {{"falloff", armObject, "--host-build", "5000"}, "--host-build 5000: expected a number from 0 to 4095",
+       "usage.bad-value"},
+      {{"falloff", armObject, "--host-services", "oldest"}, "--host-services oldest: expected one of newest, old",
+       "usage.bad-value"},
+      {{"transfer", armObject, "--fg"}, "--fg needs a value (--fg: foreground layers", "usage.missing"},
+      {{"transfer", armObject, "-o", "x.lwo", "--in-place"}, "--output and --in-place do not go together: give one",
+       "usage.conflict"},
+      {{"info", armObject, "--host-build", "5"}, "--host-build is no option of info (brackwen help info lists them)",
+       "usage.unknown-option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    const Outcome text = run(c.arguments);
+    EXPECT_EQ(text.status, usage) << text.err;
+    EXPECT_TRUE(text.err.starts_with("brackwen " + c.arguments[0] + ": " + c.told)) << text.err;
+    EXPECT_EQ(std::count(text.err.begin(), text.err.end(), '\n'), 1) << "one line\n" << text.err;
+    std::vector<std::string> json = c.arguments;
+    json.insert(json.begin() + 1, "--json");
+    const nlohmann::json report = nlohmann::json::parse(run(json).out);
+    EXPECT_EQ(report["errorCode"], c.code);
+    EXPECT_TRUE(report["error"].get<std::string>().starts_with(c.told)) << report["error"];
+  }
+}
+
+// As Windows programs take them, /? and -? are help: the program's, or the command's they follow.
+TEST_F(CommandLineUse, SlashQuestionMarkAndDashQuestionMarkAreHelp) {
+  for (const char* asked : {"/?", "-?"}) {
+    SCOPED_TRACE(asked);
+    for (const std::vector<std::string>& before : {std::vector<std::string>{}, std::vector<std::string>{"transfer"},
+                                                   std::vector<std::string>{"show", armObject}}) {
+      std::vector<std::string> arguments = before, help = before;
+      arguments.push_back(asked);
+      help.push_back("--help");
+      const Outcome shown = run(arguments);
+      EXPECT_EQ(shown.status, success) << shown.err;
+      EXPECT_EQ(shown.out, run(help).out);
+      EXPECT_NE(shown.out.find("Usage: brackwen"), std::string::npos) << shown.out;
+    }
+  }
+}
+
 // Point numbers as in the file; layer 2 of the example holds points 12 to 23.
 TEST_F(CommandLineUse, SelectsPointsByNumbersAndRanges) {
   struct Case {
@@ -253,7 +314,7 @@ TEST_F(CommandLineUse, AnEmptyNumberIsAUsageErrorNamingTheOption) {
     SCOPED_TRACE(c.arguments[0] + " " + c.option);
     Outcome run = this->run(c.arguments);
     EXPECT_EQ(run.status, usage) << run.out << run.err;
-    EXPECT_TRUE(run.err.starts_with(std::string(c.option) + ": is empty; expected ")) << run.err;
+    EXPECT_TRUE(run.err.starts_with("brackwen " + c.arguments[0] + ": " + c.option + " is empty; expected ")) << run.err;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(png));
   }

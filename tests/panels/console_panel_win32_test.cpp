@@ -99,8 +99,9 @@ std::string rowWith(const std::vector<std::string>& rows, std::string_view text)
 
 constexpr std::string_view check = "\xE2\x9C\x93";
 constexpr std::string_view bar = " \xE2\x94\x82 \xE2\x96\xAA ";  // between the mark and a map's name
-constexpr std::string_view selectAll = "[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E]";
-constexpr std::string_view clearAll = "[\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4]";
+// The module's labels as the user reads them, each with what it does in English.
+constexpr std::string_view selectAll = "[\xE5\x85\xA8\xE9\x81\xB8\xE6\x8A\x9E] select all";
+constexpr std::string_view clearAll = "[\xE5\x85\xA8\xE8\xA7\xA3\xE9\x99\xA4] clear all";
 
 class ConsolePanel : public ::testing::Test {
  protected:
@@ -149,7 +150,7 @@ class ConsolePanel : public ::testing::Test {
     drawn.resize(screen.shown.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(screen.shown[i], drawn[i]) << when << ", row " << i;
     EXPECT_EQ(screen.shown[0], title) << when;
-    EXPECT_NE(screen.shown[1].find(std::string(selectAll) + " select all  " + std::string(clearAll) + " clear all"), std::string::npos)
+    EXPECT_NE(screen.shown[1].find(std::string(selectAll) + "  " + std::string(clearAll)), std::string::npos)
         << "the buttons' labels as the user reads them, " << when << ": " << screen.shown[1];
     EXPECT_EQ(screen.shown[2].substr(0, 2 + check.size()), "  " + std::string(check)) << when;
     EXPECT_NE(screen.shown[2].find(heading), std::string::npos) << when << ": " << screen.shown[2];
@@ -194,7 +195,7 @@ TEST_F(ConsolePanel, TransferPanelShowsItsFrameAndTakesKeyRecords) {
     EXPECT_EQ(rowWith(screens[i].shown, "written before the panel"), "") << "the panel has a screen of its own";
   }
   const std::vector<std::string>& first = screens[0].shown;
-  EXPECT_EQ(first[1], "[Weight]  Morph   UV   " + std::string(selectAll) + " select all  " + std::string(clearAll) + " clear all");
+  EXPECT_EQ(first[1], "[Weight]  Morph   UV   " + std::string(selectAll) + "  " + std::string(clearAll));
   EXPECT_NE(first[2].find("type"), std::string::npos) << first[2];
   EXPECT_EQ(first[3].substr(0, 2), "> ") << "the cursor starts on row 0: " << first[3];
   EXPECT_NE(first[3].find("SubPatch Weight"), std::string::npos) << first[3];

@@ -26,7 +26,8 @@ struct MapSetup {
   TypeCode type;
   std::string name;
   std::vector<Where> values;
-  bool unnamed = false;  // vmapName answers null for its index
+  bool unnamed = false;     // vmapName answers null for its index
+  bool handleless = false;  // pointVSet answers null for its name
 };
 
 struct CatalogCase {
@@ -46,6 +47,7 @@ struct CatalogScene {
   Scene scene;
   std::uint32_t points[6];
   std::set<std::pair<TypeCode, int>> unnamed;
+  std::set<std::pair<TypeCode, std::string>> handleless;
 
   explicit CatalogScene(const std::vector<MapSetup>& maps) {
     points[f0] = scene.foreground(0, 0, 0);
@@ -60,6 +62,7 @@ struct CatalogScene {
       mesh::VertexMap& map = scene.object.addMap(setup.type, setup.name, dimensionOf(setup.type));
       for (Where where : setup.values) map.set(points[where], values);
       if (setup.unnamed) unnamed.insert({setup.type, index});
+      if (setup.handleless) handleless.insert({setup.type, setup.name});
     }
   }
 };
@@ -94,6 +97,11 @@ const CatalogCase catalogCases[] = {
      {{mnvw, "m", {fu}}, {wght, "w", {bfar}}, {txuv, "uv", {fu}}, {wght, "w-hidden", {f0}, true}},
      {{}, {}, {}},
      0, 0, 0, 0, 0},
+    // A map the host gives no handle for could not be selected again to be copied: it is not offered.
+    {"a map without a handle",
+     {{wght, "w", {f0}}, {wght, "w-no-handle", {f0}, false, true}, {morf, "m-no-handle", {b0}, false, true}},
+     {{"w"}, {}, {}},
+     0, 1, 0, 0, 0},
 };
 
 TEST(MapCatalog, ListsTheMapsTheCandidatesUseInGroupOrder) {
@@ -102,6 +110,7 @@ TEST(MapCatalog, ListsTheMapsTheCandidatesUseInGroupOrder) {
     CatalogScene fixture(c.maps);
     modeler::Modeler modeler(fixture.scene.object);
     modeler.settings().unnamedMaps = fixture.unnamed;
+    modeler.settings().handlelessMaps = fixture.handleless;
     ProbeReport report = runProbe(modeler, "catalog report");
     ASSERT_TRUE(report.catalogued);
     EXPECT_EQ(report.candidates, 4);

@@ -64,6 +64,9 @@ const Ending endings[] = {
      {}, {}, "", false},
     {"no background layer", [](Scene&, auto& s, auto&) { s.backgroundLayerText = ""; }, chooseEverything(), 0, {},
      Channel::warning, "not select BG Layer", false},
+    // A host that gives no layer list has told of no background layer.
+    {"no background layer list", [](Scene&, auto& s, auto&) { s.noBackgroundLayerList = true; }, chooseEverything(), 0,
+     {}, Channel::warning, "not select BG Layer", false},
     {"reading edit refused", [](Scene&, auto& s, auto&) { s.refusedEdits = {1}; }, chooseEverything(), 2, {refused},
      {}, "", false},
     {"background without points",
