@@ -80,7 +80,7 @@ constexpr const char* weightChoice = "all or every (every weight map the panel l
 void addMirrorOptions(CLI::App& command, CommandLine& line) {
   RunOptions& options = line.runOptions;
   command.add_option("--side", options.tool.side,
-                     "the side copied from: +x (the default), -x, +y, -y, +z or -z (write --side=-x for a side with a minus)")
+                     "the side copied from: +x (the default), -x, +y, -y, +z or -z")
       ->check(CLI::IsMember({"+x", "-x", "+y", "-y", "+z", "-z"}, CLI::ignore_case))
       ->capture_default_str();
   addChoiceOptions(&command, options, "all or every (every map the panel lists)");
@@ -222,7 +222,7 @@ const std::vector<CommandRecord>& moduleCommands() {
        "gives each point of layer 2 with x below 0 the Shoulder weight of the point at its mirrored place, x above\n"
        "0, or takes its own away where that point has none; a map named arm.L would be written into arm.R (a name\n"
        "without a side word is its own). Points on the centre plane and points without a partner are left, and\n"
-       "counted. --side=-x copies from the other side.",
+       "counted. --side -x copies from the other side.",
       },
       {.word = "limit",
        .moduleFile = "BrackwenTools.p",

@@ -61,7 +61,8 @@ struct SameRunCase {
 TEST_F(ToolsCommandLine, EachCommandIsItsServerRunWithItsArgumentText) {
   const SameRunCase cases[] = {
       {"mirror", {"mirror"}, "BrackwenMirror", "+X"},
-      {"mirror from -x", {"mirror", "--side=-x"}, "BrackwenMirror", "-X"},
+      {"mirror from -x", {"mirror", "--side", "-x"}, "BrackwenMirror", "-X"},
+      {"mirror from -x, the value after =", {"mirror", "--side=-x"}, "BrackwenMirror", "-X"},
       {"mirror, the side in capitals", {"mirror", "--side", "+X"}, "BrackwenMirror", "+X"},
       {"limit", {"limit", "--max", "2"}, "BrackwenLimitWeights", "2"},
       {"limit raw", {"limit", "--max", "1", "--no-normalize"}, "BrackwenLimitWeights", "1 raw"},

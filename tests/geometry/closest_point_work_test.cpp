@@ -1,14 +1,17 @@
-// The work of the closest-point search, counted in the tree's nodes it
-// visits: queries near the centre of a sphere are about as far from every
-// triangle, so that a search held to a distance bound must find them
-// beyond it at once, and one without a bound still passes over every box
-// that cannot beat the best triangle found.
+// The work of the closest-point and nearest-point searches, counted in the
+// tree's nodes they visit: queries near the centre of a sphere are about as
+// far from every triangle and every point, so that a search held to a
+// distance bound must find them beyond it at once, one without a bound still
+// passes over every box that cannot beat the best found, and the nearest
+// point (the report's, for a point left without a partner) is found among
+// few nodes all the same.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "bench/hostile_objects.h"
+#include "geometry/nearest_points.h"
 #include "geometry/triangle_index.h"
 
 namespace {
@@ -96,6 +99,60 @@ TEST(ClosestPointWork, AnUnboundedSearchPassesOverBoxesThatCannotBeatTheBest) {
   // A share of the tree that shrinks as the tree grows: what cannot beat the best is never opened.
   EXPECT_LT(visits.back(), double(nodes) / 50) << visits.back() << " of about " << nodes;
   EXPECT_LE(visits.back(), visits.front() * 3) << visits.front() << " " << visits.back();
+}
+
+TEST(ClosestPointWork, TheNearestPointInsideASphereIsFoundAmongFewNodes) {
+  std::vector<double> visits;
+  for (std::size_t points : {2'500, 10'000, 40'000}) {
+    SCOPED_TRACE(points);
+    const Sphere sphere = sphereOf(points, 200);
+    std::vector<Position> queries = sphere.inside;
+    queries.push_back({0, 0, 0});  // as far from every point of the sphere, to rounding
+    std::size_t opened = 0;
+    const std::vector<geometry::Nearest> found = geometry::NearestPoints(sphere.points).nearestOfEach(queries, &opened);
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      double best = std::numeric_limits<double>::infinity();
+      std::uint32_t nearest = geometry::noPoint;
+      for (std::uint32_t p = 0; p < sphere.points.size(); ++p) {
+        const double squared = geometry::squaredDistance(queries[q], sphere.points[p]);
+        if (squared < best) best = squared, nearest = p;
+      }
+      EXPECT_EQ(found[q].index, nearest) << q;
+    }
+    visits.push_back(double(opened) / double(queries.size()));
+  }
+  // Sixteen times the points, a few more nodes a query; boxes alone opened 850, then 11,500 (40,000 points).
+  EXPECT_LE(visits.back(), visits.front() * 3) << visits.front() << " " << visits.back();
+  EXPECT_LT(visits.back(), 400) << visits.back();
+}
+
+// The cones only ever pass over what cannot be nearer: far from the origin, among points a hair apart,
+// for queries at the centre, on the points and beside them, the answers are the literal search's.
+TEST(ClosestPointWork, TheConesLoseNoNearestPoint) {
+  const Sphere sphere = sphereOf(10'000, 100);
+  const Position offset{1e5, -3e4, 2e5};
+  for (double scale : {1e-6, 1.0, 1e4}) {
+    SCOPED_TRACE(scale);
+    std::vector<Position> points, queries;
+    for (const Position& p : sphere.points) points.push_back({offset.x + scale * p.x, offset.y + scale * p.y, offset.z + scale * p.z});
+    for (std::size_t k = 0; k < sphere.inside.size(); ++k) {
+      const Position& in = sphere.inside[k];
+      const Position& on = sphere.points[(k * 97) % sphere.points.size()];
+      queries.push_back({offset.x + scale * in.x, offset.y + scale * in.y, offset.z + scale * in.z});
+      queries.push_back({offset.x + scale * on.x * (1 + 1e-9), offset.y + scale * on.y, offset.z + scale * on.z});
+      queries.push_back({offset.x + scale * on.x * 0.5, offset.y + scale * on.y * 0.5, offset.z + scale * on.z * 0.5});
+    }
+    const std::vector<geometry::Nearest> found = geometry::NearestPoints(points).nearestOfEach(queries);
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      double best = std::numeric_limits<double>::infinity();
+      std::uint32_t nearest = geometry::noPoint;
+      for (std::uint32_t p = 0; p < points.size(); ++p) {
+        const double squared = geometry::squaredDistance(queries[q], points[p]);
+        if (squared < best) best = squared, nearest = p;
+      }
+      EXPECT_EQ(found[q].index, nearest) << q;
+    }
+  }
 }
 
 }  // namespace
