@@ -56,16 +56,20 @@ TriangleIndex::TriangleIndex(std::vector<Position> points, std::span<const Trian
   std::vector<curve::Box> boxes(workers);
   std::vector<std::uint8_t> anyIn(workers, 0);
   inParallel(triangles.size(), [&](std::size_t w, std::size_t begin, std::size_t end) {
-    std::uint32_t at = keptBefore[w];
+    const std::uint32_t first = keptBefore[w];
+    std::uint32_t at = first;
     for (std::size_t k = begin; k < end; ++k) {
       if (!finite(triangles[k])) continue;
       const std::uint32_t* c = triangles[k].corners;
       kept[at] = {triangles[k], std::uint32_t(k)};
-      centres[at] = centreOf(points_[c[0]], points_[c[1]], points_[c[2]]);
-      boxes[w] = anyIn[w] ? curve::grown(boxes[w], centres[at]) : curve::Box{centres[at], centres[at]};
-      anyIn[w] = 1;
-      ++at;
+      centres[at++] = centreOf(points_[c[0]], points_[c[1]], points_[c[2]]);
     }
+    if (at == first) return;
+    // Grown apart from the other ranges' boxes, which share its cache lines.
+    curve::Box own{centres[first], centres[first]};
+    for (std::uint32_t k = first + 1; k < at; ++k) own = curve::grown(own, centres[k]);
+    boxes[w] = own;
+    anyIn[w] = 1;
   });
   std::optional<curve::Box> box;
   for (std::size_t w = 0; w < workers; ++w)
