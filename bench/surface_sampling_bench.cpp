@@ -42,8 +42,9 @@ const Grid& gridOf(std::uint32_t side) {
 
 void SurfaceIndexBuild(benchmark::State& state) {
   const Grid& grid = gridOf(std::uint32_t(state.range(0)));
+  const auto threads = unsigned(state.range(1));
   for (auto _ : state) {
-    cli::SurfaceIndex index(grid.points, grid.quads);
+    cli::SurfaceIndex index(grid.points, grid.quads, threads);
     benchmark::DoNotOptimize(index.empty());
   }
   state.counters["triangles"] = double(2 * grid.quads.size());
@@ -63,5 +64,5 @@ void SurfaceIndexQueries(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SurfaceIndexBuild)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SurfaceIndexBuild)->Args({316, 1})->Args({1000, 1})->Args({1000, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(SurfaceIndexQueries)->Args({316, 1})->Args({1000, 1})->Args({1000, 8})->Unit(benchmark::kMillisecond);

@@ -81,21 +81,34 @@ Surface surfaceOf(const Object& object, const std::vector<std::uint8_t>& inLayer
 // Places on the surface: a polygon and its corners' weights, in its corner order.
 class Samples {
  public:
-  void add(const SurfaceIndex& index, const SurfaceHit& hit) {
-    const std::span<const std::uint32_t> corners = index.polygons().of(hit.polygon);
-    weightsAt(index, hit, corners, scratch_);
-    places_.push_back({hit.polygon, std::uint32_t(weights_.size())});
-    for (double w : scratch_) weights_.push_back(float(w));
-    double room = std::numeric_limits<double>::infinity();
-    for (std::size_t k = 0; k < corners.size(); ++k) {
-      const Position& a = index.points()[corners[k]];
-      const Position& b = index.points()[corners[(k + 1) % corners.size()]];
-      const Position ab = b - a;
-      const double length = dot(ab, ab);
-      const double t = length > 0 ? std::clamp(dot(hit.at.point - a, ab) / length, 0.0, 1.0) : 0.0;
-      room = std::min(room, squaredDistance(hit.at.point, a + t * ab));
+  // A place for each hit, in their order, written in place on up to `threads` threads.
+  void addEach(const SurfaceIndex& index, std::span<const SurfaceHit> hits, unsigned threads) {
+    const std::size_t first = places_.size();
+    places_.resize(first + hits.size());
+    edgeRoom_.resize(first + hits.size());
+    auto weightsEnd = std::uint32_t(weights_.size());
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+      places_[first + k] = {hits[k].polygon, weightsEnd};
+      weightsEnd += std::uint32_t(index.polygons().of(hits[k].polygon).size());
     }
-    edgeRoom_.push_back(float(std::sqrt(room)));
+    weights_.resize(weightsEnd);
+    auto fill = [&](std::size_t begin, std::size_t end) {
+      std::vector<double> scratch;
+      for (std::size_t k = begin; k < end; ++k) {
+        const std::span<const std::uint32_t> corners = index.polygons().of(hits[k].polygon);
+        weightsAt(index, hits[k], corners, scratch);
+        std::transform(scratch.begin(), scratch.end(), weights_.begin() + places_[first + k].firstWeight,
+                       [](double w) { return float(w); });
+        edgeRoom_[first + k] = edgeRoomOf(index, hits[k], corners);
+      }
+    };
+    constexpr std::size_t perThreadAtLeast = 4096;
+    const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, hits.size() / perThreadAtLeast));
+    const std::size_t share = (hits.size() + workers - 1) / workers;
+    std::vector<std::jthread> running;  // joined on every way out
+    for (std::size_t w = 1; w < workers; ++w)
+      running.emplace_back(fill, std::min(hits.size(), w * share), std::min(hits.size(), (w + 1) * share));
+    fill(0, std::min(hits.size(), share));
   }
   // Keeps the places whose flag is set, in their order.
   void keepOnly(std::span<const std::uint8_t> keep) {
@@ -146,13 +159,24 @@ class Samples {
   }
 
  private:
+  static float edgeRoomOf(const SurfaceIndex& index, const SurfaceHit& hit, std::span<const std::uint32_t> corners) {
+    double room = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const Position& a = index.points()[corners[k]];
+      const Position& b = index.points()[corners[(k + 1) % corners.size()]];
+      const Position ab = b - a;
+      const double length = dot(ab, ab);
+      const double t = length > 0 ? std::clamp(dot(hit.at.point - a, ab) / length, 0.0, 1.0) : 0.0;
+      room = std::min(room, squaredDistance(hit.at.point, a + t * ab));
+    }
+    return float(std::sqrt(room));
+  }
   struct Place {
     std::uint32_t polygon, firstWeight;
   };
   std::vector<Place> places_;
   std::vector<float> weights_;
   std::vector<float> edgeRoom_;
-  std::vector<double> scratch_;
 };
 
 enum class Rule { linear, ownPosition, largestWeight, uv };
@@ -675,14 +699,21 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
     const Surface surface = surfaceOf(object, inBackground);
     pairing.surfacePolygons = surface.objectPolygon.size();
     const double withinSquared = maxDistance ? *maxDistance * *maxDistance : std::numeric_limits<double>::infinity();
+    std::vector<SurfaceHit> kept;  // a chunk's hits, placed together
     sampleAlongCurve(*surface.index, queries, withinSquared, [&](std::uint32_t k, const SurfaceHit& hit) {
       // A distance past the bound by rounding of the square is still beyond it.
       if (!hit.found() || (maxDistance && std::sqrt(hit.squared) > *maxDistance)) return;
       found[k] = 1;
       sampled.selected.push_back(alone[k]);
       sampled.distances.push_back(std::sqrt(hit.squared));
-      sampled.places.add(*surface.index, hit);
+      kept.push_back(hit);
+      if (kept.size() == queriesAtOnce) {
+        sampled.places.addEach(*surface.index, kept, samplingThreads());
+        kept.clear();
+      }
     });
+    sampled.places.addEach(*surface.index, kept, samplingThreads());
+    std::vector<SurfaceHit>().swap(kept);
     if (inpaint) inpainting.emplace(trustSampled(object, pairing, *surface.index, *inpaint, sampled, alone, found));
     // The others are told with their nearest background point, as without sampling.
     std::vector<std::uint32_t> left;
