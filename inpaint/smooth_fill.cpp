@@ -8,6 +8,9 @@
 #include <Eigen/SparseCholesky>
 #ifdef BRACKWEN_SUPERNODAL_CHOLESKY
 #include <Eigen/CholmodSupport>
+
+// Present when the BLAS under the factorisation is OpenBLAS, absent (null) with any other.
+extern "C" __attribute__((weak)) void openblas_set_num_threads(int);
 #endif
 
 namespace inpaint {
@@ -167,6 +170,11 @@ void SmoothFill::factorise() {
   factor_->knownColumns = q.rightCols(m - f);
   Sparse free = q.leftCols(f);
   q = Sparse();  // the factor takes the room
+#ifdef BRACKWEN_SUPERNODAL_CHOLESKY
+  // The supernodes of a surface's system are small: OpenBLAS's threads cost
+  // more than they save (four times the time on a busy machine) and add memory.
+  if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+#endif
   factor_->cholesky.compute(free);
   solvable_ = factor_->cholesky.info() == Eigen::Success;
 }
