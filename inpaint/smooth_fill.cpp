@@ -171,8 +171,10 @@ void SmoothFill::factorise() {
   Sparse free = q.leftCols(f);
   q = Sparse();  // the factor takes the room
 #ifdef BRACKWEN_SUPERNODAL_CHOLESKY
-  // The supernodes of a surface's system are small: OpenBLAS's threads cost
-  // more than they save (four times the time on a busy machine) and add memory.
+  // Where OpenBLAS is the system's BLAS: the supernodes of a surface's system
+  // are small, and its threads cost more than they save (four times the time
+  // on a busy machine). The packaged build uses the reference BLAS, which also
+  // loads within a small memory limit where OpenBLAS's buffers do not.
   if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
 #endif
   factor_->cholesky.compute(free);
