@@ -128,17 +128,11 @@ class SourceTelling {
   std::atomic<std::uint64_t> parsed_{0}, size_{0};
 };
 
-// What one run works out, stage by stage.
-struct Run {
-  Run(const std::string& command, const RunOptions& given, const RunStreams& to, RunPhases* phases,
-      const InBatch& inBatch)
+// What a run is given, which every stage reads.
+struct RunSetting {
+  RunSetting(const std::string& command, const RunOptions& given, const RunStreams& to, const InBatch& inBatch)
       : server(command), record(commandOfServer(command)), options(given), streams(to), batch(inBatch),
-        json(given.json), transferring(transfers(record)), toStream(given.output && isStream(*given.output)),
-        progress(to.progress), clock(phases) {
-    summary.command = given.command;
-    summary.server = command;
-    summary.object = given.object;
-  }
+        json(given.json), transferring(transfers(record)), toStream(given.output && isStream(*given.output)) {}
 
   const std::string& server;
   const CommandRecord* record;  // null for a server that has no command of its own
@@ -148,96 +142,116 @@ struct Run {
   const bool json, transferring;
   const bool toStream;  // -o -: the result goes to standard output
 
-  // read
-  std::optional<modeler::LoadedModule> module;
-  lwo::LoadedObject loaded;
-  std::optional<TargetExtent> extent;          // what the target held before the --from object was appended
-  std::vector<NamedLayer> sourceBackground;    // the --from object's layers taken, in its own numbering
-  std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
-  NameReading names;                           // how the names of the object (and the source object) read
-  // scene
-  std::optional<modeler::Modeler> host;
-  // After the host, so that the progress line's thread, which asks the host
-  // how far the copy has come, ends before the host does.
-  Progress progress;
-  PhaseClock clock;
-  LayerUse layers;
-  std::optional<std::string> unmatchedSet;
-  // prepare
-  Choices choices;
-  std::optional<TransferRun> transfer;
-  bool nothingToCopy = false;  // a transfer in which no selected point has a partner: the module is not run
-  std::optional<MirrorPartners> mirror;  // the mirror's pairing, counted as the module pairs
-  bool mirrorTold = false;               // the module ran to its end, so the count is told
-  // run
-  std::int32_t result = 0;
-  // tell
-  TransferOutcome outcome;
-  bool writing = false, withSet = false;
+  void complain(const std::string& what) const { streams.err << "brackwen: " << what << "\n"; }
+};
+
+// What the stages show while they work and the time each takes.
+struct Gauges {
+  Progress& progress;
+  PhaseClock& clock;
+};
+
+// The report as the stages fill it, and the exit status so far.
+struct Verdict {
   RunSummary summary;
   int status = exitSuccess;
 
-  mesh::Object& object() { return host->object(); }
-  // A read's share, told to the progress line.
-  lwo::ReadProgress telling() {
-    return [this](std::uint64_t parsed, std::uint64_t size) { progress.tell(parsed, size); };
-  }
-  void complain(const std::string& what) { streams.err << "brackwen: " << what << "\n"; }
-  void fail(const std::string& what, int failure, const char* code) {
-    complain(what);
+  void fail(const RunSetting& setting, const std::string& what, int failure, const char* code) {
+    setting.complain(what);
     summary.error = what;
     summary.errorCode = code;
     status = failure;
   }
 };
 
-// The options checked, the module opened, the output prepared, the object
-// read; with --from the source object read and appended as background layers.
-void read(Run& run, const std::string& modulePath) {
-  const RunOptions& options = run.options;
-  try {
-    checkRunOptions(run.server, options);
-    run.names.asked = parseNamesAsked(options.names);
-  } catch (const UsageError& failure) {
-    throw RunFailure::of(failure);
-  }
+// The read stage's: the module, the object (with a --from object's layers
+// appended as background) and where its result goes.
+struct ReadObjects {
+  modeler::LoadedModule module;
+  lwo::LoadedObject loaded;
+  std::optional<TargetExtent> extent;          // what the target held before the --from object was appended
+  std::vector<NamedLayer> sourceBackground;    // the --from object's layers taken, in its own numbering
+  std::optional<lwo::FileReplacement> output;  // prepared before any work, so that a bad target costs nothing
+  NameReading names;                           // how the names of the object (and the source object) read
+};
+
+// The scene stage's: the layers a transfer names and the set it may write; the host is the caller's.
+struct Scene {
+  LayerUse layers;
+  std::optional<std::string> unmatchedSet;
+};
+
+// The prepare stage's: the panel's answer, queued; the transfer's side.
+struct Prepared {
+  Choices choices;
+  std::unique_ptr<TransferRun> transfer;  // where the panel's answer finds it, wherever the record moves
+  std::optional<MirrorPartners> mirror;   // the mirror's pairing, counted as the module pairs
+  bool mirrorTold = false;                // the module ran to its end, so the count is told
+};
+
+// The module stage's.
+struct ModuleRun {
+  bool ran = false;  // not when a transfer has nothing to copy
+  std::int32_t result = 0;
+};
+
+// A read's share, told to the progress line.
+lwo::ReadProgress tellingTo(Progress& progress) {
+  return [&progress](std::uint64_t parsed, std::uint64_t size) { progress.tell(parsed, size); };
+}
+
+modeler::LoadedModule openModule(const RunSetting& setting, const std::string& modulePath) {
   try {
     const std::string file =
-        moduleFile(modulePath, run.record != nullptr ? run.record->moduleFile : moduleFileName);
+        moduleFile(modulePath, setting.record != nullptr ? setting.record->moduleFile : moduleFileName);
     lwo::refusePlantedLinks(file);
-    run.module.emplace(modeler::LoadedModule::open(file));
+    return modeler::LoadedModule::open(file);
   } catch (const std::bad_alloc&) {
     throw;  // the run's failure, not the module's
   } catch (const std::exception& failure) {
     throw RunFailure{failure.what(), exitModule, errorModuleUnloadable};
   }
-  if (run.module->find("CommandSequence", run.server) == nullptr) {
+}
+
+// The options checked, the module opened, the output prepared, the object
+// read; with --from the source object read and appended as background layers.
+ReadObjects read(const RunSetting& setting, const std::string& modulePath, Progress& progress) {
+  const RunOptions& options = setting.options;
+  NameReading names;
+  try {
+    checkRunOptions(setting.server, options);
+    names.asked = parseNamesAsked(options.names);
+  } catch (const UsageError& failure) {
+    throw RunFailure::of(failure);
+  }
+  ReadObjects read{openModule(setting, modulePath), {}, std::nullopt, {}, std::nullopt, names};
+  if (read.module.find("CommandSequence", setting.server) == nullptr) {
     std::vector<const char*> servers;
-    for (const ServerRecord* record = run.module->descriptor().serverDefs; record && record->name; ++record)
+    for (const ServerRecord* record = read.module.descriptor().serverDefs; record && record->name; ++record)
       servers.push_back(record->name);
-    const std::string names = modeler::cappedList(servers.size(), [&](std::size_t i) { return std::string(servers[i]); });
-    throw RunFailure{"the module has no command \"" + run.server + "\"; its commands are " + names, exitUsage,
+    const std::string listed = modeler::cappedList(servers.size(), [&](std::size_t i) { return std::string(servers[i]); });
+    throw RunFailure{"the module has no command \"" + setting.server + "\"; its commands are " + listed, exitUsage,
                      errorUnknownServer};
   }
   // The source object is an input as the target is: -o never names it.
-  if (options.from && options.output && !run.toStream && lwo::sameFile(*options.from, *options.output))
+  if (options.from && options.output && !setting.toStream && lwo::sameFile(*options.from, *options.output))
     throw RunFailure{"-o " + *options.output + " is the source object " + *options.from +
                          " that --from reads; write the result to another file",
                      exitUsage, errorConflict};
 
-  run.progress.phase("reading " + fileInPhase(shownObject(options.object)));
+  progress.phase("reading " + fileInPhase(shownObject(options.object)));
   try {
-    if ((options.output || options.inPlace) && !run.toStream) {
-      run.output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object,
-                                                {options.inPlace, options.splitLinks}));
-      run.progress.hold();
-      for (const std::string& notice : run.output->notices()) run.complain(notice);
+    if ((options.output || options.inPlace) && !setting.toStream) {
+      read.output.emplace(lwo::prepareObjectFile(options.output.value_or(options.object), options.object,
+                                                 {options.inPlace, options.splitLinks}));
+      progress.hold();
+      for (const std::string& notice : read.output->notices()) setting.complain(notice);
     }
   } catch (const lwo::Error& failure) {
     throw RunFailure::of(failure, true);
   }
   try {
-    run.progress.resume();
+    progress.resume();
     // The source is read on a thread of its own while the target is read:
     // the two files cost the longer one's time. Its share read is shown once
     // the target is read and its phase begins. The target's failure is told
@@ -245,30 +259,30 @@ void read(Run& run, const std::string& modulePath) {
     // before its runs.
     SourceTelling sourceTold;
     std::future<lwo::LoadedObject> sourceRead;
-    if (options.from && run.batch.source == nullptr)
-      sourceRead = std::async(std::launch::async, [&options, &run, &sourceTold] {
-        return readObjectArgument(*options.from, sourceTold.telling(run.progress));
+    if (options.from && setting.batch.source == nullptr)
+      sourceRead = std::async(std::launch::async, [&options, &progress, &sourceTold] {
+        return readObjectArgument(*options.from, sourceTold.telling(progress));
       });
-    run.loaded = readObjectArgument(options.object, run.telling());
-    std::vector<std::string_view> names;
-    addNamesOf(run.loaded.object, run.loaded.file.surfaces, names);
-    run.names = nameReading(run.names.asked, names);
+    read.loaded = readObjectArgument(options.object, tellingTo(progress));
+    std::vector<std::string_view> nameTexts;
+    addNamesOf(read.loaded.object, read.loaded.file.surfaces, nameTexts);
+    read.names = nameReading(read.names.asked, nameTexts);
     if (options.from) {
-      checkHasLayers(run.loaded.object);  // before the source's layers would make the first of them its foreground
-      lwo::LoadedObject read;
-      if (run.batch.source == nullptr) {
-        run.progress.phase("reading " + fileInPhase(shownObject(*options.from)));
-        sourceTold.show(run.progress);
-        read = sourceRead.get();
+      checkHasLayers(read.loaded.object);  // before the source's layers would make the first of them its foreground
+      lwo::LoadedObject own;
+      if (setting.batch.source == nullptr) {
+        progress.phase("reading " + fileInPhase(shownObject(*options.from)));
+        sourceTold.show(progress);
+        own = sourceRead.get();
       }
-      const lwo::LoadedObject& source = run.batch.source != nullptr ? *run.batch.source : read;
-      addNamesOf(source.object, source.file.surfaces, names);
-      run.names = nameReading(run.names.asked, names);
-      run.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from, run.names);
+      const lwo::LoadedObject& source = setting.batch.source != nullptr ? *setting.batch.source : own;
+      addNamesOf(source.object, source.file.surfaces, nameTexts);
+      read.names = nameReading(read.names.asked, nameTexts);
+      read.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from, read.names);
       if (!options.fg.empty())  // the target's, not the source's
-        findLayers(run.loaded.object, parseLayerNumbers(options.fg), run.names);
-      run.extent = run.batch.source != nullptr ? appendAsBackground(run.loaded.object, run.batch.source->object)
-                                               : appendAsBackground(run.loaded.object, std::move(read.object));
+        findLayers(read.loaded.object, parseLayerNumbers(options.fg), read.names);
+      read.extent = setting.batch.source != nullptr ? appendAsBackground(read.loaded.object, setting.batch.source->object)
+                                                    : appendAsBackground(read.loaded.object, std::move(own.object));
     }
   } catch (const lwo::Error& failure) {
     throw RunFailure::of(failure, false);
@@ -277,50 +291,52 @@ void read(Run& run, const std::string& modulePath) {
   } catch (const LayerNumberClash& failure) {
     throw RunFailure{failure.what(), exitFile, errorLayerClash};
   }
-  run.clock.lap(&RunPhases::read);
+  return read;
 }
 
 // The Modeler on the object: layers, selection and current maps, the layers
 // a transfer names, the host to emulate.
-void scene(Run& run) {
-  const RunOptions& options = run.options;
-  run.progress.phase("running " + run.server);
-  run.host.emplace(std::move(run.loaded.object));
-  run.host->settings().recordCalls = options.recordCalls;
-  run.host->settings().timeCalls = options.timeCalls;
-  run.host->heap().failRequest(options.refusedHeapRequest);
-  run.host->panels().setNameReading(run.names.text);
-  run.summary.names = run.names;
+Scene scene(const RunSetting& setting, ReadObjects& read, std::optional<modeler::Modeler>& host, Progress& progress) {
+  const RunOptions& options = setting.options;
+  progress.phase("running " + setting.server);
+  host.emplace(std::move(read.loaded.object));
+  mesh::Object& object = host->object();
+  host->settings().recordCalls = options.recordCalls;
+  host->settings().timeCalls = options.timeCalls;
+  host->heap().failRequest(options.refusedHeapRequest);
+  host->panels().setNameReading(read.names.text);
+  Scene set;
   try {
-    SceneChoice scene;
-    scene.names = run.names;
-    if (!options.fg.empty()) scene.foreground = parseLayerNumbers(options.fg);
-    if (!options.bg.empty()) scene.background = parseLayerNumbers(options.bg);
-    if (run.extent) {
-      for (const NamedLayer& layer : run.sourceBackground)
-        scene.background.push_back(run.object().layers[run.extent->layers + layer.index].number + 1);
+    SceneChoice choice;
+    choice.names = read.names;
+    if (!options.fg.empty()) choice.foreground = parseLayerNumbers(options.fg);
+    if (!options.bg.empty()) choice.background = parseLayerNumbers(options.bg);
+    if (read.extent) {
+      for (const NamedLayer& layer : read.sourceBackground)
+        choice.background.push_back(object.layers[read.extent->layers + layer.index].number + 1);
     }
-    scene.selection = parseSelection(options.select);
+    choice.selection = parseSelection(options.select);
     using mesh::typeCode;
     auto named = [&](const std::optional<std::string>& argument, const char* option,
                      const std::vector<mesh::TypeCode>& types) -> std::optional<std::string> {
-      if (argument) return currentMapName(run.object(), *argument, option, types, run.names);
+      if (argument) return currentMapName(object, *argument, option, types, read.names);
       return std::nullopt;
     };
-    scene.weightMap = named(options.weightMap, "--weight-map", {typeCode("WGHT")});
-    scene.uvMap = named(options.uvMap, "--uv-map", {typeCode("TXUV")});
-    scene.morphMap = named(options.morphMap, "--morph-map", {typeCode("MORF"), typeCode("SPOT")});
-    applyScene(run.object(), run.host->settings(), scene);
-    run.unmatchedSet = named(options.unmatchedSet, "--unmatched-set", {typeCode("PICK")});
-    if (run.transferring)
-      run.layers = layersInUse(run.object(), scene.foreground.empty(), options.from, run.sourceBackground);
+    choice.weightMap = named(options.weightMap, "--weight-map", {typeCode("WGHT")});
+    choice.uvMap = named(options.uvMap, "--uv-map", {typeCode("TXUV")});
+    choice.morphMap = named(options.morphMap, "--morph-map", {typeCode("MORF"), typeCode("SPOT")});
+    applyScene(object, host->settings(), choice);
+    set.unmatchedSet = named(options.unmatchedSet, "--unmatched-set", {typeCode("PICK")});
+    if (setting.transferring)
+      set.layers = layersInUse(object, choice.foreground.empty(), options.from, read.sourceBackground);
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
   } catch (const LayerNumberClash& failure) {
     throw RunFailure{shownObject(options.object) + ": " + failure.what(), exitFile, errorLayerClash};
   }
-  run.host->settings().version = {options.hostBuild, options.hostMajor};
-  run.host->settings().serviceNaming = options.hostServices;
+  host->settings().version = {options.hostBuild, options.hostMajor};
+  host->settings().serviceNaming = options.hostServices;
+  return set;
 }
 
 // The side a mirror's argument text names, as the module reads it ("+X" when empty); none for a text it refuses.
@@ -336,121 +352,138 @@ std::optional<std::string> mirrorSide(const std::string& argument) {
 
 // The panel's answer queued, from the words or on the terminal; a
 // transfer's pairing, placed points, forecasts and placeholder UVs.
-void prepare(Run& run) {
-  const RunOptions& options = run.options;
+Prepared prepare(const RunSetting& setting, Scene&& set, modeler::Modeler& host, const NameReading& names,
+                 Progress& progress) {
+  const RunOptions& options = setting.options;
+  Prepared prepared;
   try {
-    run.choices = parseChoices(options.choices, options.cancel, run.transferring);
-    const bool panel = usesPanel(run.server);
-    if (panel) requireChoiceOrTerminal(run.choices, run.transferring, run.streams.terminal != nullptr);
+    prepared.choices = parseChoices(options.choices, options.cancel, setting.transferring);
+    const bool panel = usesPanel(setting.server);
+    if (panel) requireChoiceOrTerminal(prepared.choices, setting.transferring, setting.streams.terminal != nullptr);
     modeler::PanelDriver terminal;
     // Counted over the points the object holds now, source and target, not a sampled run's temporary layer.
-    if (!run.choices.given && panel)
-      terminal = heldDuring(run.progress,
-                            modeler::terminalDriver(run.streams.terminal,
-                                                    modeler::valueCountsOf(run.object(), run.object().points.size())));
-    if (run.transferring)
-      run.transfer = beforeTransfer(run.object(), pairingChoiceOf(options), options.addMissingUvs, run.unmatchedSet,
-                                    run.choices.sourceMaps, run.names);
-    auto warn = [&run](const std::string& line) {
-      if (run.json) return;
-      run.progress.hold();
-      run.streams.err << "brackwen: warning: " << line << "\n";
-      run.progress.resume();
+    if (!prepared.choices.given && panel)
+      terminal = heldDuring(progress, modeler::terminalDriver(setting.streams.terminal,
+                                                              modeler::valueCountsOf(host.object(), host.object().points.size())));
+    if (setting.transferring) {
+      prepared.transfer = std::make_unique<TransferRun>(beforeTransfer(
+          host.object(), pairingChoiceOf(options), options.addMissingUvs, set.unmatchedSet, prepared.choices.sourceMaps, names));
+      prepared.transfer->layers = std::move(set.layers);
+    }
+    auto warn = [&setting, &progress](const std::string& line) {
+      if (setting.json) return;
+      progress.hold();
+      setting.streams.err << "brackwen: warning: " << line << "\n";
+      progress.resume();
     };
     // The transfer's copy knows its size once the maps are ticked: its writes, as forecast.
-    auto copying = [&run](const std::vector<const modeler::ListedMap*>&) {
-      if (!run.transfer) return;
+    TransferRun* transfer = prepared.transfer.get();
+    auto copying = [transfer, &host, &progress](const std::vector<const modeler::ListedMap*>&) {
+      if (transfer == nullptr) return;
       std::uint64_t writes = 0;
-      for (const MapForecast& forecast : run.transfer->tickedForecasts) writes += forecast.writes;
-      const std::size_t maps = run.transfer->tickedForecasts.size();
-      run.progress.phase("copying " + std::to_string(maps) + (maps == 1 ? " map" : " maps"), [&run, writes] {
-        return Progress::Share{run.host->valuesWritten(), writes};
+      for (const MapForecast& forecast : transfer->tickedForecasts) writes += forecast.writes;
+      const std::size_t maps = transfer->tickedForecasts.size();
+      progress.phase("copying " + std::to_string(maps) + (maps == 1 ? " map" : " maps"), [&host, writes] {
+        return Progress::Share{host.valuesWritten(), writes};
       });
     };
-    if (run.choices.given || terminal)
-      run.host->panels().enqueue(panelAnswer(
-          run.choices, std::move(terminal),
-          {&run.object(), run.names, run.transfer ? &*run.transfer : nullptr, std::move(warn), std::move(copying)}));
+    if (prepared.choices.given || terminal)
+      host.panels().enqueue(panelAnswer(prepared.choices, std::move(terminal),
+                                        {&host.object(), names, transfer, std::move(warn), std::move(copying)}));
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
   }
-  run.nothingToCopy = run.transfer && run.transfer->pairing.nonePaired();
-  if (run.record != nullptr && run.record->mirrors)
-    if (std::optional<std::string> side = mirrorSide(argumentText(options, run.record)))
-      run.mirror = countMirrorPartners(run.object(), *side);
-  run.clock.lap(&RunPhases::setup);
+  if (setting.record != nullptr && setting.record->mirrors)
+    if (std::optional<std::string> side = mirrorSide(argumentText(options, setting.record)))
+      prepared.mirror = countMirrorPartners(host.object(), *side);
+  return prepared;
 }
 
 // The module's command, unless a transfer has nothing to copy; then the
 // transfer's placeholders taken back.
-void runModule(Run& run) {
-  run.outcome.ran = !run.nothingToCopy;
-  if (run.outcome.ran) {
-    const std::string argument = argumentText(run.options, run.record);
+ModuleRun runModule(const RunSetting& setting, const modeler::LoadedModule& module, modeler::Modeler& host,
+                    Prepared& prepared, const Gauges& gauges) {
+  const RunOptions& options = setting.options;
+  ModuleRun ran;
+  ran.ran = !(prepared.transfer && prepared.transfer->nothingToCopy());
+  if (ran.ran) {
+    const std::string argument = argumentText(options, setting.record);
     try {
-      run.result = run.host->run(*run.module, run.server, argument.c_str());
+      ran.result = host.run(module, setting.server, argument.c_str());
     } catch (const std::invalid_argument& refused) {
-      throw RunFailure{shownObject(run.options.object) + ": " + refused.what(), exitFile, errorObjectDamaged};
+      throw RunFailure{shownObject(options.object) + ": " + refused.what(), exitFile, errorObjectDamaged};
     }
   }
-  run.clock.lap(&RunPhases::command);
-  if (run.outcome.ran) run.clock.keep(run.host->journal().callTimes);
-  run.progress.hold();
-  if (run.transfer) afterTransfer(*run.transfer, run.object());
+  gauges.clock.lap(&RunPhases::command);
+  if (ran.ran) gauges.clock.keep(host.journal().callTimes);
+  gauges.progress.hold();
+  if (prepared.transfer) {
+    prepared.transfer->outcome.ran = ran.ran;
+    afterTransfer(*prepared.transfer, host.object());
+  }
   try {
-    run.host->panels().rethrowDriverFailure();
+    host.panels().rethrowDriverFailure();
   } catch (const UsageError& failure) {
     throw RunFailure::of(failure);
   }
+  return ran;
 }
 
-// --strict: a run that did less than it was asked writes nothing and ends with exit 1, saying why.
-void holdToStrict(Run& run) {
-  const std::vector<std::string> shortfalls = run.transfer ? strictShortfalls(*run.transfer) : std::vector<std::string>{};
-  run.summary.extra["shortfalls"] = shortfalls;
-  if (shortfalls.empty()) return;
+// --strict: a run that did less than it was asked writes nothing and ends with exit 1, saying why; whether
+// the run still writes.
+bool holdToStrict(const RunSetting& setting, TransferRun* transfer, Verdict& verdict, bool writing) {
+  const std::vector<std::string> shortfalls = transfer != nullptr ? strictShortfalls(*transfer) : std::vector<std::string>{};
+  RunSummary& summary = verdict.summary;
+  summary.extra["shortfalls"] = shortfalls;
+  if (shortfalls.empty()) return writing;
   std::string why;
   for (const std::string& shortfall : shortfalls) why += (why.empty() ? "" : "; ") + shortfall;
-  run.status = exitStopped;
-  run.summary.outcome = outcomeIncomplete;
-  run.summary.note = "incomplete (--strict): " + why + "; nothing written";
-  run.writing = run.withSet = false;
-  if (!run.json) run.complain("incomplete (--strict): " + why);
+  verdict.status = exitStopped;
+  summary.outcome = outcomeIncomplete;
+  summary.note = "incomplete (--strict): " + why + "; nothing written";
+  if (transfer != nullptr) transfer->outcome.keepSet = false;
+  if (!setting.json) setting.complain("incomplete (--strict): " + why);
+  return false;
 }
 
 // Why nothing could be copied, or the module's messages with their hints;
-// then what the run comes to: whether to write, and the exit status.
-void tell(Run& run) {
-  RunSummary& summary = run.summary;
-  if (run.nothingToCopy) {
-    const std::string background = layerListText(run.layers.background, run.names, run.layers.source);
-    run.streams.err << "brackwen: "
-                    << noPartnerText(run.object(), run.transfer->pairing, background,
-                                     run.extent ? std::uint32_t(run.extent->points) : 0);
-    run.outcome.pairingTold = true;
-    run.status = exitStopped;
+// then what the run comes to: whether to write (the result), and the exit status.
+bool tell(const RunSetting& setting, const ReadObjects& read, modeler::Modeler& host, Prepared& prepared,
+          const ModuleRun& ran, Verdict& verdict) {
+  RunSummary& summary = verdict.summary;
+  TransferRun* transfer = prepared.transfer.get();
+  const NameReading& names = read.names;
+  if (transfer != nullptr && !ran.ran) {  // nothing to copy
+    const LayerUse& layers = transfer->layers;
+    const std::string background = layerListText(layers.background, names, layers.source);
+    setting.streams.err << "brackwen: "
+                        << noPartnerText(host.object(), transfer->pairing, background,
+                                         read.extent ? std::uint32_t(read.extent->points) : 0);
+    transfer->outcome.pairingTold = true;
+    verdict.status = exitStopped;
     summary.note = "no selected point has a partner; ";
-    if (!run.unmatchedSet) {
+    if (!transfer->unmatchedSet) {
       summary.note += "nothing written";
-    } else if (!run.output) {
+    } else if (!read.output) {
       summary.note += "nothing written: give -o OUT.lwo or --in-place to keep the set";
     } else {
       summary.note.clear();
-      run.writing = run.withSet = true;
+      transfer->outcome.keepSet = true;
+      return true;
     }
-    return;
+    return false;
   }
 
-  const modeler::Journal& journal = run.host->journal();
+  const modeler::Journal& journal = host.journal();
   summary.journal = &journal;
-  HintContext hints{run.record != nullptr ? run.record->panel : PanelKind::none,
-                    run.transferring ? &run.layers : nullptr,
+  HintContext hints{setting.record != nullptr ? setting.record->panel : PanelKind::none,
+                    transfer != nullptr ? &transfer->layers : nullptr,
                     0,
-                    run.options.from.has_value(),
-                    run.choices.sourceMaps,
-                    usableMaps(run.object(), run.record, run.names),
-                    run.names};
-  hints.selected = run.transfer ? run.transfer->pairing.selected : selectedForegroundCount(run.object());
+                    setting.options.from.has_value(),
+                    prepared.choices.sourceMaps,
+                    usableMaps(host.object(), setting.record, names),
+                    names};
+  hints.selected = transfer != nullptr ? transfer->pairing.selected : selectedForegroundCount(host.object());
   bool stopped = false, outOfMemory = false;
   for (const auto& message : journal.messages) {
     if (message.channel != modeler::Channel::info) stopped = true;
@@ -459,135 +492,145 @@ void tell(Run& run) {
     // The module's word for a heap request refused: told as brackwen's own memory running out is.
     const bool memory = message.channel == modeler::Channel::error && message.text == message::outOfMemory;
     outOfMemory = outOfMemory || memory;
-    if (run.json || memory) continue;
-    std::ostream& stream = message.channel == modeler::Channel::info ? run.streams.out : run.streams.err;
+    if (setting.json || memory) continue;
+    std::ostream& stream = message.channel == modeler::Channel::info ? setting.streams.out : setting.streams.err;
     stream << messageLine(message) << "\n";
     if (!hint.empty()) stream << "hint: " << hint << "\n";
   }
-  // The module pairs only on a confirmed choice; a message means it stopped before.
-  run.outcome.pairingTold = run.transferring && !stopped && run.result == 0 && !run.host->misuse();
-  run.mirrorTold = run.mirror && !stopped && run.result == 0 && !run.host->misuse() && run.host->panels().lastPanel() != nullptr &&
-                   run.host->panels().lastPanel()->openResult == 1;
-  run.outcome.transferred =
-      run.outcome.pairingTold && std::any_of(journal.edits.begin(), journal.edits.end(),
-                                             [](const modeler::EditRecord& edit) { return edit.doneCode == 0; });
-  run.withSet = run.outcome.transferred && marksUnmatched(*run.transfer);
+  prepared.mirrorTold = prepared.mirror && !stopped && ran.result == 0 && !host.misuse() &&
+                        host.panels().lastPanel() != nullptr && host.panels().lastPanel()->openResult == 1;
+  bool withSet = false;
+  if (transfer != nullptr) {
+    TransferOutcome& outcome = transfer->outcome;
+    // The module pairs only on a confirmed choice; a message means it stopped before.
+    outcome.pairingTold = !stopped && ran.result == 0 && !host.misuse();
+    outcome.transferred =
+        outcome.pairingTold && std::any_of(journal.edits.begin(), journal.edits.end(),
+                                           [](const modeler::EditRecord& edit) { return edit.doneCode == 0; });
+    withSet = outcome.keepSet = outcome.transferred && marksUnmatched(*transfer);
+  }
 
-  const modeler::PanelRecord* panel = run.host->panels().lastPanel();
+  const modeler::PanelRecord* panel = host.panels().lastPanel();
   const bool cancelled = panel != nullptr && panel->opens > 0 && panel->openResult == 0;
   const bool confirmed = panel != nullptr && panel->opens > 0 && panel->openResult == 1;
-  if (run.host->misuse()) {
-    run.fail("the module misused the host: " + run.host->misuse()->operation + ": " + run.host->misuse()->what,
-             exitModule, errorModuleMisuse);
+  bool writing = false;
+  if (host.misuse()) {
+    verdict.fail(setting, "the module misused the host: " + host.misuse()->operation + ": " + host.misuse()->what,
+                 exitModule, errorModuleMisuse);
     summary.note = "host misuse; nothing written";
-  } else if (run.result == 2) {
-    run.fail("the command could not start: a host service or its mesh edit was missing", exitModule, errorModuleFailed);
+  } else if (ran.result == 2) {
+    verdict.fail(setting, "the command could not start: a host service or its mesh edit was missing", exitModule,
+                 errorModuleFailed);
     summary.note = "could not start; nothing written";
   } else if (outOfMemory) {
-    run.fail(outOfMemoryText, exitFile, errorMemory);
+    verdict.fail(setting, outOfMemoryText, exitFile, errorMemory);
     summary.note = "out of memory; nothing written";
   } else if (stopped) {
-    run.status = exitStopped;
+    verdict.status = exitStopped;
     summary.note = "the command stopped with a message; nothing written";
   } else if (cancelled) {
-    run.status = exitStopped;
+    verdict.status = exitStopped;
     summary.outcome = outcomeCancelled;
     summary.note = "cancelled; nothing written";
-  } else if (confirmed && !anyValueWritten(journal) && !run.withSet &&
-             !(run.record != nullptr && run.record->mayFindNothing)) {
+  } else if (confirmed && !anyValueWritten(journal) && !withSet &&
+             !(setting.record != nullptr && setting.record->mayFindNothing)) {
     // Asked to copy (or rescale) maps, it wrote none of them: never a silent success.
-    run.status = exitStopped;
+    verdict.status = exitStopped;
     summary.outcome = outcomeNothingDone;
-    const NothingCopied told = run.transfer ? nothingCopied(*run.transfer)
-                                            : NothingCopied{"the command wrote no value of the chosen maps", ""};
+    const NothingCopied told = transfer != nullptr ? nothingCopied(*transfer)
+                                                   : NothingCopied{"the command wrote no value of the chosen maps", ""};
     summary.note = "nothing done: " + told.why + (told.hint.empty() ? "" : " (" + told.hint + ")") + "; nothing written";
-    if (!run.json) {
-      run.complain("nothing done: " + told.why);
-      if (!told.hint.empty()) run.streams.err << "hint: " << told.hint << "\n";
+    if (!setting.json) {
+      setting.complain("nothing done: " + told.why);
+      if (!told.hint.empty()) setting.streams.err << "hint: " << told.hint << "\n";
     }
-  } else if (!anyValueChanged(journal) && !run.withSet) {
+  } else if (!anyValueChanged(journal) && !withSet) {
     summary.outcome = outcomeUnchanged;
     summary.note = "nothing changed; nothing written";
-  } else if (!run.options.output && !run.options.inPlace) {
+  } else if (!setting.options.output && !setting.options.inPlace) {
     summary.note = "nothing written: give -o OUT.lwo or --in-place to keep the result";
   } else {
-    run.writing = true;
+    writing = true;
   }
-  if (run.options.strict && run.status == exitSuccess) holdToStrict(run);
+  if (setting.options.strict && verdict.status == exitSuccess) writing = holdToStrict(setting, transfer, verdict, writing);
+  return writing;
 }
 
 // The object as the file keeps it: the source's layers gone, positions as
 // they were, the unmatched set when it is to be kept.
-void write(Run& run) {
-  if (!run.writing) return;
-  run.loaded.object = std::move(run.object());
-  if (run.extent) cutBackTo(run.loaded.object, *run.extent);
-  if (run.transfer) keepInFile(*run.transfer, run.loaded.object, run.withSet);
-  const std::string target = run.options.output.value_or(run.options.object);
-  run.progress.phase("writing " + fileInPhase(run.toStream ? standardOutputName : target));
+void write(const RunSetting& setting, ReadObjects& read, modeler::Modeler& host, const Prepared& prepared,
+           Verdict& verdict, const Gauges& gauges) {
+  RunSummary& summary = verdict.summary;
+  read.loaded.object = std::move(host.object());
+  if (read.extent) cutBackTo(read.loaded.object, *read.extent);
+  if (prepared.transfer) keepInFile(*prepared.transfer, read.loaded.object, prepared.transfer->outcome.keepSet);
+  const std::string target = setting.options.output.value_or(setting.options.object);
+  gauges.progress.phase("writing " + fileInPhase(setting.toStream ? standardOutputName : target));
   try {
-    if (run.toStream) {
-      lwo::writeStandardOutput(lwo::writeObject(run.loaded), standardOutputName);
-      run.summary.written = target;
-      run.clock.lap(&RunPhases::write);
+    if (setting.toStream) {
+      lwo::writeStandardOutput(lwo::writeObject(read.loaded), standardOutputName);
+      summary.written = target;
+      gauges.clock.lap(&RunPhases::write);
       return;
     }
-    lwo::writeObjectFile(run.loaded, *run.output);
-    run.summary.written = target;
-    run.summary.splitNotice = run.output->splitNotice();
-    if (!run.summary.splitNotice.empty()) {
-      run.summary.splitNames = run.output->linkCount();
-      run.progress.hold();
-      run.complain(run.summary.splitNotice);
+    lwo::writeObjectFile(read.loaded, *read.output);
+    summary.written = target;
+    summary.splitNotice = read.output->splitNotice();
+    if (!summary.splitNotice.empty()) {
+      summary.splitNames = read.output->linkCount();
+      gauges.progress.hold();
+      setting.complain(summary.splitNotice);
     }
   } catch (const lwo::Error& failure) {
-    run.progress.hold();
-    run.fail(failure.what(), exitFile, fileErrorCode(failure, true));
-    run.summary.note = "nothing written";
+    gauges.progress.hold();
+    verdict.fail(setting, failure.what(), exitFile, fileErrorCode(failure, true));
+    summary.note = "nothing written";
   }
-  run.clock.lap(&RunPhases::write);
+  gauges.clock.lap(&RunPhases::write);
 }
 
 // The report, as text or JSON; the exit status.
-int report(Run& run) {
-  run.progress.finish();
-  RunSummary& summary = run.summary;
-  summary.status = run.status;
-  run.outcome.setWritten = run.withSet && summary.written.has_value();
-  if (run.transfer) {
-    summary.extra["layers"] = layersJson(run.layers, run.names);
-    addTransferJson(summary.extra, *run.transfer, run.outcome);
+int report(const RunSetting& setting, const NameReading& names, const modeler::Modeler& host, Prepared& prepared,
+           const ModuleRun& ran, Verdict& verdict, Progress& progress) {
+  progress.finish();
+  RunSummary& summary = verdict.summary;
+  summary.status = verdict.status;
+  TransferRun* transfer = prepared.transfer.get();
+  if (transfer != nullptr) {
+    transfer->outcome.setWritten = transfer->outcome.keepSet && summary.written.has_value();
+    summary.extra["layers"] = layersJson(transfer->layers, names);
+    addTransferJson(summary.extra, *transfer, transfer->outcome);
   }
-  if (run.mirrorTold) summary.extra["mirror"] = mirrorPartnersJson(*run.mirror);
-  std::ostream& out = run.streams.out;
-  if (run.json) {
+  if (prepared.mirrorTold) summary.extra["mirror"] = mirrorPartnersJson(*prepared.mirror);
+  std::ostream& out = setting.streams.out;
+  if (setting.json) {
     out << reportText(summaryJson(summary));
-    return run.status;
+    return verdict.status;
   }
-  if (const std::string note = readingNote(run.names); !note.empty()) out << note << "\n";
-  if (run.transfer) {
-    printLayers(out, run.layers, run.names);
-    printTransferReport(out, *run.transfer, run.outcome);
+  if (const std::string note = readingNote(names); !note.empty()) out << note << "\n";
+  if (transfer != nullptr) {
+    printLayers(out, transfer->layers, names);
+    printTransferReport(out, *transfer, transfer->outcome);
   }
-  if (run.mirrorTold) printMirrorPartners(out, *run.mirror);
-  if (run.outcome.ran) printChanges(out, run.host->journal(), run.names);
-  if (run.transfer) printTransferOutcome(out, *run.transfer, run.outcome);
-  if (summary.written) out << "wrote " << (run.toStream ? "the result to standard output" : *summary.written) << "\n";
+  if (prepared.mirrorTold) printMirrorPartners(out, *prepared.mirror);
+  if (ran.ran) printChanges(out, host.journal(), names);
+  if (transfer != nullptr) printTransferOutcome(out, *transfer, transfer->outcome);
+  if (summary.written) out << "wrote " << (setting.toStream ? "the result to standard output" : *summary.written) << "\n";
   else if (!summary.note.empty()) out << summary.note << "\n";
-  return run.status;
+  return verdict.status;
 }
 
 // The message and, in JSON, the reason; the exit status.
-int reportFailure(Run& run, const RunFailure& failure) {
-  run.progress.hold();
-  run.summary.error = failure.what;
-  run.summary.errorCode = failure.code;
-  run.complain(failure.what);
-  if (run.json) {
-    nlohmann::json report = failureReport(run.options.command, failure.status, failure.what, failure.code);
-    report["server"] = run.server;
-    putText(report, "object", run.options.object);
-    run.streams.out << reportText(report);
+int reportFailure(const RunSetting& setting, const RunFailure& failure, Verdict& verdict, Progress& progress) {
+  progress.hold();
+  verdict.summary.error = failure.what;
+  verdict.summary.errorCode = failure.code;
+  setting.complain(failure.what);
+  if (setting.json) {
+    nlohmann::json report = failureReport(setting.options.command, failure.status, failure.what, failure.code);
+    report["server"] = setting.server;
+    putText(report, "object", setting.options.object);
+    setting.streams.out << reportText(report);
   }
   return failure.status;
 }
@@ -618,21 +661,34 @@ void checkRunOptions(const std::string& server, const RunOptions& options) {
 
 int runCommand(const std::string& modulePath, const std::string& server, const RunOptions& options,
                const RunStreams& streams, RunPhases* phases, const InBatch& batch) {
-  Run run(server, options, streams, phases, batch);
+  const RunSetting setting(server, options, streams, batch);
+  Verdict verdict;
+  verdict.summary.command = options.command;
+  verdict.summary.server = server;
+  verdict.summary.object = options.object;
+  std::optional<ReadObjects> inputs;
+  std::optional<modeler::Modeler> host;
+  // After the host, so that the progress line's thread, which asks the host
+  // how far the copy has come, ends before the host does.
+  Progress progress(streams.progress);
+  PhaseClock clock(phases);
+  const Gauges gauges{progress, clock};
   int status = exitSuccess;
   try {
-    read(run, modulePath);
-    scene(run);
-    prepare(run);
-    runModule(run);
-    tell(run);
-    write(run);
-    status = report(run);
+    inputs.emplace(read(setting, modulePath, progress));
+    clock.lap(&RunPhases::read);
+    verdict.summary.names = inputs->names;
+    Scene set = scene(setting, *inputs, host, progress);
+    Prepared prepared = prepare(setting, std::move(set), *host, inputs->names, progress);
+    clock.lap(&RunPhases::setup);
+    const ModuleRun ran = runModule(setting, inputs->module, *host, prepared, gauges);
+    if (tell(setting, *inputs, *host, prepared, ran, verdict)) write(setting, *inputs, *host, prepared, verdict, gauges);
+    status = report(setting, inputs->names, *host, prepared, ran, verdict, progress);
   } catch (const RunFailure& failure) {
-    status = reportFailure(run, failure);
+    status = reportFailure(setting, failure, verdict, progress);
   }
-  if (batch.end != nullptr)
-    *batch.end = {status, run.summary.outcome, run.summary.written, run.summary.error, run.summary.errorCode};
+  const RunSummary& summary = verdict.summary;
+  if (batch.end != nullptr) *batch.end = {status, summary.outcome, summary.written, summary.error, summary.errorCode};
   return status;
 }
 

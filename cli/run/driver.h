@@ -1,8 +1,9 @@
 // One run of a module command on an object file, as `brackwen transfer`,
 // `normalize`, `falloff` and `run` do it, in stages called once each, in
-// order: read the object (and a source object) and the module, set up the
-// scene, prepare the panel's answer and the transfer's side, run the module,
-// tell what it did, write the result; then the report.
+// order, each given what it needs and returning a record of its own: read
+// the object (and a source object) and the module, set up the scene, prepare
+// the panel's answer and the transfer's side (cli/transfer/hooks.h), run the
+// module, tell what it did, write the result; then the report.
 #pragma once
 
 #include <chrono>

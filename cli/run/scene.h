@@ -16,6 +16,7 @@
 
 #include "cli/options/number_lists.h"
 #include "cli/options/run_options.h"
+#include "cli/transfer/layer_use.h"
 #include "mesh/object.h"
 #include "modeler/modeler.h"
 
@@ -53,23 +54,11 @@ void cutBackTo(mesh::Object& object, const TargetExtent& extent);
 // UsageError for --bg together with --from, and for --from-layers without --from.
 void checkLayerOptions(const RunOptions& options);
 
-struct NamedLayer {
-  std::size_t index = 0;  // into the Object::layers it was found in
-  int number = 0;         // as the Modeler shows it: the file's number + 1
-  std::string name;
-};
-
 // The source object's layers that --from-layers names ("1,3-4"), in the
 // source's layer order; every layer when the text is empty. UsageError for a
 // layer the source lacks, naming the file and the layers it has.
 std::vector<NamedLayer> sourceLayers(const mesh::Object& source, const std::string& numbers,
                                      const std::string& file, const NameReading& names);
-
-struct LayerUse {
-  std::vector<NamedLayer> foreground, background;
-  bool defaultForeground = false;     // no --fg: the layer first in the file's numbering
-  std::optional<std::string> source;  // the background's object, when it is not the target
-};
 
 // The layers with a role in object, after the scene is applied; with a source,
 // its layers as given stand for the background.

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/transfer/forecast.h"
+#include "cli/transfer/layer_use.h"
 #include "cli/transfer/missing_uvs.h"
 #include "cli/transfer/pairing.h"
 #include "cli/transfer/surface_sampling.h"
@@ -38,7 +39,18 @@ struct PairingChoice {
 // --inpaint or out of range.
 void checkPairingChoice(const PairingChoice& choice);
 
+// How the run went, as the transfer's part of the report tells it.
+struct TransferOutcome {
+  bool ran = false;          // the module ran: not when no selected point has a partner
+  bool pairingTold = false;  // the module paired, or none could be
+  bool transferred = false;  // the module paired and kept an edit
+  bool keepSet = false;      // the unmatched set is to be written
+  bool setWritten = false;   // the unmatched set is in the file written
+};
+
+// The transfer's side of a run, from the scene to the report.
 struct TransferRun {
+  LayerUse layers;  // the layers it uses, as the scene named them
   Pairing pairing;
   SampledLayer sampledLayer;  // --sample surface: the temporary layer, while the module runs
   std::vector<MapForecast> forecasts;  // every map's, worked out before the panel
@@ -54,6 +66,11 @@ struct TransferRun {
   bool panelShown = false;
   std::vector<MapForecast> tickedForecasts;      // of the maps the run may change
   std::vector<modeler::ListedMap> leftUnticked;  // listed maps that --choose all does not tick
+
+  TransferOutcome outcome;  // told once the module ran
+
+  // No selected point has a partner: the module is not run.
+  bool nothingToCopy() const { return pairing.nonePaired(); }
 };
 
 // On the object as the scene left it: pairs the selected points (within
@@ -71,14 +88,6 @@ bool marksUnmatched(const TransferRun& run);
 // The object as the file keeps it, after the source's layers are cut away:
 // positions as they were and, with withSet, the set of points without a partner.
 void keepInFile(const TransferRun& run, mesh::Object& object, bool withSet);
-
-// How the run went, as the transfer's part of the report tells it.
-struct TransferOutcome {
-  bool ran = false;          // the module ran: not when no selected point has a partner
-  bool pairingTold = false;  // the module paired, or none could be
-  bool transferred = false;  // the module paired and kept an edit
-  bool setWritten = false;   // the unmatched set is in the file written
-};
 
 // Why a transfer whose choice was confirmed wrote no value of the maps
 // ticked, map by map from their forecasts ("TXUV "UV": the target holds no
