@@ -6,6 +6,12 @@
 
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
+#ifdef BRACKWEN_SUPERNODAL_CHOLESKY
+#include <Eigen/CholmodSupport>
+
+// Present when the BLAS under the factorisation is OpenBLAS, absent (null) with any other.
+extern "C" __attribute__((weak)) void openblas_set_num_threads(int);
+#endif
 
 namespace inpaint {
 namespace {
@@ -22,13 +28,21 @@ constexpr double uniformShare = 1e-10;  // of Q's largest diagonal entry, on eve
 using Sparse = Eigen::SparseMatrix<double>;
 using Entry = Eigen::Triplet<double>;
 
+// The one choice of factorisation. A supernodal Cholesky factorises the
+// reduced system several times faster than a simplicial one; where its
+// library is not built (the Windows build), the simplicial LDLᵀ serves.
+#ifdef BRACKWEN_SUPERNODAL_CHOLESKY
+using Cholesky = Eigen::CholmodSupernodalLLT<Sparse, Eigen::Lower>;
+#else
+using Cholesky = Eigen::SimplicialLDLT<Sparse, Eigen::Lower>;
+#endif
 
 }  // namespace
 
 struct SmoothFill::Factor {
   std::vector<std::uint32_t> known;  // the fixed points the free rows read, as columns of knownColumns
   Sparse knownColumns;               // Q_fk
-  Eigen::SimplicialLDLT<Sparse> ldlt;  // of Q_ff
+  Cholesky cholesky;                 // of Q_ff
 };
 
 SmoothFill::~SmoothFill() = default;
@@ -156,8 +170,15 @@ void SmoothFill::factorise() {
   factor_->knownColumns = q.rightCols(m - f);
   Sparse free = q.leftCols(f);
   q = Sparse();  // the factor takes the room
-  factor_->ldlt.compute(free);
-  solvable_ = factor_->ldlt.info() == Eigen::Success;
+#ifdef BRACKWEN_SUPERNODAL_CHOLESKY
+  // Where OpenBLAS is the system's BLAS: the supernodes of a surface's system
+  // are small, and its threads cost more than they save (four times the time
+  // on a busy machine). The packaged build uses the reference BLAS, which also
+  // loads within a small memory limit where OpenBLAS's buffers do not.
+  if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+#endif
+  factor_->cholesky.compute(free);
+  solvable_ = factor_->cholesky.info() == Eigen::Success;
 }
 
 void SmoothFill::fill(std::span<double> values) const {
@@ -165,7 +186,7 @@ void SmoothFill::fill(std::span<double> values) const {
   Eigen::VectorXd known(Eigen::Index(factor_->known.size()));
   for (std::size_t k = 0; k < factor_->known.size(); ++k) known[Eigen::Index(k)] = values[factor_->known[k]];
   const Eigen::VectorXd right = -(factor_->knownColumns * known);
-  const Eigen::VectorXd solved = factor_->ldlt.solve(right);
+  const Eigen::VectorXd solved = factor_->cholesky.solve(right);
   for (std::size_t k = 0; k < filled_.size(); ++k) values[filled_[k]] = solved[Eigen::Index(k)];
 }
 

@@ -4,7 +4,7 @@
 // (L_ij = cot α_ij + cot β_ij over the one or two triangles at edge ij,
 // L_ii = −Σ_j L_ij) and M the lumped mass (a third of each triangle's area at
 // each of its corners). The reduced system Q_ff x_f = −Q_fk x_k is factorised
-// once (sparse LDLᵀ) and solved for as many sets of values as asked.
+// once (sparse Cholesky) and solved for as many sets of values as asked.
 //
 // Only the free points' rows are built, over the triangles within two edges
 // of a free point, so that the work follows the free points, not the mesh.

@@ -42,8 +42,9 @@ std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64
 
 // Throws IoError (Fault::refused) when a symlink on path, in a folder part or
 // at its end, is one that readFileBytes and FileReplacement refuse to follow
-// (below): for a file that another library opens by its path, a module.
-void refusePlantedLinks(const std::string& path);
+// (below): for a file that another library opens by its path (a module), or
+// a folder about to be made. outcome ends the refusal's message.
+void refusePlantedLinks(const std::string& path, const char* outcome = "nothing was loaded");
 
 // bytes on the process's standard output as they are (no text mode on
 // Windows), past any buffer of the C or C++ library. Throws IoError naming

@@ -277,9 +277,9 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
                          readerOf(fd.get(), path), head);
 }
 
-void refusePlantedLinks(const std::string& path) {
+void refusePlantedLinks(const std::string& path, const char* outcome) {
   // What cannot be opened is the loader's to tell; a FIFO is not waited on.
-  PathWalk(path, "nothing was loaded").file(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  PathWalk(path, outcome).file(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {

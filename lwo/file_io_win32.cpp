@@ -159,7 +159,7 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uint64_t l
 }
 
 // Windows has no sticky folders shared by all.
-void refusePlantedLinks(const std::string&) {}
+void refusePlantedLinks(const std::string&, const char*) {}
 
 std::vector<std::uint8_t> readStandardInput(const std::string& name, std::uint64_t limit, const HeadCheck& head) {
   // The handle itself, never the C library's stream, which a text mode would change.

@@ -39,6 +39,8 @@ void makeResultFolder(const std::string& output) {
   if (fs::exists(fs::symlink_status(folder, error)))
     throw lwo::IoError(output, utf8OfPath(folder) + " is a file, not a folder", lwo::Fault::refused);
   const fs::path above = folder.parent_path();
+  // Not made through a link another user planted on the way.
+  lwo::refusePlantedLinks(above.empty() ? "." : utf8OfPath(above), "nothing was written");
   if (!above.empty() && !fs::is_directory(above, error))
     throw lwo::IoError(output, "is no folder to write the results in, and the folder " + utf8OfPath(above) +
                                    " that would hold it is not there either: make it first",

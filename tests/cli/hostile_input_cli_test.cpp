@@ -347,6 +347,7 @@ TEST_F(HostileInput, AStrangersLinkInAStickyFolderLeadsNowhere) {
        fileError,
        through},
       {{"normalize", through + "/a.lwo", "--fg", "2", "--choose", "all", "--in-place"}, fileError, through},
+      {{"normalize", example, "--fg", "2", "--choose", "all", "-o", through + "/made/"}, fileError, through},
       {{"servers", "--module", through + "/Brackwen.p"}, 4, through},
       {{"info", example, "--module", through + "/Brackwen.p"}, success, ""},  // info loads no module
       {{"normalize", example, "--fg", "2", "--choose", "all", "--module", through + "/Brackwen.p"}, 4, through},
@@ -357,12 +358,16 @@ TEST_F(HostileInput, AStrangersLinkInAStickyFolderLeadsNowhere) {
     const Outcome ran = run(c.arguments);
     EXPECT_EQ(ran.status, c.status) << ran.err;
     if (!c.link.empty()) {
-      EXPECT_NE(ran.err.find("leads through the symlink " + c.link + ", which is owned by "), std::string::npos)
+      // "leads through the symlink LINK, which is owned by", or of the folder that LINK is: "LINK: is a symlink owned by"
+      const bool named = ran.err.find("leads through the symlink " + c.link + ", which is owned by ") != std::string::npos ||
+                         ran.err.find(c.link + ": is a symlink owned by ") != std::string::npos;
+      EXPECT_TRUE(named) << ran.err;
+      EXPECT_NE(ran.err.find("(uid 65534) in " + path("shared").string() + ", a sticky folder"), std::string::npos)
           << ran.err;
     }
   }
   EXPECT_EQ(clitest::readText(path("private/a.lwo")), before);
-  for (const char* never : {"private/b.lwo", "c.lwo", "private/arm.lwo", "private/arm-lwo3.lwo"}) EXPECT_FALSE(fs::exists(path(never))) << never;
+  for (const char* never : {"private/b.lwo", "c.lwo", "private/arm.lwo", "private/arm-lwo3.lwo", "private/made"}) EXPECT_FALSE(fs::exists(path(never))) << never;
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ Sphere sphereOf(std::size_t points, std::size_t inside) {
   return sphere;
 }
 
+// The first of the points nearest to query, by a look at each.
+std::uint32_t literalNearest(const std::vector<Position>& points, const Position& query) {
+  double best = std::numeric_limits<double>::infinity();
+  std::uint32_t nearest = geometry::noPoint;
+  for (std::uint32_t p = 0; p < points.size(); ++p) {
+    const double squared = geometry::squaredDistance(query, points[p]);
+    if (squared < best) best = squared, nearest = p;
+  }
+  return nearest;
+}
+
 // The nodes a query visits on average, and the answers' agreement with a search through every triangle.
 struct Work {
   double nodesPerQuery = 0;
@@ -110,15 +121,7 @@ TEST(ClosestPointWork, TheNearestPointInsideASphereIsFoundAmongFewNodes) {
     queries.push_back({0, 0, 0});  // as far from every point of the sphere, to rounding
     std::size_t opened = 0;
     const std::vector<geometry::Nearest> found = geometry::NearestPoints(sphere.points).nearestOfEach(queries, &opened);
-    for (std::size_t q = 0; q < queries.size(); ++q) {
-      double best = std::numeric_limits<double>::infinity();
-      std::uint32_t nearest = geometry::noPoint;
-      for (std::uint32_t p = 0; p < sphere.points.size(); ++p) {
-        const double squared = geometry::squaredDistance(queries[q], sphere.points[p]);
-        if (squared < best) best = squared, nearest = p;
-      }
-      EXPECT_EQ(found[q].index, nearest) << q;
-    }
+    for (std::size_t q = 0; q < queries.size(); ++q) EXPECT_EQ(found[q].index, literalNearest(sphere.points, queries[q])) << q;
     visits.push_back(double(opened) / double(queries.size()));
   }
   // Sixteen times the points, a few more nodes a query; boxes alone opened 850, then 11,500 (40,000 points).
@@ -143,15 +146,7 @@ TEST(ClosestPointWork, TheConesLoseNoNearestPoint) {
       queries.push_back({offset.x + scale * on.x * 0.5, offset.y + scale * on.y * 0.5, offset.z + scale * on.z * 0.5});
     }
     const std::vector<geometry::Nearest> found = geometry::NearestPoints(points).nearestOfEach(queries);
-    for (std::size_t q = 0; q < queries.size(); ++q) {
-      double best = std::numeric_limits<double>::infinity();
-      std::uint32_t nearest = geometry::noPoint;
-      for (std::uint32_t p = 0; p < points.size(); ++p) {
-        const double squared = geometry::squaredDistance(queries[q], points[p]);
-        if (squared < best) best = squared, nearest = p;
-      }
-      EXPECT_EQ(found[q].index, nearest) << q;
-    }
+    for (std::size_t q = 0; q < queries.size(); ++q) EXPECT_EQ(found[q].index, literalNearest(points, queries[q])) << q;
   }
 }
 
