@@ -20,6 +20,7 @@ size_t slotOf(const PointIndex& index, LWPntID point) {
 bool buildPointIndex(const MeshEditOp* edit, bool fastScans, PointIndex* index) {
   int32_t total = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_ALL);
   if (total < 0) total = 0;
+  index->repeats = false;
   index->every = PointList{allocPointerArrayOf<LWPntID>(total), 0, total};
   if (index->every.ids == nullptr) return false;
   gatherEveryPoint(edit, &index->every, fastScans);
@@ -34,7 +35,10 @@ bool buildPointIndex(const MeshEditOp* edit, bool fastScans, PointIndex* index) 
     size_t slot = slotOf(*index, point);
     // A point the scan delivered twice keeps its first place.
     while (index->slots[slot].index >= 0 && index->slots[slot].id != point) slot = (slot + 1) & index->slotMask;
-    if (index->slots[slot].index < 0) index->slots[slot] = {point, k};
+    if (index->slots[slot].index < 0)
+      index->slots[slot] = {point, k};
+    else
+      index->repeats = true;
   }
   return true;
 }

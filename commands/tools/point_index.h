@@ -15,6 +15,7 @@ struct PointIndex {
   PointList every;      // scan order
   IndexedPoint* slots;  // a power of two of them, open addressing by the identifier's bits
   size_t slotMask;
+  bool repeats;  // some point came twice in the scan
 };
 
 // Counts and gathers every foreground point and builds the index. False when

@@ -44,22 +44,22 @@ int32_t gatherCorners(void* data, const EDPolygonInfo* polygon) {
   return 0;
 }
 
-// Two point indexes per edge of the gathered polygons, an edge joining a
-// corner to the next; edges to a point not gathered and from a point to itself left out.
-size_t edgeEnds(const CornerGathering& gathering, const int32_t* cornerIndexes, int32_t* ends) {
-  size_t count = 0, first = 0;
+// Visits each edge of the gathered polygons as the point indexes of its ends,
+// an edge joining a corner to the next; edges to a point not gathered and
+// from a point to itself left out.
+template <typename Visit>
+void visitEdges(const CornerGathering& gathering, const int32_t* cornerIndexes, Visit visit) {
+  size_t first = 0;
   for (size_t polygon = 0; polygon < gathering.polygonCount; ++polygon) {
     const size_t corners = static_cast<size_t>(gathering.sizes[polygon]);
     const size_t edges = edgesOf(gathering.sizes[polygon]);
     for (size_t e = 0; e < edges; ++e) {
       const int32_t a = cornerIndexes[first + e], b = cornerIndexes[first + (e + 1) % corners];
       if (a < 0 || b < 0 || a == b) continue;
-      ends[count++] = a;
-      ends[count++] = b;
+      visit(a, b);
     }
     first += corners;
   }
-  return count;
 }
 
 int compareIndexes(const void* a, const void* b) {
@@ -100,42 +100,39 @@ bool buildNeighbours(const MeshEditOp* edit, const PointIndex& index, Neighbours
   gathering.corners = heapArray<LWPntID>(gathering.cornerCapacity);
   gathering.sizes = heapArray<int32_t>(gathering.polygonCapacity);
   int32_t* cornerIndexes = heapArray<int32_t>(gathering.cornerCapacity);
-  int32_t* ends = heapArray<int32_t>(2 * gathering.cornerCapacity);
   neighbours->offsets = heapZeroedArray<size_t>(count + 1);
-  const bool gathered = gathering.corners != nullptr && gathering.sizes != nullptr && cornerIndexes != nullptr &&
-                        ends != nullptr && neighbours->offsets != nullptr;
-  size_t endCount = 0;
-  if (gathered) {
+  bool built = gathering.corners != nullptr && gathering.sizes != nullptr && cornerIndexes != nullptr &&
+               neighbours->offsets != nullptr;
+  if (built) {
     edit->polyScan(edit->state, gatherCorners, &gathering, OPLYR_FG);
     indexesOfPoints(index, gathering.corners, gathering.cornerCount, cornerIndexes);
-    endCount = edgeEnds(gathering, cornerIndexes, ends);
+  }
+  heapRelease(gathering.corners);
+
+  // Counted, then filled with each entry's start as its cursor; a cursor ends
+  // at the next entry's start, so one shift gives the starts back.
+  size_t* offsets = neighbours->offsets;
+  if (built) {
+    visitEdges(gathering, cornerIndexes, [offsets](int32_t a, int32_t b) {
+      ++offsets[a + 1];
+      ++offsets[b + 1];
+    });
+    for (size_t p = 0; p < count; ++p) offsets[p + 1] += offsets[p];
+    neighbours->points = heapArray<int32_t>(offsets[count]);
+    built = neighbours->points != nullptr;
+  }
+  if (built) {
+    int32_t* lists = neighbours->points;
+    visitEdges(gathering, cornerIndexes, [offsets, lists](int32_t a, int32_t b) {
+      lists[offsets[a]++] = b;
+      lists[offsets[b]++] = a;
+    });
+    for (size_t p = count; p > 0; --p) offsets[p] = offsets[p - 1];
+    offsets[0] = 0;
   }
   heapRelease(cornerIndexes);
   heapRelease(gathering.sizes);
-  heapRelease(gathering.corners);
-  if (!gathered) {
-    heapRelease(ends);
-    return false;
-  }
-
-  size_t* offsets = neighbours->offsets;
-  for (size_t e = 0; e < endCount; ++e) ++offsets[ends[e] + 1];
-  for (size_t p = 0; p < count; ++p) offsets[p + 1] += offsets[p];
-  neighbours->points = heapArray<int32_t>(endCount);
-  size_t* filled = heapArray<size_t>(count);
-  if (neighbours->points == nullptr || filled == nullptr) {
-    heapRelease(filled);
-    heapRelease(ends);
-    return false;
-  }
-  memcpy(filled, offsets, count * sizeof(size_t));
-  for (size_t e = 0; e < endCount; e += 2) {
-    const int32_t a = ends[e], b = ends[e + 1];
-    neighbours->points[filled[a]++] = b;
-    neighbours->points[filled[b]++] = a;
-  }
-  heapRelease(filled);
-  heapRelease(ends);
+  if (!built) return false;
 
   // Sorted and made unique in place: an edge two polygons share counts once.
   size_t kept = 0;
@@ -182,8 +179,24 @@ int32_t findActivePoints(const WeightToolEdit& edit, const PointIndex& index, co
                          SmoothBuffers* buffers) {
   unsigned char* selected = buffers->had;  // borrowed until the first map is read
   memset(selected, 0, static_cast<size_t>(index.every.count));
+  // The selection comes in scan order, so a walk along every point finds
+  // each; only a point out of that order is looked up by its identifier.
+  int32_t walked = 0;
+  bool inScanOrder = !index.repeats;
   for (int32_t k = 0; k < edit.selected->count; ++k) {
-    const int32_t p = indexOfPoint(index, edit.selected->ids[k]);
+    const LWPntID point = edit.selected->ids[k];
+    int32_t p = -1;
+    if (inScanOrder) {
+      int32_t at = walked;
+      while (at < index.every.count && index.every.ids[at] != point) ++at;
+      if (at < index.every.count) {
+        p = at;
+        walked = at + 1;
+      } else {
+        inScanOrder = false;
+      }
+    }
+    if (p < 0) p = indexOfPoint(index, point);
     if (p >= 0) selected[p] = 1;
   }
   int32_t active = 0;
