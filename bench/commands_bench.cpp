@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/module_runs.h"
 #include "modeler/modeler.h"
 #include "modeler/panel_choice.h"
 #include "modeler/panel_toolkit.h"
@@ -129,23 +130,10 @@ mesh::Object manyWeightMaps(std::size_t maps) {
 
 void runCommandOn(benchmark::State& state, const mesh::Object& object, const char* server, const char* argument,
                   bool choosesAll) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    modeler::Modeler host(object);
-    host.settings().recordCalls = false;
+  bench::timeModuleRuns(state, object, module(), server, argument, [choosesAll](modeler::Modeler& host) {
     host.settings().currentMaps[0] = modeler::CurrentMap{typeCode("WGHT"), "Shoulder"};
     if (choosesAll) host.panels().enqueue(modeler::choiceDriver(modeler::parsePanelChoice({"all"}, false)));
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(host.run(module(), server, argument));
-    state.PauseTiming();
-    if (host.journal().changes.empty()) {
-      std::string why = "the command changed nothing";
-      for (const auto& message : host.journal().messages) why += ": " + message.text;
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    state.ResumeTiming();
-  }
+  });
 }
 
 void runCommand(benchmark::State& state, const char* server, const char* argument, bool choosesAll) {

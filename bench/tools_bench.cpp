@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/module_runs.h"
 #include "lwo/new_object.h"
 #include "lwo/reader.h"
 #include "lwo/writer.h"
@@ -58,22 +59,9 @@ const modeler::LoadedModule& toolsModule() {
 
 void runTool(benchmark::State& state, const char* server, const char* argument) {
   const mesh::Object& object = millionPoints();
-  for (auto _ : state) {
-    state.PauseTiming();
-    modeler::Modeler host(object);
-    host.settings().recordCalls = false;
+  bench::timeModuleRuns(state, object, toolsModule(), server, argument, [](modeler::Modeler& host) {
     host.panels().enqueue(modeler::choiceDriver(modeler::parsePanelChoice({"all"}, false)));
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(host.run(toolsModule(), server, argument));
-    state.PauseTiming();
-    if (host.journal().changes.empty()) {
-      std::string why = "the command changed nothing";
-      for (const auto& message : host.journal().messages) why += ": " + message.text;
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    state.ResumeTiming();
-  }
+  });
   state.counters["points"] = double(object.points.size());
 }
 

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PairCase {
   const char* what;
-  std::vector<PointSpec> points;     // point 0 carries the value 0.25, any later source point 0.75
+  std::vector<FixturePoint> points;     // point 0 carries the value 0.25, any later source point 0.75
   std::vector<Value> after;          // in map "W" per point
 };
 
@@ -134,7 +134,7 @@ TEST_P(MirrorSides, TheSourceSideAndTheMorphsTurnOnItsAxis) {
   const std::vector<float> offset = {0.5f, -1.5f, 2.5f};
   const std::vector<float> place = {float(c.source.x), float(c.source.y), float(c.source.z)};
   Modeler host(toolObject({{c.source, false}, {c.target}},
-                          {weightMap("W.L", {0.25f}), MapSpec{morf, "smile.L", {offset}}, MapSpec{spot, "pose", {place}}}));
+                          {weightMap("W.L", {0.25f}), FixtureMap{morf, "smile.L", {offset}}, FixtureMap{spot, "pose", {place}}}));
   ASSERT_EQ(runTool(host, "BrackwenMirror", c.argument, chooseAllOnBothTabs()), 0);
   EXPECT_EQ(storedWeight(host, "W.R", 1), 0.25f);
   std::vector<float> turned = offset;
@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Sides, MirrorSides,
 // each is mirrored as its own type.
 TEST(Mirror, ListsAndMirrorsEveryKindButUvs) {
   Modeler host(toolObject({{{1, 0, 0}, false}, {{-1, 0, 0}}},
-                          {MapSpec{mnvw, "base", {std::vector<float>{0.5f}}}, weightMap("W", {0.25f}),
-                           MapSpec{pick, "Top.L", {std::vector<float>{}}}, MapSpec{morf, "bulge", {std::vector<float>{1, 2, 3}}},
-                           MapSpec{mesh::typeCode("TXUV"), "UV", {std::vector<float>{0.1f, 0.2f}}}}));
+                          {FixtureMap{mnvw, "base", {std::vector<float>{0.5f}}}, weightMap("W", {0.25f}),
+                           FixtureMap{pick, "Top.L", {std::vector<float>{}}}, FixtureMap{morf, "bulge", {std::vector<float>{1, 2, 3}}},
+                           FixtureMap{mesh::typeCode("TXUV"), "UV", {std::vector<float>{0.1f, 0.2f}}}}));
   std::vector<std::string> tabs;
   std::vector<std::vector<std::string>> rows;
   host.panels().enqueue([&](modeler::OpenPanel& panel) {
@@ -193,7 +193,7 @@ TEST(Mirror, ListsAndMirrorsEveryKindButUvs) {
 
 // The current weight and morph maps are selected again, in that order.
 TEST(Mirror, ReselectsTheCurrentWeightAndMorphMaps) {
-  Modeler host(toolObject({{{1, 0, 0}, false}, {{-1, 0, 0}}}, {weightMap("W", {0.25f}), MapSpec{morf, "bulge", {std::vector<float>{1, 2, 3}}}}));
+  Modeler host(toolObject({{{1, 0, 0}, false}, {{-1, 0, 0}}}, {weightMap("W", {0.25f}), FixtureMap{morf, "bulge", {std::vector<float>{1, 2, 3}}}}));
   host.settings().currentMaps[0] = modeler::CurrentMap{wght, "W"};
   host.settings().currentMaps[2] = modeler::CurrentMap{morf, "bulge"};
   ASSERT_EQ(runTool(host, "BrackwenMirror", "", chooseAll()), 0);

@@ -24,21 +24,21 @@ inline const modeler::LoadedModule& toolsModule() {
 
 using Value = std::optional<float>;
 
-struct PointSpec {
+struct FixturePoint {
   mesh::Vec3 position;
   bool selected = true;
 };
 
 // A map of the fixture: its type, name, and per point a value of its dimension or none.
-struct MapSpec {
+struct FixtureMap {
   mesh::TypeCode type = wght;
   std::string name;
   std::vector<std::optional<std::vector<float>>> values;
 };
 
 // A weight map from one value (or none) per point.
-inline MapSpec weightMap(std::string name, const std::vector<Value>& values) {
-  MapSpec map{wght, std::move(name), {}};
+inline FixtureMap weightMap(std::string name, const std::vector<Value>& values) {
+  FixtureMap map{wght, std::move(name), {}};
   for (const Value& value : values) {
     if (value)
       map.values.push_back(std::vector<float>{*value});
@@ -55,16 +55,16 @@ inline int dimensionOf(mesh::TypeCode type) {
 }
 
 // One foreground layer holding the points, the polygons (corner lists) and the maps in the host's order.
-inline mesh::Object toolObject(const std::vector<PointSpec>& points, const std::vector<MapSpec>& maps,
+inline mesh::Object toolObject(const std::vector<FixturePoint>& points, const std::vector<FixtureMap>& maps,
                                const std::vector<std::vector<std::uint32_t>>& polygons = {}) {
   mesh::Object object;
   mesh::Layer layer;
   layer.role = mesh::LayerRole::foreground;
   object.layers.push_back(layer);
-  for (const PointSpec& spec : points) {
+  for (const FixturePoint& given : points) {
     mesh::Point point;
-    point.position = spec.position;
-    point.selected = spec.selected;
+    point.position = given.position;
+    point.selected = given.selected;
     object.points.push_back(point);
   }
   for (const std::vector<std::uint32_t>& corners : polygons) {
@@ -73,17 +73,17 @@ inline mesh::Object toolObject(const std::vector<PointSpec>& points, const std::
     polygon.corners = corners;
     object.polygons.add(polygon);
   }
-  for (const MapSpec& spec : maps) {
-    mesh::VertexMap& made = object.addMap(spec.type, spec.name, dimensionOf(spec.type));
-    for (std::uint32_t p = 0; p < spec.values.size(); ++p)
-      if (spec.values[p]) made.set(p, spec.values[p]->data());
+  for (const FixtureMap& given : maps) {
+    mesh::VertexMap& made = object.addMap(given.type, given.name, dimensionOf(given.type));
+    for (std::uint32_t p = 0; p < given.values.size(); ++p)
+      if (given.values[p]) made.set(p, given.values[p]->data());
   }
   return object;
 }
 
 // Points along x, each selected or not.
-inline std::vector<PointSpec> pointsInARow(const std::vector<bool>& selected) {
-  std::vector<PointSpec> points;
+inline std::vector<FixturePoint> pointsInARow(const std::vector<bool>& selected) {
+  std::vector<FixturePoint> points;
   for (std::size_t p = 0; p < selected.size(); ++p) points.push_back({{double(p) + 1, 0, 0}, selected[p]});
   return points;
 }

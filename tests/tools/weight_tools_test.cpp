@@ -37,7 +37,7 @@ class OnePoint : public testing::TestWithParam<PointCase> {};
 
 TEST_P(OnePoint, TheRuleGivesTheKnownValues) {
   const PointCase& c = GetParam();
-  std::vector<MapSpec> maps;
+  std::vector<FixtureMap> maps;
   for (std::size_t j = 0; j < c.before.size(); ++j) maps.push_back(weightMap(mapName(j), {c.before[j], 1.0f}));
   Modeler host(toolObject(pointsInARow({true, false}), maps));
   ASSERT_EQ(runTool(host, c.server, c.argument, chooseAll()), 0);
@@ -283,7 +283,7 @@ RandomObject randomObject(std::mt19937& random) {
 }
 
 Modeler randomHost(const RandomObject& object) {
-  std::vector<MapSpec> maps;
+  std::vector<FixtureMap> maps;
   for (std::size_t j = 0; j < object.values.size(); ++j) maps.push_back(weightMap(mapName(j), object.values[j]));
   return Modeler(toolObject(pointsInARow(object.selected), maps, object.polygons));
 }
