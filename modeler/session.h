@@ -21,6 +21,17 @@ namespace modeler {
 
 inline constexpr std::uint32_t noPolygon = UINT32_MAX;
 
+// Consecutive point writes of one kind: points first .. first + count - 1,
+// each set (its values next in the queue) or each removed. A command writes
+// a map point after point, so a run stands for many writes.
+struct PointRun {
+  std::uint32_t first;
+  std::uint32_t countAndRemoval;  // the count, and removalBit for a run of removals
+  static constexpr std::uint32_t removalBit = 0x80000000u;
+  std::uint32_t count() const { return countAndRemoval & ~removalBit; }
+  bool removes() const { return (countAndRemoval & removalBit) != 0; }
+};
+
 // The writes of the open edit to one map, known by type and name, kept in
 // call order and applied when the edit is kept. The map is resolved once, at
 // the first write; every value is held at the map's dimension.
@@ -31,11 +42,11 @@ struct WriteTarget {
   std::optional<std::size_t> map;  // index into mesh::Object::maps when the map exists
   std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
   std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
-  // Point values: per write the point and whether it removes; values for each set, in order.
-  ChunkedArray<std::uint32_t> points;
-  ChunkedArray<std::uint8_t> pointRemovals;
+  // Point values: the writes as runs, and the values of each set, in order.
+  ChunkedArray<PointRun> pointRuns;
   ChunkedArray<float> pointValues;
-  // Per-polygon values, likewise.
+  std::size_t pointWrites = 0;
+  // Per-polygon values: per write the point, the polygon and whether it removes; values likewise.
   ChunkedArray<std::uint32_t> polygonPoints, polygons;
   ChunkedArray<std::uint8_t> polygonRemovals;
   ChunkedArray<float> polygonValues;
