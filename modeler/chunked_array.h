@@ -21,6 +21,12 @@ class ChunkedArray {
     *end_++ = value;
   }
   void append(const T* values, std::size_t count) {
+    if (count == 0) return;
+    if (std::size_t(blockEnd_ - end_) >= count) {
+      for (std::size_t k = 0; k < count; ++k) end_[k] = values[k];
+      end_ += count;
+      return;
+    }
     for (std::size_t k = 0; k < count; ++k) push_back(values[k]);
   }
   // The last element, in place; the array is not empty.

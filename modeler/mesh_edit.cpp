@@ -403,6 +403,10 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
     // A text the host handed out stays as it is for the activation: the same one names the same map.
     if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
   }
+  return otherTarget(e, type, name);
+}
+
+WriteTarget& Modeler::Session::otherTarget(OpenEdit& e, LWID type, const char* name) {
   std::string key = mesh::mapKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
   if (added) {

@@ -167,7 +167,8 @@ struct Modeler::Session {
 
   EDError queueWrite(OpenEdit& edit, const char* operation, std::uint32_t point, std::uint32_t polygon,
                      LWID type, const char* name, std::int32_t dimension, const float* values);
-  WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);
+  WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);  // the last one's, else otherTarget's
+  WriteTarget& otherTarget(OpenEdit& edit, LWID type, const char* name);
   void apply(OpenEdit& edit);
   // The layer role of every layer, looked up per run of points or polygons.
   std::vector<mesh::LayerRole> roles;

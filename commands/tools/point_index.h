@@ -6,14 +6,16 @@
 
 #include "commands/points/point_list.h"
 
+// A slot of the index: bits of the identifier's hash, to pass over most
+// other points without reading their identifiers, and the point's place.
 struct IndexedPoint {
-  LWPntID id;
+  uint32_t check;
   int32_t index;  // in scan order; -1: a free slot
 };
 
 struct PointIndex {
   PointList every;      // scan order
-  IndexedPoint* slots;  // a power of two of them, open addressing by the identifier's bits
+  IndexedPoint* slots;  // a power of two of them, open addressing by the identifier's hash
   size_t slotMask;
   bool repeats;  // some point came twice in the scan
 };
