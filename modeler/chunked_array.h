@@ -21,13 +21,12 @@ class ChunkedArray {
     *end_++ = value;
   }
   void append(const T* values, std::size_t count) {
-    if (count == 0) return;
-    if (std::size_t(blockEnd_ - end_) >= count) {
+    if (count != 0 && std::size_t(blockEnd_ - end_) >= count) {
       for (std::size_t k = 0; k < count; ++k) end_[k] = values[k];
       end_ += count;
       return;
     }
-    for (std::size_t k = 0; k < count; ++k) push_back(values[k]);
+    appendAcross(values, count);
   }
   // The last element, in place; the array is not empty.
   T& back() { return end_[-1]; }
@@ -61,6 +60,9 @@ class ChunkedArray {
   };
 
  private:
+  void appendAcross(const T* values, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) push_back(values[k]);
+  }
   void newBlock() {
     blocks_.emplace_back(new T[blockElements]);
     end_ = blocks_.back().get();

@@ -397,15 +397,6 @@ EDError Modeler::Session::pntVPMap(EDStateRef state, LWPntID pointHandle, LWPolI
   return queueWrite(*e, "pntVPMap", *p, *q, type, name, dimension, values);
 }
 
-WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name) {
-  if (e.lastTarget != UINT32_MAX) {
-    WriteTarget& last = e.targets[e.lastTarget];
-    // A text the host handed out stays as it is for the activation: the same one names the same map.
-    if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
-  }
-  return otherTarget(e, type, name);
-}
-
 WriteTarget& Modeler::Session::otherTarget(OpenEdit& e, LWID type, const char* name) {
   std::string key = mesh::mapKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
@@ -609,9 +600,8 @@ void forEachPointWrite(const WriteTarget& target, Visit&& visit) {
 void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
   const auto dimension = std::size_t(std::max(target.dimension, 0));
   float written[largestDimension];
-  std::vector<bool> fresh;  // per set, whether its point had no slot
-  fresh.reserve(target.pointWrites);
-  std::size_t freshCount = 0;
+  std::vector<std::uint8_t> fresh(target.pointWrites);  // per set, whether its point had no slot
+  std::size_t sets = 0, freshCount = 0;
   ChunkedArray<float>::Reader values(target.pointValues);
   forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
     const std::uint32_t slot = map.slotOf(point);
@@ -621,7 +611,7 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
     }
     values.copy(dimension, written);
     ++change.pointsSet;
-    fresh.push_back(slot == mesh::VertexMap::noSlot);
+    fresh[sets++] = slot == mesh::VertexMap::noSlot ? 1 : 0;
     if (slot == mesh::VertexMap::noSlot) {
       ++freshCount, ++change.pointsChanged;
       return;
@@ -636,7 +626,7 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
     std::size_t set = 0;
     forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
       if (removes) return;
-      if (!fresh[set++]) {
+      if (fresh[set++] == 0) {
         again.copy(dimension, written);
         return;
       }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -242,6 +243,16 @@ inline OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation)
   call(operation);
   if (open && state == open->state) return &*open;
   return otherEdit(state, operation);
+}
+
+// A run of writes to one map finds it without a look-up; a text the host
+// handed out stays as it is for the activation: the same one names the same map.
+inline WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name) {
+  if (e.lastTarget != UINT32_MAX) {
+    WriteTarget& last = e.targets[e.lastTarget];
+    if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
+  }
+  return otherTarget(e, type, name);
 }
 
 // The way from the host's plain C functions, which carry no data pointer, to

@@ -22,7 +22,7 @@ uint64_t hashOf(LWPntID point) {
 uint32_t checkOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
 // Far enough ahead that a slot's line has come when its turn does.
-constexpr size_t lookAhead = 16;
+constexpr size_t lookAhead = 48;
 
 int32_t find(const PointIndex& index, LWPntID point, uint64_t hash) {
   const uint32_t check = checkOf(hash);
@@ -83,5 +83,65 @@ void indexesOfPoints(const PointIndex& index, const LWPntID* points, size_t coun
   for (size_t i = 0; i < count; ++i) {
     if (i + lookAhead < count) prefetchForRead(&index.slots[hashOf(points[i + lookAhead]) & index.slotMask]);
     out[i] = find(index, points[i], hashOf(points[i]));
+  }
+}
+
+namespace {
+
+// Guesses are tried on a stretch of corners; where more than one in eight of
+// them failed, the index alone serves a longer stretch, longer each time.
+constexpr size_t guessStretch = 256, firstIndexStretch = 4096, longestIndexStretch = size_t(1) << 20;
+
+}  // namespace
+
+void indexesOfCorners(const PointIndex& index, const LWPntID* corners, const int32_t* sizes, size_t polygons,
+                      int32_t* out) {
+  size_t cornerCount = 0;
+  for (size_t q = 0; q < polygons; ++q) cornerCount += static_cast<size_t>(sizes[q]);
+  // A point delivered twice has its first place, where a guess might find the second.
+  if (index.repeats) {
+    indexesOfPoints(index, corners, cornerCount, out);
+    return;
+  }
+  const LWPntID* ids = index.every.ids;
+  const int32_t count = index.every.count;
+  size_t first = 0, previousFirst = 0, q = 0;
+  int32_t previousSize = -1;
+  size_t indexStretch = firstIndexStretch;
+  while (q < polygons) {
+    const size_t stretchStart = first;
+    size_t failures = 0;
+    while (q < polygons && first - stretchStart < guessStretch) {
+      const int32_t size = sizes[q++];
+      if (size == previousSize) {
+        for (size_t c = 0; c < static_cast<size_t>(size); ++c) {
+          const int32_t guess = out[previousFirst + c] + 1;
+          const LWPntID point = corners[first + c];
+          if (guess > 0 && guess < count && ids[guess] == point) {
+            out[first + c] = guess;
+          } else {
+            out[first + c] = find(index, point, hashOf(point));
+            ++failures;
+          }
+        }
+      } else {
+        indexesOfPoints(index, corners + first, static_cast<size_t>(size), out + first);
+      }
+      previousFirst = first;
+      previousSize = size;
+      first += static_cast<size_t>(size);
+    }
+    if (failures * 8 <= first - stretchStart) {
+      indexStretch = firstIndexStretch;
+      continue;
+    }
+    const size_t indexStart = first;
+    while (q < polygons && first - indexStart < indexStretch) {
+      previousFirst = first;
+      previousSize = sizes[q];
+      first += static_cast<size_t>(sizes[q++]);
+    }
+    indexesOfPoints(index, corners + indexStart, first - indexStart, out + indexStart);
+    indexStretch = indexStretch < longestIndexStretch ? 2 * indexStretch : indexStretch;
   }
 }
