@@ -413,25 +413,6 @@ WriteTarget& Modeler::Session::otherTarget(OpenEdit& e, LWID type, const char* n
   return e.targets[found->second];
 }
 
-namespace {
-
-// A write that continues the last run, with the next point and of its kind, lengthens it.
-void queuePointWrite(WriteTarget& target, std::uint32_t point, bool removal) {
-  ++target.pointWrites;
-  const std::uint32_t kind = removal ? PointRun::removalBit : 0;
-  if (!target.pointRuns.empty()) {
-    PointRun& last = target.pointRuns.back();
-    if ((last.countAndRemoval & PointRun::removalBit) == kind && point - last.first == last.count() &&
-        last.count() + 1 < PointRun::removalBit) {
-      ++last.countAndRemoval;
-      return;
-    }
-  }
-  target.pointRuns.push_back({point, kind | 1u});
-}
-
-}  // namespace
-
 EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
                                      LWID type, const char* name, std::int32_t dimension, const float* values) {
   if (name == nullptr) {
@@ -459,7 +440,8 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
     }
   }
   if (q == noPolygon) {
-    queuePointWrite(target, p, removal);
+    ++target.pointWrites;
+    target.pointRuns.add(p, removal);
   } else {
     target.polygonPoints.push_back(p);
     target.polygons.push_back(q);
@@ -571,26 +553,22 @@ class SlotOutcomes {
 };
 
 // Each point at most once, as a command that writes a map along the scan does.
-bool strictlyAscending(const ChunkedArray<PointRun>& runs) {
-  ChunkedArray<PointRun>::Reader reader(runs);
+bool strictlyAscending(const PointRuns& runs) {
   std::uint64_t end = 0;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const PointRun& run = reader.next();
-    if (run.first < end) return false;
-    end = std::uint64_t(run.first) + run.count();
-  }
-  return true;
+  bool ascending = true;
+  runs.forEach([&](std::uint32_t first, std::uint32_t count, bool) {
+    ascending = ascending && first >= end;
+    end = std::uint64_t(first) + count;
+  });
+  return ascending;
 }
 
 // Visits every point write in call order: visit(point, removes).
 template <typename Visit>
 void forEachPointWrite(const WriteTarget& target, Visit&& visit) {
-  ChunkedArray<PointRun>::Reader reader(target.pointRuns);
-  for (std::size_t r = 0; r < target.pointRuns.size(); ++r) {
-    const PointRun& run = reader.next();
-    const bool removes = run.removes();
-    for (std::uint32_t point = run.first, end = run.first + run.count(); point < end; ++point) visit(point, removes);
-  }
+  target.pointRuns.forEach([&](std::uint32_t first, std::uint32_t count, bool removes) {
+    for (std::uint32_t point = first, end = first + count; point < end; ++point) visit(point, removes);
+  });
 }
 
 // Writes to distinct points: each write's outcome is its own, with no table

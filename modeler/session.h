@@ -22,15 +22,41 @@ namespace modeler {
 
 inline constexpr std::uint32_t noPolygon = UINT32_MAX;
 
-// Consecutive point writes of one kind: points first .. first + count - 1,
-// each set (its values next in the queue) or each removed. A command writes
-// a map point after point, so a run stands for many writes.
-struct PointRun {
-  std::uint32_t first;
-  std::uint32_t countAndRemoval;  // the count, and removalBit for a run of removals
-  static constexpr std::uint32_t removalBit = 0x80000000u;
-  std::uint32_t count() const { return countAndRemoval & ~removalBit; }
-  bool removes() const { return (countAndRemoval & removalBit) != 0; }
+// Point writes as runs of one kind over consecutive points: per run its
+// first point, and a byte of its count and whether it removes; the points
+// first .. first + count - 1 are each set (their values next in the queue)
+// or each removed. A command writes a map point after point, so a run
+// stands for many writes; one that stands for one costs the point and a byte.
+struct PointRuns {
+  static constexpr std::uint8_t removalBit = 0x80, longest = 0x7f;
+  ChunkedArray<std::uint32_t> firsts;
+  ChunkedArray<std::uint8_t> counts;  // the count, with removalBit for removals
+
+  std::size_t size() const { return firsts.size(); }
+  // A write at the last run's next point, of its kind, lengthens it.
+  void add(std::uint32_t point, bool removal) {
+    const std::uint8_t kind = removal ? removalBit : 0;
+    if (!counts.empty()) {
+      std::uint8_t& last = counts.back();
+      if ((last & removalBit) == kind && (last & longest) != longest && point - firsts.back() == std::uint32_t(last & longest)) {
+        ++last;
+        return;
+      }
+    }
+    firsts.push_back(point);
+    counts.push_back(std::uint8_t(kind | 1));
+  }
+  // Visits every run in order: visit(first, count, removes).
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    ChunkedArray<std::uint32_t>::Reader first(firsts);
+    ChunkedArray<std::uint8_t>::Reader count(counts);
+    for (std::size_t r = 0; r < size(); ++r) {
+      const std::uint32_t from = first.next();
+      const std::uint8_t byte = count.next();
+      visit(from, std::uint32_t(byte & longest), (byte & removalBit) != 0);
+    }
+  }
 };
 
 // The writes of the open edit to one map, known by type and name, kept in
@@ -44,7 +70,7 @@ struct WriteTarget {
   std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
   std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
   // Point values: the writes as runs, and the values of each set, in order.
-  ChunkedArray<PointRun> pointRuns;
+  PointRuns pointRuns;
   ChunkedArray<float> pointValues;
   std::size_t pointWrites = 0;
   // Per-polygon values: per write the point, the polygon and whether it removes; values likewise.
