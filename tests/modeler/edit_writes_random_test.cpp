@@ -137,6 +137,52 @@ std::vector<MapChange> applyLiterally(std::vector<std::optional<LiteralMap>>& ma
   return changes;
 }
 
+std::vector<std::optional<LiteralMap>> literalMaps(const mesh::Object& object) {
+  std::vector<std::optional<LiteralMap>> literal;
+  for (const MapName& name : mapNames) {
+    const mesh::VertexMap* map = object.findMap(name.type, name.name);
+    literal.push_back(map ? std::optional(literalOf(*map, name)) : std::nullopt);
+  }
+  return literal;
+}
+
+void expectMaps(const mesh::Object& object, const std::vector<std::optional<LiteralMap>>& literal, int trial) {
+  for (std::size_t m = 0; m < std::size(mapNames); ++m) {
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
+    const mesh::VertexMap* map = object.findMap(mapNames[m].type, mapNames[m].name);
+    ASSERT_EQ(map != nullptr, literal[m].has_value());
+    if (map == nullptr) continue;
+    const LiteralMap got = literalOf(*map, mapNames[m]);
+    EXPECT_EQ(got.dimension, literal[m]->dimension);
+    EXPECT_EQ(got.points, literal[m]->points);
+    EXPECT_EQ(got.polygonValues, literal[m]->polygonValues);
+    // A value removed keeps its place, for when it is set again.
+    std::vector<PolygonKey> present;
+    for (const PolygonKey& key : literal[m]->polygonOrder)
+      if (literal[m]->polygonValues.contains(key)) present.push_back(key);
+    EXPECT_EQ(got.polygonOrder, present);
+  }
+}
+
+void expectChanges(const std::vector<MapChange>& changes, const std::vector<MapChange>& expected, int trial) {
+  ASSERT_EQ(changes.size(), expected.size()) << "trial " << trial;
+  for (std::size_t c = 0; c < changes.size(); ++c) {
+    const MapChange &got = changes[c], &want = expected[c];
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", change " + std::to_string(c) + " of " + want.name);
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.created, want.created);
+    EXPECT_EQ(got.pointsSet, want.pointsSet);
+    EXPECT_EQ(got.pointsRemoved, want.pointsRemoved);
+    EXPECT_EQ(got.pointsChanged, want.pointsChanged);
+    EXPECT_EQ(got.pointsCleared, want.pointsCleared);
+    EXPECT_EQ(got.polygonValuesSet, want.polygonValuesSet);
+    EXPECT_EQ(got.polygonValuesRemoved, want.polygonValuesRemoved);
+    EXPECT_EQ(got.polygonValuesChanged, want.polygonValuesChanged);
+    EXPECT_EQ(got.polygonValuesCleared, want.polygonValuesCleared);
+  }
+}
+
 Write randomWrite(std::mt19937& random) {
   // The small object's polygons: 0 = (0 1 2), 1 = (0 2 3), 2 = (4 5).
   static const std::vector<std::vector<std::uint32_t>> corners = {{0, 1, 2}, {0, 2, 3}, {4, 5}};
@@ -165,11 +211,7 @@ TEST(EditWrites, KeptEditsApplyAsWritesOneByOneWould) {
   std::mt19937 random(25);
   for (int trial = 0; trial < 300; ++trial) {
     Modeler modeler(testing::smallObject());
-    std::vector<std::optional<LiteralMap>> literal;
-    for (const MapName& name : mapNames) {
-      const mesh::VertexMap* map = modeler.object().findMap(name.type, name.name);
-      literal.push_back(map ? std::optional(literalOf(*map, name)) : std::nullopt);
-    }
+    std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
     std::vector<MapChange> expected;
     runAsActivation(modeler, [&](const Host& host) {
       for (int e = 0; e < 3; ++e) {
@@ -195,38 +237,8 @@ TEST(EditWrites, KeptEditsApplyAsWritesOneByOneWould) {
       }
     });
     ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
-    const std::vector<MapChange>& changes = modeler.journal().changes;
-    ASSERT_EQ(changes.size(), expected.size()) << "trial " << trial;
-    for (std::size_t c = 0; c < changes.size(); ++c) {
-      const MapChange &got = changes[c], &want = expected[c];
-      SCOPED_TRACE("trial " + std::to_string(trial) + ", change " + std::to_string(c) + " of " + want.name);
-      EXPECT_EQ(got.type, want.type);
-      EXPECT_EQ(got.name, want.name);
-      EXPECT_EQ(got.created, want.created);
-      EXPECT_EQ(got.pointsSet, want.pointsSet);
-      EXPECT_EQ(got.pointsRemoved, want.pointsRemoved);
-      EXPECT_EQ(got.pointsChanged, want.pointsChanged);
-      EXPECT_EQ(got.pointsCleared, want.pointsCleared);
-      EXPECT_EQ(got.polygonValuesSet, want.polygonValuesSet);
-      EXPECT_EQ(got.polygonValuesRemoved, want.polygonValuesRemoved);
-      EXPECT_EQ(got.polygonValuesChanged, want.polygonValuesChanged);
-      EXPECT_EQ(got.polygonValuesCleared, want.polygonValuesCleared);
-    }
-    for (std::size_t m = 0; m < std::size(mapNames); ++m) {
-      SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
-      const mesh::VertexMap* map = modeler.object().findMap(mapNames[m].type, mapNames[m].name);
-      ASSERT_EQ(map != nullptr, literal[m].has_value());
-      if (map == nullptr) continue;
-      const LiteralMap got = literalOf(*map, mapNames[m]);
-      EXPECT_EQ(got.dimension, literal[m]->dimension);
-      EXPECT_EQ(got.points, literal[m]->points);
-      EXPECT_EQ(got.polygonValues, literal[m]->polygonValues);
-      // A value removed keeps its place, for when it is set again.
-      std::vector<PolygonKey> present;
-      for (const PolygonKey& key : literal[m]->polygonOrder)
-        if (literal[m]->polygonValues.contains(key)) present.push_back(key);
-      EXPECT_EQ(got.polygonOrder, present);
-    }
+    expectChanges(modeler.journal().changes, expected, trial);
+    expectMaps(modeler.object(), literal, trial);
   }
 }
 
@@ -256,11 +268,7 @@ TEST(EditWrites, WritesAlongTheScanApplyAsWritesOneByOneWould) {
   static const float choices[] = {0.5f, 0.25f, -0.0f, 1.0f};
   for (int trial = 0; trial < 40; ++trial) {
     Modeler modeler(strip(points));
-    std::vector<std::optional<LiteralMap>> literal;
-    for (const MapName& name : mapNames) {
-      const mesh::VertexMap* map = modeler.object().findMap(name.type, name.name);
-      literal.push_back(map ? std::optional(literalOf(*map, name)) : std::nullopt);
-    }
+    std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
     std::vector<MapChange> expected;
     runAsActivation(modeler, [&](const Host& host) {
       for (int e = 0; e < 3; ++e) {
@@ -293,23 +301,12 @@ TEST(EditWrites, WritesAlongTheScanApplyAsWritesOneByOneWould) {
       }
     });
     ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
-    const std::vector<MapChange>& changes = modeler.journal().changes;
-    ASSERT_EQ(changes.size(), expected.size()) << "trial " << trial;
-    for (std::size_t c = 0; c < changes.size(); ++c) {
-      const MapChange &got = changes[c], &want = expected[c];
-      SCOPED_TRACE("trial " + std::to_string(trial) + ", change " + std::to_string(c) + " of " + want.name);
-      EXPECT_EQ(got.created, want.created);
-      EXPECT_EQ(got.pointsSet, want.pointsSet);
-      EXPECT_EQ(got.pointsRemoved, want.pointsRemoved);
-      EXPECT_EQ(got.pointsChanged, want.pointsChanged);
-      EXPECT_EQ(got.pointsCleared, want.pointsCleared);
-    }
+    expectChanges(modeler.journal().changes, expected, trial);
+    expectMaps(modeler.object(), literal, trial);
     for (std::size_t m = 0; m < std::size(mapNames); ++m) {
-      SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
       const mesh::VertexMap* map = modeler.object().findMap(mapNames[m].type, mapNames[m].name);
-      ASSERT_EQ(map != nullptr, literal[m].has_value());
       if (map == nullptr) continue;
-      EXPECT_EQ(literalOf(*map, mapNames[m]).points, literal[m]->points);
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
       // Each point's value found again by the point, as a later edit reads it.
       for (std::uint32_t p = 0; p < points; ++p) {
         float value[4] = {};
