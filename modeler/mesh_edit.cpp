@@ -330,7 +330,7 @@ LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, 
 
 // With no map selected the host answers 0, and counts it a misuse: a module
 // that reads before pointVSet, or after one that answered null, reads nothing.
-std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float* values) {
+inline std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float* values) {
   OpenEdit* e = edit(state, "pointVGet");
   if (e == nullptr) return 0;
   std::optional<std::uint32_t> index = point(handle, "pointVGet");
@@ -373,7 +373,7 @@ std::int32_t Modeler::Session::pointVPGet(EDStateRef state, LWPntID pointHandle,
   return 1;
 }
 
-EDError Modeler::Session::pntVMap(EDStateRef state, LWPntID pointHandle, LWID type, const char* name,
+inline EDError Modeler::Session::pntVMap(EDStateRef state, LWPntID pointHandle, LWID type, const char* name,
                                   std::int32_t dimension, const float* values) {
   OpenEdit* e = edit(state, "pntVMap");
   if (e == nullptr) return refusedOperation;
@@ -413,7 +413,7 @@ WriteTarget& Modeler::Session::otherTarget(OpenEdit& e, LWID type, const char* n
   return e.targets[found->second];
 }
 
-EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
+inline EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
                                      LWID type, const char* name, std::int32_t dimension, const float* values) {
   if (name == nullptr) {
     misuse(operation, "a null map name");

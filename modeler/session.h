@@ -185,15 +185,17 @@ struct Modeler::Session {
   const EDPolygonInfo* polyInfo(EDStateRef state, LWPolID polygon);
   void pointPos(EDStateRef state, LWPntID point, double position[3]);
   LWVMapID pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name);
-  std::int32_t pointVGet(EDStateRef state, LWPntID point, float* values);
+  // Inline where mesh_edit.cpp defines them, into the operations the module
+  // calls: a command reads and writes millions of values, a call each.
+  inline std::int32_t pointVGet(EDStateRef state, LWPntID point, float* values);
   std::int32_t pointVPGet(EDStateRef state, LWPntID point, LWPolID polygon, float* values);
-  EDError pntVMap(EDStateRef state, LWPntID point, LWID type, const char* name, std::int32_t dimension,
-                  const float* values);
+  inline EDError pntVMap(EDStateRef state, LWPntID point, LWID type, const char* name, std::int32_t dimension,
+                         const float* values);
   EDError pntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, const char* name,
                    std::int32_t dimension, const float* values);
 
-  EDError queueWrite(OpenEdit& edit, const char* operation, std::uint32_t point, std::uint32_t polygon,
-                     LWID type, const char* name, std::int32_t dimension, const float* values);
+  inline EDError queueWrite(OpenEdit& edit, const char* operation, std::uint32_t point, std::uint32_t polygon,
+                            LWID type, const char* name, std::int32_t dimension, const float* values);
   WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);  // the last one's, else otherTarget's
   WriteTarget& otherTarget(OpenEdit& edit, LWID type, const char* name);
   void apply(OpenEdit& edit);
