@@ -83,6 +83,7 @@ class Writer {
 };
 
 std::vector<std::uint8_t> Writer::run() {
+  if (file_.setAside) throw Error(file_.name + ": its bytes are set aside; takeBytesBack gives them back to write");
   if (file_.bytes.empty()) throw Error("the object was not read from a file; writeNewObject writes it");
   checkGeometry();
   planMaps();

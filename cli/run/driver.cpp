@@ -19,6 +19,7 @@
 #include "cli/run/report.h"
 #include "cli/run/scene.h"
 #include "cli/system/module_file.h"
+#include "cli/system/platform.h"
 #include "cli/system/progress.h"
 #include "cli/tools/mirror_partners.h"
 #include "cli/transfer/hooks.h"
@@ -261,9 +262,17 @@ ReadObjects read(const RunSetting& setting, const std::string& modulePath, Progr
     std::future<lwo::LoadedObject> sourceRead;
     if (options.from && setting.batch.source == nullptr)
       sourceRead = std::async(std::launch::async, [&options, &progress, &sourceTold] {
-        return readObjectArgument(*options.from, sourceTold.telling(progress));
+        lwo::LoadedObject source = readObjectArgument(*options.from, sourceTold.telling(progress));
+        // Never written: its bytes go at once, for the target's tables and the appending to reuse.
+        std::vector<std::uint8_t>().swap(source.file.bytes);
+        return source;
       });
     read.loaded = readObjectArgument(options.object, tellingTo(progress));
+    // Until the write, the file's bytes would only hold memory the run wants for its tables.
+    if (options.output || options.inPlace)
+      lwo::setBytesAside(read.loaded);
+    else
+      std::vector<std::uint8_t>().swap(read.loaded.file.bytes);
     std::vector<std::string_view> nameTexts;
     addNamesOf(read.loaded.object, read.loaded.file.surfaces, nameTexts);
     read.names = nameReading(read.names.asked, nameTexts);
@@ -567,6 +576,7 @@ void write(const RunSetting& setting, ReadObjects& read, modeler::Modeler& host,
   const std::string target = setting.options.output.value_or(setting.options.object);
   gauges.progress.phase("writing " + fileInPhase(setting.toStream ? standardOutputName : target));
   try {
+    lwo::takeBytesBack(read.loaded);
     if (setting.toStream) {
       lwo::writeStandardOutput(lwo::writeObject(read.loaded), standardOutputName);
       summary.written = target;
@@ -680,6 +690,8 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     verdict.summary.names = inputs->names;
     Scene set = scene(setting, *inputs, host, progress);
     Prepared prepared = prepare(setting, std::move(set), *host, inputs->names, progress);
+    // The reading's and the setup's blocks, freed, are holes the module's few large blocks do not fit.
+    returnFreedPages();
     clock.lap(&RunPhases::setup);
     const ModuleRun ran = runModule(setting, inputs->module, *host, prepared, gauges);
     if (tell(setting, *inputs, *host, prepared, ran, verdict)) write(setting, *inputs, *host, prepared, verdict, gauges);

@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +22,12 @@ std::string programFolder() {
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "";
   return self.parent_path().string();
+}
+
+void returnFreedPages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 namespace {

@@ -129,6 +129,9 @@ Stop writeMaps(TransferRun* run) {
   if (!hasFastScans(run->build)) runIdleScans(context->edit);
   const int32_t fgCount = run->counts.fgCount;
   const size_t points = static_cast<size_t>(fgCount > 0 ? fgCount : 0);
+  // Only the UV copy reads the incidence lists: without it they go before the matching's memory comes.
+  const bool uvCopy = uvCopyWanted(&context->catalog);
+  if (!uvCopy) releaseIncidence(context);
   int32_t* partners = heapArray<int32_t>(points + 1);
   uint8_t* sole = heapArray<uint8_t>(points + 1);
   if (partners == nullptr || sole == nullptr || !matchPoints(context, fgCount, run->counts.bgCount, partners, sole)) {
@@ -153,7 +156,7 @@ Stop writeMaps(TransferRun* run) {
   // The UV copy's share of the incidence lists is taken now, and the lists
   // go before the writes start to fill the host's memory.
   UvLists uvLists = {};
-  bool prepared = !uvCopyWanted(&context->catalog) ||
+  bool prepared = !uvCopy ||
                   prepareUvLists(&job, context->fgIncidence, context->bgIncidence, &uvLists);
   job.uvLists = &uvLists;
   releaseIncidence(context);
