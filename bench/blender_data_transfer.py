@@ -1,10 +1,16 @@
-# A peer's figure for `brackwen transfer --sample surface`: Blender's Data
-# Transfer of vertex group weights, each target vertex from the nearest
-# source face interpolated (POLYINTERP_NEAREST), on the two objects that
-# brackwen_raw_mesh_export wrote as flat arrays. The load and the transfer
-# are timed apart; the peak memory is read before and after the transfer.
+# A peer's figure for `brackwen transfer`: Blender's Data Transfer of vertex
+# group weights, each target vertex from the nearest source face
+# interpolated (POLYINTERP_NEAREST, as `--sample surface` does) or from the
+# nearest source vertex (NEAREST, the peer's form of exact partners), and
+# with --uvs the UV maps as well, each face corner from the nearest source
+# face (POLYINTERP_NEAREST, or NEAREST_POLYNOR beside NEAREST vertices), on
+# the two objects that brackwen_raw_mesh_export wrote as flat arrays. The
+# load and each pass are timed apart; the peak memory is read before and
+# after the transfer.
 #
-#   blender -b --factory-startup --python bench/blender_data_transfer.py -- TARGET_FOLDER SOURCE_FOLDER [--load-only]
+#   blender -b --factory-startup --python bench/blender_data_transfer.py -- TARGET_FOLDER SOURCE_FOLDER
+#       [--load-only] [--vertex-mapping NEAREST|POLYINTERP_NEAREST] [--uvs]
+import os
 import sys
 import time
 
@@ -48,14 +54,24 @@ def load(folder, name):
             bounds = numpy.searchsorted(inverse[order], numpy.arange(len(values) + 1))
             for v in range(len(values)):
                 group.add(held[order[bounds[v]:bounds[v + 1]]].tolist(), float(values[v]), "REPLACE")
+    if os.path.exists(folder + "/uvs.txt"):
+        with open(folder + "/uvs.txt") as names:
+            for k, uv_name in enumerate(line.rstrip("\n") for line in names):
+                uvs = numpy.nan_to_num(numpy.fromfile(folder + "/uv-%d.f32" % k, dtype=numpy.float32))
+                mesh.uv_layers.new(name=uv_name).data.foreach_set("uv", uvs)
     return obj
 
 
 def main():
     arguments = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
     if len(arguments) < 2:
-        print("usage: blender -b --python blender_data_transfer.py -- TARGET_FOLDER SOURCE_FOLDER [--load-only]")
+        print("usage: blender -b --python blender_data_transfer.py -- TARGET_FOLDER SOURCE_FOLDER [--load-only]"
+              " [--vertex-mapping NEAREST|POLYINTERP_NEAREST] [--uvs]")
         sys.exit(2)
+    vertex_mapping = "POLYINTERP_NEAREST"
+    if "--vertex-mapping" in arguments:
+        vertex_mapping = arguments[arguments.index("--vertex-mapping") + 1]
+    loop_mapping = "POLYINTERP_NEAREST" if vertex_mapping == "POLYINTERP_NEAREST" else "NEAREST_POLYNOR"
     for obj in list(bpy.data.objects):
         bpy.data.objects.remove(obj)
     started = time.perf_counter()
@@ -72,8 +88,14 @@ def main():
     before = peak_rss_mib()
     started = time.perf_counter()
     bpy.ops.object.data_transfer(use_reverse_transfer=False, data_type="VGROUP_WEIGHTS",
-                                 vert_mapping="POLYINTERP_NEAREST", layers_select_src="ALL",
+                                 vert_mapping=vertex_mapping, layers_select_src="ALL",
                                  layers_select_dst="NAME")
+    weighted = time.perf_counter()
+    print("vertex groups (%s): %.2f s" % (vertex_mapping, weighted - started))
+    if "--uvs" in arguments:
+        bpy.ops.object.data_transfer(use_reverse_transfer=False, data_type="UV", loop_mapping=loop_mapping,
+                                     layers_select_src="ALL", layers_select_dst="NAME")
+        print("UVs (%s): %.2f s" % (loop_mapping, time.perf_counter() - weighted))
     done = time.perf_counter()
     after = peak_rss_mib()
     print("transfer: %.2f s, peak RSS %.1f MiB (%.1f MiB before it, %.1f MiB more)"

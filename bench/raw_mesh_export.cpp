@@ -2,7 +2,9 @@
 // arrays, for a peer's tool to load with no reader of our formats (see
 // blender_data_transfer.py): positions.f64 (x, y, z per point), counts.u32
 // (corners per polygon), corners.u32, and per weight map weight-K.f32 (NaN
-// where the point holds none) with its name on line K of weights.txt.
+// where the point holds none) with its name on line K of weights.txt, and
+// per UV map uv-K.f32 (u, v per FACE corner, the corner's own value where
+// its polygon has one, NaN where the point holds none) named in uvs.txt.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -59,8 +61,25 @@ int main(int argc, char** argv) {
       writeArray(folder / ("weight-" + std::to_string(k++) + ".f32"), weights);
       names << map.name() << "\n";
     }
+    std::ofstream uvNames(folder / "uvs.txt");
+    std::size_t u = 0;
+    for (const mesh::VertexMap& map : object.maps) {
+      if (map.type() != mesh::typeCode("TXUV") || map.dimension() != 2) continue;
+      std::vector<float> uvs;
+      uvs.reserve(corners.size() * 2);
+      for (std::size_t q = 0; q < object.polygons.size(); ++q) {
+        if (object.polygons[q].type != mesh::typeCode("FACE")) continue;
+        for (const std::uint32_t point : object.polygons.corners(q)) {
+          float value[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+          if (!map.getOnPolygon(point, std::uint32_t(q), value)) map.get(point, value);
+          uvs.insert(uvs.end(), {value[0], value[1]});
+        }
+      }
+      writeArray(folder / ("uv-" + std::to_string(u++) + ".f32"), uvs);
+      uvNames << map.name() << "\n";
+    }
     std::cout << folder.string() << ": " << object.points.size() << " points, " << counts.size() << " FACE polygons, "
-              << k << " weight maps\n";
+              << k << " weight maps, " << u << " UV maps\n";
   } catch (const std::exception& failure) {
     std::cerr << "brackwen_raw_mesh_export: " << failure.what() << "\n";
     return 1;
