@@ -24,8 +24,21 @@ std::string programFolder() {
   return self.parent_path().string();
 }
 
-void returnFreedPages() {
+// Under AddressSanitizer the blocks are its own, and glibc's trim would set up arenas no thread owns.
 #if defined(__GLIBC__)
+#define BRACKWEN_TRIMS_HEAP
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#undef BRACKWEN_TRIMS_HEAP
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#undef BRACKWEN_TRIMS_HEAP
+#endif
+#endif
+
+void returnFreedPages() {
+#if defined(BRACKWEN_TRIMS_HEAP)
   malloc_trim(0);
 #endif
 }
