@@ -19,7 +19,6 @@
 #include "cli/run/report.h"
 #include "cli/run/scene.h"
 #include "cli/system/module_file.h"
-#include "cli/system/platform.h"
 #include "cli/system/progress.h"
 #include "cli/tools/mirror_partners.h"
 #include "cli/transfer/hooks.h"
@@ -690,8 +689,6 @@ int runCommand(const std::string& modulePath, const std::string& server, const R
     verdict.summary.names = inputs->names;
     Scene set = scene(setting, *inputs, host, progress);
     Prepared prepared = prepare(setting, std::move(set), *host, inputs->names, progress);
-    // The reading's and the setup's blocks, freed, are holes the module's few large blocks do not fit.
-    returnFreedPages();
     clock.lap(&RunPhases::setup);
     const ModuleRun ran = runModule(setting, inputs->module, *host, prepared, gauges);
     if (tell(setting, *inputs, *host, prepared, ran, verdict)) write(setting, *inputs, *host, prepared, verdict, gauges);

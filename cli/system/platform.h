@@ -16,12 +16,6 @@ std::vector<std::string> commandArguments(int argc, char** argv);
 // The running program's folder as UTF-8; empty when the system does not tell.
 std::string programFolder();
 
-// Gives the system back the pages of the heap's free blocks, the blocks
-// themselves kept (where the heap can): between phases that free many small
-// and middling blocks (reading, appending a source, the setup) and one that
-// wants a few large ones (the command), which those holes could not hold.
-void returnFreedPages();
-
 // While this lives, std::cout and std::cerr carry UTF-8 bytes as written, "\n" as "\n", on every
 // system; on Windows a console shows them as the characters they are, whatever its code page.
 class StandardStreams {

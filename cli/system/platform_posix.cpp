@@ -1,8 +1,5 @@
 #include <fcntl.h>
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cerrno>
 #include <cstring>
@@ -22,25 +19,6 @@ std::string programFolder() {
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "";
   return self.parent_path().string();
-}
-
-// Under AddressSanitizer the blocks are its own, and glibc's trim would set up arenas no thread owns.
-#if defined(__GLIBC__)
-#define BRACKWEN_TRIMS_HEAP
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#undef BRACKWEN_TRIMS_HEAP
-#endif
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#undef BRACKWEN_TRIMS_HEAP
-#endif
-#endif
-
-void returnFreedPages() {
-#if defined(BRACKWEN_TRIMS_HEAP)
-  malloc_trim(0);
-#endif
 }
 
 namespace {

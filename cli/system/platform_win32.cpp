@@ -99,9 +99,6 @@ std::string programFolder() {
   return modeler::utf8Text(self.substr(0, slash + 1));
 }
 
-// The C run time's heap keeps its free blocks' pages; nothing to ask.
-void returnFreedPages() {}
-
 struct StandardStreams::Consoles {
   // A stream on its own buffer while this lives: a console's, or a file's or pipe's.
   template <class Buffer>

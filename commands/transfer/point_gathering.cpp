@@ -77,6 +77,18 @@ GatherStatus gatherIncidence(TransferContext* context, TransferCounts* counts) {
   return gatherOk;
 }
 
+GatherStatus tabulateIncidenceLists(TransferContext* context) {
+  if (!tabulateIncidence(context->fgIncidence, incidenceLength(context->fgIncidence), &context->fgTable))
+    return gatherOutOfMemory;
+  heapRelease(context->fgIncidence);
+  context->fgIncidence = nullptr;
+  if (!tabulateIncidence(context->bgIncidence, incidenceLength(context->bgIncidence), &context->bgTable))
+    return gatherOutOfMemory;
+  heapRelease(context->bgIncidence);
+  context->bgIncidence = nullptr;
+  return gatherOk;
+}
+
 GatherStatus gatherSelectedSamples(TransferContext* context, TransferCounts* counts, int build) {
   context->fgPoints = heapArray<PointSample>(static_cast<size_t>(counts->fgCount) + 1);
   if (context->fgPoints == nullptr) return gatherOutOfMemory;

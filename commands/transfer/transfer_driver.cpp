@@ -78,6 +78,8 @@ Stop readMesh(TransferRun* run, const LWStateQueryFuncs* query) {
   countSelectedPoints(context, counts);
   measurePolygons(context, counts);
   if ((stop = fromGathering(gatherIncidence(context, counts))) != goOn) return stop;
+  // Tabulated before the points are gathered, so that the lists' memory is theirs to reuse.
+  if ((stop = fromGathering(tabulateIncidenceLists(context))) != goOn) return stop;
   if ((stop = fromGathering(gatherSelectedSamples(context, counts, run->build))) != goOn) return stop;
   computeSearchBox(context, counts);
   if ((stop = fromGathering(gatherBoxSamples(context, counts, run->build))) != goOn) return stop;
@@ -157,7 +159,7 @@ Stop writeMaps(TransferRun* run) {
   // go before the writes start to fill the host's memory.
   UvLists uvLists = {};
   bool prepared = !uvCopy ||
-                  prepareUvLists(&job, context->fgIncidence, context->bgIncidence, &uvLists);
+                  prepareUvLists(&job, &context->fgTable, &context->bgTable, &uvLists);
   job.uvLists = &uvLists;
   releaseIncidence(context);
   prepared = prepared && prepareCopyScratch(&job, partners, run->counts.bgCount);

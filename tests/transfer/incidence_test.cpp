@@ -147,23 +147,38 @@ TEST(FindRun, AgreesWithTheScanFromTheStartOnRandomLists) {
   EXPECT_GT(empty, 1000);
 }
 
-// The runs of many points at once, looked up in the points' sorted order,
-// are the runs findRun gives each alone, whatever the order asked in.
-TEST(FindRuns, GivesEveryPointTheRunFindRunGivesIt) {
+// A sorted list's table holds every entry's polygon at its index and each
+// point once, with its run; the runs of many points at once, looked up in
+// the points' sorted order, are the runs findRun gives each alone in the
+// list, whatever the order asked in.
+TEST(FindRuns, GivesEveryPointTheRunFindRunGivesItInTheTabulatedList) {
   std::mt19937_64 random(17);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
     SortedLookups lookups = randomLookups(random);
+    IncidenceTable table;
+    ASSERT_TRUE(tabulateIncidence(lookups.list.data(), lookups.length, &table));
+    ASSERT_EQ(table.length, lookups.length);
+    for (int e = 0; e < lookups.length; ++e) ASSERT_EQ(table.polygons[e], lookups.list[std::size_t(e)].polygon) << e;
+    EXPECT_EQ(table.polygons[lookups.length], nullptr);
+    for (int k = 0; k < table.pointCount; ++k) {
+      const IncidenceRun alone = findRun(lookups.list.data(), lookups.length, table.points[k]);
+      ASSERT_EQ(table.starts[k], alone.start) << "point " << k;
+      ASSERT_EQ(table.starts[k + 1], alone.end) << "point " << k << ": each run ends where the next point's starts";
+    }
+    EXPECT_EQ(table.starts[table.pointCount], lookups.length);
     std::shuffle(lookups.queries.begin(), lookups.queries.end(), random);
     std::vector<LWPntID> points;
     for (std::uint64_t query : lookups.queries) points.push_back(pointAt(query));
     std::vector<IncidenceRun> runs(points.size(), IncidenceRun{-1, -1});
-    ASSERT_TRUE(findRuns(lookups.list.data(), lookups.length, points.data(), std::int32_t(points.size()), runs.data()));
+    ASSERT_TRUE(findRuns(&table, points.data(), std::int32_t(points.size()), runs.data()));
     for (std::size_t k = 0; k < points.size(); ++k) {
       const IncidenceRun alone = findRun(lookups.list.data(), lookups.length, points[k]);
       ASSERT_EQ(runs[k].start, alone.start) << "point " << lookups.queries[k];
       ASSERT_EQ(runs[k].end, alone.end) << "point " << lookups.queries[k];
     }
+    releaseIncidenceTable(&table);
+    EXPECT_EQ(table.points, nullptr);
   }
 }
 
