@@ -69,7 +69,9 @@ TEST(SortIncidence, KeepsTheScanOrderWithinEveryPoint) {
 
 // Long lists, in every way the sort may take them: keys that differ in many
 // bits (split by their highest bits first), in a few low bits only, in bits
-// far apart, in none, and already in order; the result is a stable sort's.
+// far apart, in none, and already in order; the result is a stable sort's,
+// also of lists long enough to be sorted in halves and merged (equal keys in
+// both halves).
 TEST(SortIncidence, AgreesWithAStableSortOfLongListsOfEveryKind) {
   std::mt19937_64 random(29);
   struct Kind {
@@ -86,7 +88,7 @@ TEST(SortIncidence, AgreesWithAStableSortOfLongListsOfEveryKind) {
       {"in order", [&] { return ascending += random() % 3; }},
   };
   for (const Kind& kind : kinds)
-    for (int length : {5000, 70000}) {
+    for (int length : {5000, 70000, (1 << 20) + 3}) {
       SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(length) + " entries");
       std::vector<PolyIncidence> list;
       for (int k = 0; k < length; ++k) list.push_back({pointAt(kind.key()), polygonAt(k + 1)});
