@@ -176,18 +176,35 @@ void SmoothFill::factorise() {
   // on a busy machine). The packaged build uses the reference BLAS, which also
   // loads within a small memory limit where OpenBLAS's buffers do not.
   if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+  // Nested dissection alone: on a surface's system it leaves about three
+  // quarters of the fill of the minimum degree ordering and half the work,
+  // and CHOLMOD's default would order by both to pick one.
+  cholmod_common& settings = factor_->cholesky.cholmod();
+  settings.nmethods = 1;
+  settings.method[0].ordering = CHOLMOD_METIS;
 #endif
   factor_->cholesky.compute(free);
   solvable_ = factor_->cholesky.info() == Eigen::Success;
 }
 
+std::span<const std::uint32_t> SmoothFill::reads() const {
+  if (!factor_) return {};
+  return factor_->known;
+}
+
+void SmoothFill::fillEach(std::span<const double> known, std::span<double> filled, std::size_t count) const {
+  if (!factor_ || !solvable_ || count == 0) return;
+  const auto reads = Eigen::Index(factor_->known.size()), free = Eigen::Index(filled_.size()), sets = Eigen::Index(count);
+  const Eigen::MatrixXd right = -(factor_->knownColumns * Eigen::Map<const Eigen::MatrixXd>(known.data(), reads, sets));
+  Eigen::Map<Eigen::MatrixXd>(filled.data(), free, sets) = factor_->cholesky.solve(right);
+}
+
 void SmoothFill::fill(std::span<double> values) const {
   if (!factor_ || !solvable_) return;
-  Eigen::VectorXd known(Eigen::Index(factor_->known.size()));
-  for (std::size_t k = 0; k < factor_->known.size(); ++k) known[Eigen::Index(k)] = values[factor_->known[k]];
-  const Eigen::VectorXd right = -(factor_->knownColumns * known);
-  const Eigen::VectorXd solved = factor_->cholesky.solve(right);
-  for (std::size_t k = 0; k < filled_.size(); ++k) values[filled_[k]] = solved[Eigen::Index(k)];
+  std::vector<double> known(factor_->known.size()), filled(filled_.size());
+  for (std::size_t k = 0; k < known.size(); ++k) known[k] = values[factor_->known[k]];
+  fillEach(known, filled, 1);
+  for (std::size_t k = 0; k < filled.size(); ++k) values[filled_[k]] = filled[k];
 }
 
 }  // namespace inpaint

@@ -55,6 +55,13 @@ class SmoothFill {
   // After factorise. values: one per point. The fixed points' values are read (finite), the filled points' written.
   void fill(std::span<double> values) const;
 
+  // After factorise: the fixed points whose values fill reads, each once.
+  std::span<const std::uint32_t> reads() const;
+  // After factorise: `count` sets of values at once, the factor read once
+  // for them all. known: each set's values at reads() (finite), set after
+  // set; filled: written the same way, each set's at filled().
+  void fillEach(std::span<const double> known, std::span<double> filled, std::size_t count) const;
+
  private:
   struct Factor;
   std::span<const Point> points_;

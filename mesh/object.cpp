@@ -173,6 +173,39 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   return slot;
 }
 
+std::size_t VertexMap::beginSlots(std::size_t count) {
+  const std::size_t first = pointOfSlot_.size();
+  if (count >= std::size_t(noSlot - 1) - first) throw std::length_error("more values than a map can number");
+  pointOfSlot_.resize(first + count);
+  pointValues_.resize((first + count) * std::size_t(dimension_));
+  return first;
+}
+
+// The state the slots' one-by-one addition would leave: the points in order
+// as far as they go from slot 0, the span, and the index of the kind the
+// map's density asks for, holding every slot.
+void VertexMap::endSlots(std::size_t first) {
+  const std::size_t size = pointOfSlot_.size();
+  pointPresent_.resize(size, 1);
+  pointValueCount_ += size - first;
+  const bool wasInOrder = inOrder_ == first;
+  if (wasInOrder)
+    while (inOrder_ < size && pointOfSlot_[inOrder_] == inOrder_) ++inOrder_;
+  for (std::size_t slot = first; slot < size; ++slot) pointSpan_ = std::max(pointSpan_, pointOfSlot_[slot] + 1);
+  if (inOrder()) return;
+  const bool wantSparse = !denseEnough(pointSpan_, size);
+  if (wasInOrder || wantSparse != sparse_) {
+    sparse_ = wantSparse;
+    rebuildPointIndex(size);
+    return;
+  }
+  if (sparse_)
+    sparseSlotOfPoint_.reserve(size);
+  else if (slotOfPoint_.size() < pointSpan_)
+    slotOfPoint_.resize(pointSpan_, noSlot);
+  for (std::size_t slot = first; slot < size; ++slot) indexPoint(pointOfSlot_[slot], std::uint32_t(slot));
+}
+
 void VertexMap::set(std::uint32_t point, const float* values) {
   if (std::uint32_t slot = pointSlot(point); slot != noSlot)
     setAt(slot, values);

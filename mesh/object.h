@@ -197,6 +197,16 @@ class VertexMap {
     return true;
   }
   std::uint32_t addSlot(std::uint32_t point, const float* values) { return newPointSlot(point, values); }
+  // Slots for count points that have none, each once: fill(points, values)
+  // writes their points and dimension() floats each, in the order the slots
+  // take them. The map grows and is indexed once for all of them, where a
+  // slot at a time would index each and may rebuild the index as it grows.
+  template <typename Fill>
+  void addSlots(std::size_t count, Fill&& fill) {
+    const std::size_t first = beginSlots(count);
+    fill(pointOfSlot_.data() + first, pointValues_.data() + first * std::size_t(dimension_));
+    endSlots(first);
+  }
   std::uint32_t slotOf(std::uint32_t point, std::uint32_t polygon) const { return polygonSlots_.find(key(point, polygon)); }
   void setPolygonAt(std::uint32_t slot, const float* values) {
     if (!polygonPresent_[slot]) ++polygonValueCount_;
@@ -291,6 +301,8 @@ class VertexMap {
     return sparseSlotOfPoint_.find(point);
   }
   std::uint32_t newPointSlot(std::uint32_t point, const float* values);
+  std::size_t beginSlots(std::size_t count);  // answers the first new slot
+  void endSlots(std::size_t first);
   // Values are a few floats: copied in place, not through a library call.
   void copyValues(const float* from, float* to) const {
     switch (dimension_) {

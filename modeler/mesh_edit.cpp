@@ -330,7 +330,7 @@ LWVMapID Modeler::Session::pointVSet(EDStateRef state, LWVMapID map, LWID type, 
 
 // With no map selected the host answers 0, and counts it a misuse: a module
 // that reads before pointVSet, or after one that answered null, reads nothing.
-std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float* values) {
+inline std::int32_t Modeler::Session::pointVGet(EDStateRef state, LWPntID handle, float* values) {
   OpenEdit* e = edit(state, "pointVGet");
   if (e == nullptr) return 0;
   std::optional<std::uint32_t> index = point(handle, "pointVGet");
@@ -373,7 +373,7 @@ std::int32_t Modeler::Session::pointVPGet(EDStateRef state, LWPntID pointHandle,
   return 1;
 }
 
-EDError Modeler::Session::pntVMap(EDStateRef state, LWPntID pointHandle, LWID type, const char* name,
+inline EDError Modeler::Session::pntVMap(EDStateRef state, LWPntID pointHandle, LWID type, const char* name,
                                   std::int32_t dimension, const float* values) {
   OpenEdit* e = edit(state, "pntVMap");
   if (e == nullptr) return refusedOperation;
@@ -397,12 +397,7 @@ EDError Modeler::Session::pntVPMap(EDStateRef state, LWPntID pointHandle, LWPolI
   return queueWrite(*e, "pntVPMap", *p, *q, type, name, dimension, values);
 }
 
-WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name) {
-  if (e.lastTarget != UINT32_MAX) {
-    WriteTarget& last = e.targets[e.lastTarget];
-    // A text the host handed out stays as it is for the activation: the same one names the same map.
-    if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
-  }
+WriteTarget& Modeler::Session::otherTarget(OpenEdit& e, LWID type, const char* name) {
   std::string key = mesh::mapKey(type, name);
   auto [found, added] = e.targetByKey.try_emplace(std::move(key), std::uint32_t(e.targets.size()));
   if (added) {
@@ -418,7 +413,7 @@ WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name
   return e.targets[found->second];
 }
 
-EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
+inline EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::uint32_t p, std::uint32_t q,
                                      LWID type, const char* name, std::int32_t dimension, const float* values) {
   if (name == nullptr) {
     misuse(operation, "a null map name");
@@ -438,12 +433,15 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
   // A write of another dimension than the map's fills the map's components, zero beyond the given ones.
   ChunkedArray<float>& queued = q == noPolygon ? target.pointValues : target.polygonValues;
   if (!removal) {
-    const std::int32_t given = std::min(dimension, target.dimension);
-    for (std::int32_t d = 0; d < target.dimension; ++d) queued.push_back(d < given ? values[d] : 0.0f);
+    if (dimension >= target.dimension) {
+      queued.append(values, std::size_t(target.dimension));
+    } else {
+      for (std::int32_t d = 0; d < target.dimension; ++d) queued.push_back(d < dimension ? values[d] : 0.0f);
+    }
   }
   if (q == noPolygon) {
-    target.points.push_back(p);
-    target.pointRemovals.push_back(removal);
+    ++target.pointWrites;
+    target.pointRuns.add(p, removal);
   } else {
     target.polygonPoints.push_back(p);
     target.polygons.push_back(q);
@@ -463,6 +461,17 @@ EDError Modeler::Session::queueWrite(OpenEdit& e, const char* operation, std::ui
 }
 
 namespace {
+
+// Bit for bit, as memcmp would say, without a call for a value of one to three floats.
+bool sameBits(const float* a, const float* b, std::size_t dimension) {
+  for (std::size_t d = 0; d < dimension; ++d) {
+    std::uint32_t x, y;
+    std::memcpy(&x, a + d, sizeof x);
+    std::memcpy(&y, b + d, sizeof y);
+    if (x != y) return false;
+  }
+  return true;
+}
 
 // The outcome of each value an edit wrote to one map, by the map's slot, and
 // what the slot held before the edit's first write to it.
@@ -514,23 +523,13 @@ class SlotOutcomes {
       const bool had = hadValue_[entry] != 0;  // a value of no dimension has no floats to point at
       if (after == nullptr) {
         cleared += had;
-      } else if (!had || !sameBits(after, originals_.data() + entry * dimension_)) {
+      } else if (!had || !sameBits(after, originals_.data() + entry * dimension_, dimension_)) {
         ++changed;
       }
     }
   }
 
  private:
-  // Bit for bit, as memcmp would say, without a call for a value of one to three floats.
-  bool sameBits(const float* a, const float* b) const {
-    for (std::size_t d = 0; d < dimension_; ++d) {
-      std::uint32_t x, y;
-      std::memcpy(&x, a + d, sizeof x);
-      std::memcpy(&y, b + d, sizeof y);
-      if (x != y) return false;
-    }
-    return true;
-  }
   bool seen(std::uint32_t slot) const { return slot < entryOf_.size() && entryOf_[slot] != mesh::VertexMap::noSlot; }
   void remember(std::uint32_t slot, const float* held) {
     if (slot >= entryOf_.size()) {
@@ -553,40 +552,105 @@ class SlotOutcomes {
   std::vector<float> originals_;        // by entry, dimension floats each
 };
 
+// Each point at most once, as a command that writes a map along the scan does.
+bool strictlyAscending(const PointRuns& runs) {
+  std::uint64_t end = 0;
+  bool ascending = true;
+  runs.forEach([&](std::uint32_t first, std::uint32_t count, bool) {
+    ascending = ascending && first >= end;
+    end = std::uint64_t(first) + count;
+  });
+  return ascending;
+}
+
+// Visits every point write in call order: visit(point, removes).
+template <typename Visit>
+void forEachPointWrite(const WriteTarget& target, Visit&& visit) {
+  target.pointRuns.forEach([&](std::uint32_t first, std::uint32_t count, bool removes) {
+    for (std::uint32_t point = first, end = first + count; point < end; ++point) visit(point, removes);
+  });
+}
+
+// Writes to distinct points: each write's outcome is its own, with no table
+// of what each slot held. The values already in the map are changed in
+// place in one pass; the new points get their slots in a second, the map
+// grown and indexed once for all of them.
+void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  float written[largestDimension];
+  std::vector<std::uint8_t> fresh(target.pointWrites);  // per set, whether its point had no slot
+  std::size_t sets = 0, freshCount = 0;
+  ChunkedArray<float>::Reader values(target.pointValues);
+  forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+    const std::uint32_t slot = map.slotOf(point);
+    if (removes) {
+      if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) ++change.pointsRemoved, ++change.pointsCleared;
+      return;
+    }
+    values.copy(dimension, written);
+    ++change.pointsSet;
+    fresh[sets++] = slot == mesh::VertexMap::noSlot ? 1 : 0;
+    if (slot == mesh::VertexMap::noSlot) {
+      ++freshCount, ++change.pointsChanged;
+      return;
+    }
+    const float* held = map.pointSlotValues(slot);
+    if (held == nullptr || !sameBits(held, written, dimension)) ++change.pointsChanged;
+    map.setAt(slot, written);
+  });
+  if (freshCount == 0) return;
+  map.addSlots(freshCount, [&](std::uint32_t* points, float* into) {
+    ChunkedArray<float>::Reader again(target.pointValues);
+    std::size_t set = 0;
+    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+      if (removes) return;
+      if (fresh[set++] == 0) {
+        again.copy(dimension, written);
+        return;
+      }
+      *points++ = point;
+      again.copy(dimension, into);
+      into += dimension;
+    });
+  });
+}
+
 // A value written several times counts once, by what its last write did; a
 // removal that found no value did nothing. points: the object's, which no map
 // has more slots for.
 void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& target, MapChange& change,
                  SlotOutcomes& outcomes) {
-  // A map that has no slot yet (made by this edit, say) gets room for its
-  // values at once rather than by doubling; one that has slots may need none.
-  if (map.pointSlotCount() == 0) map.reservePoints(std::min(points, target.points.size()));
-  outcomes.begin(map.dimension(), map.pointSlotCount() + target.points.size(), target.points.size());
   // Each write's values, out of the queue's blocks into one place.
   float written[largestDimension];
   const float* values = written;
   const auto dimension = std::size_t(std::max(target.dimension, 0));
-  std::size_t next = 0;  // the next write's values in the queue
-  for (std::size_t w = 0; w < target.points.size(); ++w) {
-    const std::uint32_t point = target.points[w];
-    std::uint32_t slot = map.slotOf(point);
-    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.pointSlotValues(slot));
-    if (target.pointRemovals[w]) {
-      if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
-    } else {
-      target.pointValues.copyOut(next, dimension, written);
-      next += dimension;
+  if (strictlyAscending(target.pointRuns)) {
+    applyDistinctPointWrites(map, target, change);
+  } else {
+    // A map that has no slot yet (made by this edit, say) gets room for its
+    // values at once rather than by doubling; one that has slots may need none.
+    if (map.pointSlotCount() == 0) map.reservePoints(std::min(points, target.pointWrites));
+    outcomes.begin(map.dimension(), map.pointSlotCount() + target.pointWrites, target.pointWrites);
+    ChunkedArray<float>::Reader queued(target.pointValues);
+    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+      std::uint32_t slot = map.slotOf(point);
+      if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.pointSlotValues(slot));
+      if (removes) {
+        if (slot != mesh::VertexMap::noSlot && map.removeAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
+        return;
+      }
+      queued.copy(dimension, written);
       if (slot == mesh::VertexMap::noSlot)
         slot = map.addSlot(point, values);
       else
         map.setAt(slot, values);
       outcomes.after(slot, SlotOutcomes::wasSet);
-    }
+    });
+    outcomes.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet,
+                   change.pointsRemoved, change.pointsChanged, change.pointsCleared);
   }
-  outcomes.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet,
-                 change.pointsRemoved, change.pointsChanged, change.pointsCleared);
   outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
-  next = 0;
+  ChunkedArray<float>::Reader queued(target.polygonValues);
   for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
     const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
     std::uint32_t slot = map.slotOf(point, polygon);
@@ -594,8 +658,7 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
     if (target.polygonRemovals[w]) {
       if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
     } else {
-      target.polygonValues.copyOut(next, dimension, written);
-      next += dimension;
+      queued.copy(dimension, written);
       if (slot == mesh::VertexMap::noSlot)
         slot = map.setPolygonSlot(point, polygon, values);
       else

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -21,6 +22,43 @@ namespace modeler {
 
 inline constexpr std::uint32_t noPolygon = UINT32_MAX;
 
+// Point writes as runs of one kind over consecutive points: per run its
+// first point, and a byte of its count and whether it removes; the points
+// first .. first + count - 1 are each set (their values next in the queue)
+// or each removed. A command writes a map point after point, so a run
+// stands for many writes; one that stands for one costs the point and a byte.
+struct PointRuns {
+  static constexpr std::uint8_t removalBit = 0x80, longest = 0x7f;
+  ChunkedArray<std::uint32_t> firsts;
+  ChunkedArray<std::uint8_t> counts;  // the count, with removalBit for removals
+
+  std::size_t size() const { return firsts.size(); }
+  // A write at the last run's next point, of its kind, lengthens it.
+  void add(std::uint32_t point, bool removal) {
+    const std::uint8_t kind = removal ? removalBit : 0;
+    if (!counts.empty()) {
+      std::uint8_t& last = counts.back();
+      if ((last & removalBit) == kind && (last & longest) != longest && point - firsts.back() == std::uint32_t(last & longest)) {
+        ++last;
+        return;
+      }
+    }
+    firsts.push_back(point);
+    counts.push_back(std::uint8_t(kind | 1));
+  }
+  // Visits every run in order: visit(first, count, removes).
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    ChunkedArray<std::uint32_t>::Reader first(firsts);
+    ChunkedArray<std::uint8_t>::Reader count(counts);
+    for (std::size_t r = 0; r < size(); ++r) {
+      const std::uint32_t from = first.next();
+      const std::uint8_t byte = count.next();
+      visit(from, std::uint32_t(byte & longest), (byte & removalBit) != 0);
+    }
+  }
+};
+
 // The writes of the open edit to one map, known by type and name, kept in
 // call order and applied when the edit is kept. The map is resolved once, at
 // the first write; every value is held at the map's dimension.
@@ -31,11 +69,11 @@ struct WriteTarget {
   std::optional<std::size_t> map;  // index into mesh::Object::maps when the map exists
   std::int32_t dimension = -1;     // the map's, or of the first write that sets a value; -1 before
   std::size_t firstSet = SIZE_MAX;  // the edit's sequence number of the first write that sets a value
-  // Point values: per write the point and whether it removes; values for each set, in order.
-  ChunkedArray<std::uint32_t> points;
-  ChunkedArray<std::uint8_t> pointRemovals;
+  // Point values: the writes as runs, and the values of each set, in order.
+  PointRuns pointRuns;
   ChunkedArray<float> pointValues;
-  // Per-polygon values, likewise.
+  std::size_t pointWrites = 0;
+  // Per-polygon values: per write the point, the polygon and whether it removes; values likewise.
   ChunkedArray<std::uint32_t> polygonPoints, polygons;
   ChunkedArray<std::uint8_t> polygonRemovals;
   ChunkedArray<float> polygonValues;
@@ -147,16 +185,19 @@ struct Modeler::Session {
   const EDPolygonInfo* polyInfo(EDStateRef state, LWPolID polygon);
   void pointPos(EDStateRef state, LWPntID point, double position[3]);
   LWVMapID pointVSet(EDStateRef state, LWVMapID map, LWID type, const char* name);
-  std::int32_t pointVGet(EDStateRef state, LWPntID point, float* values);
+  // Inline where mesh_edit.cpp defines them, into the operations the module
+  // calls: a command reads and writes millions of values, a call each.
+  inline std::int32_t pointVGet(EDStateRef state, LWPntID point, float* values);
   std::int32_t pointVPGet(EDStateRef state, LWPntID point, LWPolID polygon, float* values);
-  EDError pntVMap(EDStateRef state, LWPntID point, LWID type, const char* name, std::int32_t dimension,
-                  const float* values);
+  inline EDError pntVMap(EDStateRef state, LWPntID point, LWID type, const char* name, std::int32_t dimension,
+                         const float* values);
   EDError pntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, const char* name,
                    std::int32_t dimension, const float* values);
 
-  EDError queueWrite(OpenEdit& edit, const char* operation, std::uint32_t point, std::uint32_t polygon,
-                     LWID type, const char* name, std::int32_t dimension, const float* values);
-  WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);
+  inline EDError queueWrite(OpenEdit& edit, const char* operation, std::uint32_t point, std::uint32_t polygon,
+                            LWID type, const char* name, std::int32_t dimension, const float* values);
+  WriteTarget& targetOf(OpenEdit& edit, LWID type, const char* name);  // the last one's, else otherTarget's
+  WriteTarget& otherTarget(OpenEdit& edit, LWID type, const char* name);
   void apply(OpenEdit& edit);
   // The layer role of every layer, looked up per run of points or polygons.
   std::vector<mesh::LayerRole> roles;
@@ -230,6 +271,16 @@ inline OpenEdit* Modeler::Session::edit(EDStateRef state, const char* operation)
   call(operation);
   if (open && state == open->state) return &*open;
   return otherEdit(state, operation);
+}
+
+// A run of writes to one map finds it without a look-up; a text the host
+// handed out stays as it is for the activation: the same one names the same map.
+inline WriteTarget& Modeler::Session::targetOf(OpenEdit& e, LWID type, const char* name) {
+  if (e.lastTarget != UINT32_MAX) {
+    WriteTarget& last = e.targets[e.lastTarget];
+    if (last.type == type && (name == last.hostName || std::strcmp(last.name.c_str(), name) == 0)) return last;
+  }
+  return otherTarget(e, type, name);
 }
 
 // The way from the host's plain C functions, which carry no data pointer, to

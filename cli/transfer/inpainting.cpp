@@ -164,75 +164,124 @@ void Inpainting::fillMaps(mesh::Object& object, const Pairing& pairing, std::spa
   if (target.fill->filled().empty()) return;
   target.fill->factorise();
   if (!target.fill->solvable()) return;
+  const inpaint::SmoothFill& fill = *target.fill;
   const std::size_t n = target.objectPoint.size();
   std::vector<std::uint32_t> temporary(n, noPoint);
   for (std::size_t t = 0; t < sampledSelected.size(); ++t)
     temporary[target.localOf[pairing.foreground[sampledSelected[t]]]] = firstTemporary + std::uint32_t(t);
   // The points written: the filled ones, and the sampled points the smoothing moves with them.
   std::vector<std::uint8_t> moving(n, 0);
-  for (std::uint32_t local : target.fill->filled()) moving[local] = 1;
-  const inpaint::EdgeNeighbours& neighbours = target.fill->neighbours();
+  for (std::uint32_t local : fill.filled()) moving[local] = 1;
+  const inpaint::EdgeNeighbours& neighbours = fill.neighbours();
   if (smoothSteps > 0)
-    for (std::uint32_t local : target.fill->filled())
+    for (std::uint32_t local : fill.filled())
       for (std::uint32_t other : neighbours.of(local))
         if (target.held[other] == Held::sampled) moving[other] = 1;
-  std::vector<std::uint32_t> written;
+  std::vector<std::uint32_t> written, around;  // around: the held points the smoothing reads
   for (std::uint32_t k = 0; k < n; ++k)
     if (moving[k]) written.push_back(k);
+  if (smoothSteps > 0) {
+    std::vector<std::uint8_t> read(moving);
+    for (std::uint32_t k : written)
+      for (std::uint32_t other : neighbours.of(k))
+        if (!read[other]) read[other] = 1, around.push_back(other);
+    for (std::uint32_t k : written)
+      if (target.held[k] != Held::filled) around.push_back(k);
+  }
 
-  std::vector<double> values(n);
+  // A held point's value of a map's component, as the fill reads it.
+  auto heldValue = [&](const mesh::VertexMap& map, Kind kind, int d, std::uint32_t k) {
+    float value[4];
+    const std::uint32_t own = target.objectPoint[k];
+    const std::uint32_t from = target.held[k] == Held::exact     ? target.source[k]
+                               : target.held[k] == Held::sampled ? temporary[k]
+                               : target.held[k] == Held::own     ? own
+                                                                 : noPoint;
+    double v = 0;
+    if (from != noPoint) {
+      if (kind == Kind::selection) {
+        v = map.has(from) ? 1 : 0;
+      } else if (map.get(from, value)) {
+        v = double(value[d]);
+        if (kind == Kind::absolute) v -= coordinate(object.points[own].position, d);
+      }
+    }
+    return std::isfinite(v) ? v : 0.0;
+  };
+
+  // The maps' components are filled several at a time: each pass reads the
+  // factor once for them all (a few times faster than one by one), and keeps
+  // their values at the filled points only, a small share of the factor's room.
+  constexpr int componentsAtOnce = 12;
+  struct Filled {
+    mesh::VertexMap* map;
+    Kind kind;
+    int dimension;
+  };
+  std::vector<Filled> maps;
+  for (mesh::VertexMap& map : object.maps)
+    if (const std::optional<Kind> kind = kindOf(map))
+      maps.push_back({&map, *kind, *kind == Kind::selection ? 1 : map.dimension()});
+  const std::span<const std::uint32_t> reads = fill.reads(), filled = fill.filled();
+  std::vector<double> known, solved, values(smoothSteps > 0 ? n : 0);
   std::vector<std::vector<double>> components;
-  float value[4];
-  for (mesh::VertexMap& map : object.maps) {
-    const std::optional<Kind> kind = kindOf(map);
-    if (!kind) continue;
-    const int dimension = *kind == Kind::selection ? 1 : map.dimension();
-    components.assign(std::size_t(dimension), {});
-    for (int d = 0; d < dimension; ++d) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t own = target.objectPoint[k];
-        const std::uint32_t from = target.held[k] == Held::exact     ? target.source[k]
-                                   : target.held[k] == Held::sampled ? temporary[k]
-                                   : target.held[k] == Held::own     ? own
-                                                                     : noPoint;
-        double v = 0;
-        if (from != noPoint) {
-          if (*kind == Kind::selection) {
-            v = map.has(from) ? 1 : 0;
-          } else if (map.get(from, value)) {
-            v = double(value[d]);
-            if (*kind == Kind::absolute) v -= coordinate(object.points[own].position, d);
-          }
-        }
-        values[k] = std::isfinite(v) ? v : 0.0;
-      }
-      target.fill->fill(values);
-      for (std::uint32_t k : target.fill->filled()) {
-        if (*kind == Kind::weight) values[k] = std::clamp(values[k], 0.0, 1.0);
-        if (*kind == Kind::subpatch) values[k] = std::clamp(values[k], -1.0, 1.0);
-      }
-      if (smoothSteps > 0) inpaint::smoothAlongEdges(neighbours, moving, smoothSteps, smoothingFactor, values);
-      components[std::size_t(d)].reserve(written.size());
-      for (std::uint32_t k : written) components[std::size_t(d)].push_back(values[k]);
-    }
-    for (std::size_t w = 0; w < written.size(); ++w) {
-      const std::uint32_t k = written[w];
-      const std::uint32_t temp = temporary[k];
-      if (*kind == Kind::selection) {
-        if (components[0][w] >= 0.5) map.set(temp, nullptr);
-        else map.remove(temp);
-        continue;
-      }
-      bool any = false;
+  for (std::size_t first = 0; first < maps.size();) {
+    std::size_t last = first;
+    int columns = 0;
+    while (last < maps.size() && (last == first || columns + maps[last].dimension <= componentsAtOnce))
+      columns += maps[last++].dimension;
+    known.clear();
+    for (std::size_t m = first; m < last; ++m)
+      for (int d = 0; d < maps[m].dimension; ++d)
+        for (std::uint32_t k : reads) known.push_back(heldValue(*maps[m].map, maps[m].kind, d, k));
+    solved.resize(std::size_t(columns) * filled.size());
+    fill.fillEach(known, solved, std::size_t(columns));
+    const double* column = solved.data();  // the map's first component
+    for (std::size_t m = first; m < last; column += std::size_t(maps[m++].dimension) * filled.size()) {
+      mesh::VertexMap& map = *maps[m].map;
+      const Kind kind = maps[m].kind;
+      const int dimension = maps[m].dimension;
+      components.assign(std::size_t(dimension), {});
       for (int d = 0; d < dimension; ++d) {
-        value[d] = float(components[std::size_t(d)][w]);
-        any = any || std::abs(value[d]) > noneWithin;
-        if (*kind == Kind::absolute)
-          value[d] = float(coordinate(object.points[target.objectPoint[k]].position, d) + components[std::size_t(d)][w]);
+        std::vector<double>& component = components[std::size_t(d)];
+        const double* set = column + std::size_t(d) * filled.size();
+        auto held = [&](double v) {
+          if (kind == Kind::weight) return std::clamp(v, 0.0, 1.0);
+          if (kind == Kind::subpatch) return std::clamp(v, -1.0, 1.0);
+          return v;
+        };
+        if (smoothSteps == 0) {  // written is filled(), in its order
+          component.assign(set, set + filled.size());
+          for (double& v : component) v = held(v);
+          continue;
+        }
+        for (std::uint32_t k : around) values[k] = heldValue(map, kind, d, k);
+        for (std::size_t f = 0; f < filled.size(); ++f) values[filled[f]] = held(set[f]);
+        inpaint::smoothAlongEdges(neighbours, moving, smoothSteps, smoothingFactor, values);
+        component.reserve(written.size());
+        for (std::uint32_t k : written) component.push_back(values[k]);
       }
-      if (any) map.set(temp, value);
-      else map.remove(temp);
+      float value[4];
+      for (std::size_t w = 0; w < written.size(); ++w) {
+        const std::uint32_t k = written[w];
+        const std::uint32_t temp = temporary[k];
+        if (kind == Kind::selection) {
+          if (components[0][w] >= 0.5) map.set(temp, nullptr);
+          else map.remove(temp);
+          continue;
+        }
+        bool any = false;
+        for (int d = 0; d < dimension; ++d) {
+          value[d] = float(components[std::size_t(d)][w]);
+          any = any || std::abs(value[d]) > noneWithin;
+          if (kind == Kind::absolute)
+            value[d] = float(coordinate(object.points[target.objectPoint[k]].position, d) + components[std::size_t(d)][w]);
+        }
+        if (any) map.set(temp, value);
+        else map.remove(temp);
+      }
     }
+    first = last;
   }
 }
 

@@ -105,7 +105,7 @@ bool buildNeighbours(const MeshEditOp* edit, const PointIndex& index, Neighbours
                neighbours->offsets != nullptr;
   if (built) {
     edit->polyScan(edit->state, gatherCorners, &gathering, OPLYR_FG);
-    indexesOfPoints(index, gathering.corners, gathering.cornerCount, cornerIndexes);
+    indexesOfCorners(index, gathering.corners, gathering.sizes, gathering.polygonCount, cornerIndexes);
   }
   heapRelease(gathering.corners);
 
@@ -210,12 +210,12 @@ void smoothMap(const WeightToolEdit& edit, const PointIndex& index, const Neighb
   const MeshEditOp* mesh = edit.edit;
   const int32_t count = index.every.count;
   mesh->pointVSet(mesh->state, edit.mapIds[map], 0, nullptr);
+  // Both steps' buffers start with every value: a point that does not move keeps it in either.
   for (int32_t p = 0; p < count; ++p) {
     float value = 0.0f;
     buffers->had[p] = mesh->pointVGet(mesh->state, index.every.ids[p], &value) != 0 ? 1 : 0;
-    buffers->current[p] = buffers->had[p] != 0 ? static_cast<double>(value) : 0.0;
+    buffers->current[p] = buffers->next[p] = buffers->had[p] != 0 ? static_cast<double>(value) : 0.0;
   }
-  memcpy(buffers->next, buffers->current, static_cast<size_t>(count) * sizeof(double));
 
   const double keep = 1.0 - settings.factor;
   for (int32_t step = 0; step < settings.iterations; ++step) {

@@ -108,6 +108,36 @@ TEST_F(Inpaint, PointsOverAHoleAreFilledInByEachMapsRule) {
   EXPECT_EQ(inpainting["unpairedParts"], nlohmann::json::array());
 }
 
+TEST_F(Inpaint, ManyMapsAreFilledEachByItsOwnValues) {
+  // More components than the fill takes at once, a morph among the weights:
+  // each map's ramp is its own, so a component filled from another's values shows.
+  mesh::Object body = holedSheet();
+  constexpr int weights = 14;
+  auto ramp = [](int k, const mesh::Vec3& at) { return float(((k + 1) * at.x + (weights - k) * at.y) / (9.0 * (weights + 1))); };
+  for (int k = 0; k < weights; ++k) {
+    addValues(body, "WGHT", "W" + std::to_string(k), 1, [&](const mesh::Vec3& at) { return std::vector<float>{ramp(k, at)}; });
+    if (k == 5)
+      addValues(body, "MORF", "Bulge", 3, [](const mesh::Vec3& at) {
+        return std::vector<float>{float(at.y / 9), 0, float(at.x / 9)};
+      });
+  }
+  const mesh::Object garment = garmentOverHole();
+  const Outcome run = transfer(garment, body, {"--inpaint", "--max-distance", "0.05"});
+  ASSERT_EQ(run.status, success) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["inpainting"]["inpainted"], 21) << run.out;
+  const mesh::Object written = result();
+  for (std::uint32_t p = 0; p < garment.points.size(); ++p) {
+    const mesh::Vec3 at = garment.points[p].position;
+    SCOPED_TRACE("point " + std::to_string(p));
+    for (int k = 0; k < weights; ++k)
+      EXPECT_NEAR((*mapValue(written, "WGHT", "W" + std::to_string(k), p))[0], ramp(k, at), 2e-5) << "W" << k;
+    const std::vector<float> bulge = *mapValue(written, "MORF", "Bulge", p);
+    EXPECT_NEAR(bulge[0], at.y / 9, 2e-5);
+    EXPECT_NEAR(bulge[1], 0, 2e-5);
+    EXPECT_NEAR(bulge[2], at.x / 9, 2e-5);
+  }
+}
+
 // A flat body of 2 × 2 quads on z = 0 whose weight is 0.25 everywhere.
 mesh::Object flatBody() {
   mesh::Object body = sheet("Body", 2, 2, [](int i, int j) { return mesh::Vec3{double(i), double(j), 0}; });

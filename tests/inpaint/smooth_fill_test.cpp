@@ -200,6 +200,39 @@ TEST(SmoothFill, AgreesWithADenseSolveOnSmallRandomMeshes) {
   }
 }
 
+TEST(SmoothFill, SeveralSetsAtOnceAreEachAsFilledAlone) {
+  // A bumpy patch, a third of its points free: three sets of values filled
+  // together, each as fill gives it alone, and the factor read only at reads().
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> height(-0.4, 0.4), value(-1, 1), chance(0, 1);
+  const Mesh mesh = grid(9, 7, [&](int i, int j) { return Point{double(i), double(j), height(random)}; });
+  const std::size_t n = mesh.points.size();
+  std::vector<std::uint8_t> fixed(n);
+  for (std::size_t p = 0; p < n; ++p) fixed[p] = p == 0 || chance(random) < 0.67;
+  std::vector<std::vector<double>> sets(3, std::vector<double>(n));
+  for (std::vector<double>& set : sets)
+    for (std::size_t p = 0; p < n; ++p) set[p] = fixed[p] ? value(random) : std::nan("");
+  inpaint::SmoothFill fill(mesh.points, mesh.triangles, fixed);
+  fill.factorise();
+  ASSERT_TRUE(fill.solvable());
+  ASSERT_FALSE(fill.filled().empty());
+  std::vector<double> known, filled(sets.size() * fill.filled().size());
+  for (const std::vector<double>& set : sets)
+    for (std::uint32_t p : fill.reads()) {
+      EXPECT_TRUE(fixed[p]);
+      known.push_back(set[p]);
+    }
+  fill.fillEach(known, filled, sets.size());
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    std::vector<double> alone = sets[s];
+    for (std::size_t p = 0; p < n; ++p)
+      if (fixed[p] && std::find(fill.reads().begin(), fill.reads().end(), p) == fill.reads().end()) alone[p] = 1e6;
+    fill.fill(alone);
+    for (std::size_t f = 0; f < fill.filled().size(); ++f)
+      EXPECT_NEAR(filled[s * fill.filled().size() + f], alone[fill.filled()[f]], 1e-9) << "set " << s << ", point " << fill.filled()[f];
+  }
+}
+
 TEST(SmoothFill, TrianglesWithoutAreaGiveFiniteValues) {
   // A strip whose free middle point is also the corner of triangles with no
   // area (a repeated corner; three corners in a line), and a free point on

@@ -137,6 +137,52 @@ std::vector<MapChange> applyLiterally(std::vector<std::optional<LiteralMap>>& ma
   return changes;
 }
 
+std::vector<std::optional<LiteralMap>> literalMaps(const mesh::Object& object) {
+  std::vector<std::optional<LiteralMap>> literal;
+  for (const MapName& name : mapNames) {
+    const mesh::VertexMap* map = object.findMap(name.type, name.name);
+    literal.push_back(map ? std::optional(literalOf(*map, name)) : std::nullopt);
+  }
+  return literal;
+}
+
+void expectMaps(const mesh::Object& object, const std::vector<std::optional<LiteralMap>>& literal, int trial) {
+  for (std::size_t m = 0; m < std::size(mapNames); ++m) {
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
+    const mesh::VertexMap* map = object.findMap(mapNames[m].type, mapNames[m].name);
+    ASSERT_EQ(map != nullptr, literal[m].has_value());
+    if (map == nullptr) continue;
+    const LiteralMap got = literalOf(*map, mapNames[m]);
+    EXPECT_EQ(got.dimension, literal[m]->dimension);
+    EXPECT_EQ(got.points, literal[m]->points);
+    EXPECT_EQ(got.polygonValues, literal[m]->polygonValues);
+    // A value removed keeps its place, for when it is set again.
+    std::vector<PolygonKey> present;
+    for (const PolygonKey& key : literal[m]->polygonOrder)
+      if (literal[m]->polygonValues.contains(key)) present.push_back(key);
+    EXPECT_EQ(got.polygonOrder, present);
+  }
+}
+
+void expectChanges(const std::vector<MapChange>& changes, const std::vector<MapChange>& expected, int trial) {
+  ASSERT_EQ(changes.size(), expected.size()) << "trial " << trial;
+  for (std::size_t c = 0; c < changes.size(); ++c) {
+    const MapChange &got = changes[c], &want = expected[c];
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", change " + std::to_string(c) + " of " + want.name);
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.created, want.created);
+    EXPECT_EQ(got.pointsSet, want.pointsSet);
+    EXPECT_EQ(got.pointsRemoved, want.pointsRemoved);
+    EXPECT_EQ(got.pointsChanged, want.pointsChanged);
+    EXPECT_EQ(got.pointsCleared, want.pointsCleared);
+    EXPECT_EQ(got.polygonValuesSet, want.polygonValuesSet);
+    EXPECT_EQ(got.polygonValuesRemoved, want.polygonValuesRemoved);
+    EXPECT_EQ(got.polygonValuesChanged, want.polygonValuesChanged);
+    EXPECT_EQ(got.polygonValuesCleared, want.polygonValuesCleared);
+  }
+}
+
 Write randomWrite(std::mt19937& random) {
   // The small object's polygons: 0 = (0 1 2), 1 = (0 2 3), 2 = (4 5).
   static const std::vector<std::vector<std::uint32_t>> corners = {{0, 1, 2}, {0, 2, 3}, {4, 5}};
@@ -165,11 +211,7 @@ TEST(EditWrites, KeptEditsApplyAsWritesOneByOneWould) {
   std::mt19937 random(25);
   for (int trial = 0; trial < 300; ++trial) {
     Modeler modeler(testing::smallObject());
-    std::vector<std::optional<LiteralMap>> literal;
-    for (const MapName& name : mapNames) {
-      const mesh::VertexMap* map = modeler.object().findMap(name.type, name.name);
-      literal.push_back(map ? std::optional(literalOf(*map, name)) : std::nullopt);
-    }
+    std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
     std::vector<MapChange> expected;
     runAsActivation(modeler, [&](const Host& host) {
       for (int e = 0; e < 3; ++e) {
@@ -195,37 +237,85 @@ TEST(EditWrites, KeptEditsApplyAsWritesOneByOneWould) {
       }
     });
     ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
-    const std::vector<MapChange>& changes = modeler.journal().changes;
-    ASSERT_EQ(changes.size(), expected.size()) << "trial " << trial;
-    for (std::size_t c = 0; c < changes.size(); ++c) {
-      const MapChange &got = changes[c], &want = expected[c];
-      SCOPED_TRACE("trial " + std::to_string(trial) + ", change " + std::to_string(c) + " of " + want.name);
-      EXPECT_EQ(got.type, want.type);
-      EXPECT_EQ(got.name, want.name);
-      EXPECT_EQ(got.created, want.created);
-      EXPECT_EQ(got.pointsSet, want.pointsSet);
-      EXPECT_EQ(got.pointsRemoved, want.pointsRemoved);
-      EXPECT_EQ(got.pointsChanged, want.pointsChanged);
-      EXPECT_EQ(got.pointsCleared, want.pointsCleared);
-      EXPECT_EQ(got.polygonValuesSet, want.polygonValuesSet);
-      EXPECT_EQ(got.polygonValuesRemoved, want.polygonValuesRemoved);
-      EXPECT_EQ(got.polygonValuesChanged, want.polygonValuesChanged);
-      EXPECT_EQ(got.polygonValuesCleared, want.polygonValuesCleared);
-    }
+    expectChanges(modeler.journal().changes, expected, trial);
+    expectMaps(modeler.object(), literal, trial);
+  }
+}
+
+// A strip of points, every one in the foreground, with the maps of mapNames
+// the small object has: Weight on every third point, UV on the first half.
+mesh::Object strip(std::uint32_t points) {
+  mesh::Object object;
+  object.layers.push_back({0, 0, {}, "Strip", std::nullopt, mesh::LayerRole::foreground});
+  for (std::uint32_t p = 0; p < points; ++p) object.points.push_back({{double(p), 0, 0}, 0, p % 2 == 0});
+  for (std::uint32_t p = 0; p + 1 < points; ++p) object.polygons.add({mesh::typeCode("LINE"), 0, 0, {p, p + 1}});
+  mesh::VertexMap& weight = object.addMap(mesh::typeCode("WGHT"), "Weight", 1);
+  mesh::VertexMap& uv = object.addMap(mesh::typeCode("TXUV"), "UV", 2);
+  object.addMap(mesh::typeCode("MORF"), "Morph", 3);
+  const float half[2] = {0.5f, 0.5f};
+  for (std::uint32_t p = 0; p < points; p += 3) weight.set(p, half);
+  for (std::uint32_t p = 0; p < points / 2; ++p) uv.set(p, half);
+  return object;
+}
+
+// Writes as commands give them, a map at a time along the scan: long runs of
+// sets and of removals over consecutive points (longer than a queued run
+// holds), gaps, values of the same bits as held; now and then a map's writes
+// come back to a point, which takes the way of writes in any order.
+TEST(EditWrites, WritesAlongTheScanApplyAsWritesOneByOneWould) {
+  std::mt19937 random(31);
+  constexpr std::uint32_t points = 700;
+  static const float choices[] = {0.5f, 0.25f, -0.0f, 1.0f};
+  for (int trial = 0; trial < 40; ++trial) {
+    Modeler modeler(strip(points));
+    std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
+    std::vector<MapChange> expected;
+    runAsActivation(modeler, [&](const Host& host) {
+      for (int e = 0; e < 3; ++e) {
+        MeshEditOp* edit = host.begin();
+        const std::vector<LWPntID> ids = testing::scanPoints(edit, OPLYR_FG, false);
+        std::vector<Write> writes;
+        for (std::size_t m = 0; m < std::size(mapNames); ++m) {
+          if (random() % 3 == 0) continue;
+          const int dimension = int(random() % 4);
+          std::uint32_t point = std::uint32_t(random() % 50);
+          while (point < points) {
+            const bool removal = random() % 3 == 0;
+            const std::uint32_t run = std::uint32_t(random() % 2 == 0 ? random() % 4 + 1 : random() % 300 + 1);
+            for (std::uint32_t k = 0; k < run && point < points; ++k, ++point) {
+              Write w{m, point, std::nullopt, dimension, std::nullopt};
+              if (!removal) w.values = Values{choices[random() % 4], choices[random() % 4], 0.5f, 0.5f};
+              writes.push_back(w);
+            }
+            point += std::uint32_t(random() % 3);
+            if (random() % 40 == 0) point -= std::min<std::uint32_t>(point, std::uint32_t(random() % 20 + 1));
+          }
+        }
+        for (const Write& w : writes) {
+          const MapName& name = mapNames[w.map];
+          edit->pntVMap(edit->state, ids[w.point], name.type, name.name, w.dimension,
+                        w.values ? w.values->data() : nullptr);
+        }
+        edit->done(edit->state, EDERR_NONE, 0);
+        for (MapChange& change : applyLiterally(literal, writes)) expected.push_back(change);
+      }
+    });
+    ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
+    expectChanges(modeler.journal().changes, expected, trial);
+    expectMaps(modeler.object(), literal, trial);
     for (std::size_t m = 0; m < std::size(mapNames); ++m) {
-      SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
       const mesh::VertexMap* map = modeler.object().findMap(mapNames[m].type, mapNames[m].name);
-      ASSERT_EQ(map != nullptr, literal[m].has_value());
       if (map == nullptr) continue;
-      const LiteralMap got = literalOf(*map, mapNames[m]);
-      EXPECT_EQ(got.dimension, literal[m]->dimension);
-      EXPECT_EQ(got.points, literal[m]->points);
-      EXPECT_EQ(got.polygonValues, literal[m]->polygonValues);
-      // A value removed keeps its place, for when it is set again.
-      std::vector<PolygonKey> present;
-      for (const PolygonKey& key : literal[m]->polygonOrder)
-        if (literal[m]->polygonValues.contains(key)) present.push_back(key);
-      EXPECT_EQ(got.polygonOrder, present);
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
+      // Each point's value found again by the point, as a later edit reads it.
+      for (std::uint32_t p = 0; p < points; ++p) {
+        float value[4] = {};
+        const bool held = literal[m]->points.contains(p);
+        ASSERT_EQ(map->get(p, value), held) << p;
+        if (held) {
+          EXPECT_TRUE(sameBits(Values(value, value + map->dimension()), literal[m]->points[p])) << p;
+        }
+      }
     }
   }
 }

@@ -340,4 +340,55 @@ TEST(WeightToolModels, SmoothMatchesItsLiteralModel) {
   }
 }
 
+// Neighbours found through every way from a corner to its point: rows of
+// quads in order (each corner one place past the same corner of the quad
+// before), then rows in a shuffled order, quads that start at another
+// corner, triangles among the quads, then rows in order again.
+TEST(WeightToolModels, SmoothMatchesItsLiteralModelOnRowsOfPolygonsInAnyOrder) {
+  std::mt19937 random(20270106);
+  constexpr std::uint32_t side = 48;
+  std::vector<std::vector<std::uint32_t>> rows(side - 1);
+  for (std::uint32_t row = 0; row + 1 < side; ++row)
+    for (std::uint32_t column = 0; column + 1 < side; ++column) {
+      const std::uint32_t a = row * side + column;
+      rows[row].push_back(a);
+    }
+  std::vector<std::vector<std::uint32_t>> polygons;
+  std::vector<std::uint32_t> shuffled;
+  for (std::uint32_t row = 0; row + 1 < side; ++row) {
+    const bool inOrder = row < 12 || row >= 36;
+    if (!inOrder) {
+      shuffled.insert(shuffled.end(), rows[row].begin(), rows[row].end());
+      if (row != 35) continue;
+      std::shuffle(shuffled.begin(), shuffled.end(), random);
+    }
+    for (std::uint32_t a : inOrder ? rows[row] : shuffled) {
+      std::vector<std::uint32_t> quad = {a, a + 1, a + side + 1, a + side};
+      if (!inOrder && random() % 4 == 0) std::rotate(quad.begin(), quad.begin() + 1, quad.end());
+      if (!inOrder && random() % 5 == 0) {
+        polygons.push_back({quad[0], quad[1], quad[2]});
+        polygons.push_back({quad[0], quad[2], quad[3]});
+      } else {
+        polygons.push_back(quad);
+      }
+    }
+  }
+  std::vector<bool> selected(side * side);
+  for (std::size_t p = 0; p < selected.size(); ++p) selected[p] = random() % 5 != 0;
+  Matrix values(2, std::vector<Value>(selected.size()));
+  for (auto& map : values) {
+    for (auto& value : map) value = randomValue(random);
+    map[0] = 1.0f;
+  }
+  for (const int iterations : {1, 3}) {
+    std::vector<FixtureMap> maps;
+    for (std::size_t j = 0; j < values.size(); ++j) maps.push_back(weightMap(mapName(j), values[j]));
+    Modeler host(toolObject(pointsInARow(selected), maps, polygons));
+    const std::string argument = std::to_string(iterations) + " 0.5";
+    ASSERT_EQ(runTool(host, "BrackwenSmoothWeights", argument, chooseAll()), 0);
+    expectStored(host, smoothModel(values, selected, polygons, iterations, 0.5), "smooth " + argument);
+    expectCleanEnd(host);
+  }
+}
+
 }  // namespace
