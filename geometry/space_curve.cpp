@@ -2,23 +2,59 @@
 
 #include <array>
 #include <bit>
+#include <thread>
+#include <utility>
 
 namespace geometry::curve {
 
-void sortByCode(std::vector<Coded>& items) {
+void sortByCode(std::vector<Coded>& items, unsigned threads) {
   if (items.size() < 4096) {
     std::stable_sort(items.begin(), items.end(), [](const Coded& a, const Coded& b) { return a.code < b.code; });
     return;
   }
   constexpr int digitBits = 11, digits = (3 * bitsPerAxis + digitBits - 1) / digitBits;
-  constexpr std::uint64_t digitMask = (1u << digitBits) - 1;
+  constexpr std::size_t digitCount = std::size_t(1) << digitBits;
+  constexpr std::uint64_t digitMask = digitCount - 1;
+  constexpr std::size_t perThreadAtLeast = 65536;
+  const std::size_t workers =
+      std::max<std::size_t>(1, std::min<std::size_t>(threads, items.size() / perThreadAtLeast));
+  const std::size_t share = (items.size() + workers - 1) / workers;
+  auto rangeOf = [&](std::size_t w) {
+    return std::pair{std::min(items.size(), w * share), std::min(items.size(), (w + 1) * share)};
+  };
+  auto inParallel = [workers](auto&& work) {
+    std::vector<std::jthread> running;  // joined on every way out
+    for (std::size_t w = 1; w < workers; ++w) running.emplace_back([&work, w] { work(w); });
+    work(std::size_t(0));
+  };
   std::vector<Coded> space(items.size());
+  // Per range, per digit: its count, then where its items go. Ranges in order keep the sort stable.
+  std::vector<std::size_t> places(workers * digitCount);
   for (int digit = 0; digit < digits; ++digit) {
     const int shift = digit * digitBits;
-    std::array<std::size_t, digitMask + 2> starts{};
-    for (const Coded& item : items) ++starts[((item.code >> shift) & digitMask) + 1];
-    for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
-    for (const Coded& item : items) space[starts[(item.code >> shift) & digitMask]++] = item;
+    inParallel([&](std::size_t w) {
+      std::size_t* counts = places.data() + w * digitCount;
+      std::fill(counts, counts + digitCount, std::size_t(0));
+      const auto [begin, end] = rangeOf(w);
+      for (std::size_t k = begin; k < end; ++k) ++counts[(items[k].code >> shift) & digitMask];
+    });
+    // A digit that every item shares moves nothing.
+    const std::uint64_t firstDigit = (items[0].code >> shift) & digitMask;
+    std::size_t sharing = 0;
+    for (std::size_t w = 0; w < workers; ++w) sharing += places[w * digitCount + firstDigit];
+    if (sharing == items.size()) continue;
+    std::size_t next = 0;
+    for (std::size_t d = 0; d < digitCount; ++d)
+      for (std::size_t w = 0; w < workers; ++w) {
+        const std::size_t count = places[w * digitCount + d];
+        places[w * digitCount + d] = next;
+        next += count;
+      }
+    inParallel([&](std::size_t w) {
+      std::size_t* place = places.data() + w * digitCount;
+      const auto [begin, end] = rangeOf(w);
+      for (std::size_t k = begin; k < end; ++k) space[place[(items[k].code >> shift) & digitMask]++] = items[k];
+    });
     items.swap(space);
   }
 }
@@ -32,7 +68,7 @@ std::uint32_t splitOf(const std::vector<std::uint64_t>& codes, std::uint32_t beg
                        codes.begin());
 }
 
-std::vector<std::uint32_t> alongCurve(std::span<const Position> positions) {
+std::vector<std::uint32_t> alongCurve(std::span<const Position> positions, unsigned threads) {
   std::vector<Coded> coded;
   coded.reserve(positions.size());
   Box box{};
@@ -44,7 +80,7 @@ std::vector<std::uint32_t> alongCurve(std::span<const Position> positions) {
   }
   for (std::uint32_t k = 0; k < positions.size(); ++k)
     if (isFinite(positions[k])) coded.push_back({curveCode(positions[k], box), k});
-  sortByCode(coded);
+  sortByCode(coded, threads);
   std::vector<std::uint32_t> order(coded.size());
   for (std::size_t k = 0; k < coded.size(); ++k) order[k] = coded[k].slot;
   return order;

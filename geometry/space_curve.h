@@ -68,8 +68,9 @@ struct Coded {
   std::uint32_t slot;
 };
 
-// By code, stable; many items 11 bits at a time.
-void sortByCode(std::vector<Coded>& items);
+// By code, stable; many items 11 bits at a time, on up to `threads` threads
+// (the same order whatever their number: each digit's items keep their order).
+void sortByCode(std::vector<Coded>& items, unsigned threads = 1);
 
 // Where codes[begin .. end), sorted along the curve, split into two cells:
 // where the highest bit in which the first and last differ turns; the
@@ -78,6 +79,6 @@ std::uint32_t splitOf(const std::vector<std::uint64_t>& codes, std::uint32_t beg
 
 // The positions whose coordinates are all finite, as indexes, along a Morton
 // curve over their own box: neighbours in the list are near in space.
-std::vector<std::uint32_t> alongCurve(std::span<const Position> positions);
+std::vector<std::uint32_t> alongCurve(std::span<const Position> positions, unsigned threads = 1);
 
 }  // namespace geometry::curve

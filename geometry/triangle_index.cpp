@@ -14,6 +14,8 @@ namespace {
 constexpr std::uint32_t leafSize = 4;
 // Fewer triangles than this a thread are built on one.
 constexpr std::size_t perThreadAtLeast = 16384;
+// Fewer queries than this a thread are searched on one: a query costs microseconds, a thread tens of them.
+constexpr std::size_t queriesPerThreadAtLeast = 256;
 // The tree's top levels, split before its subtrees are built apart: up to 64 subtrees, none tiny.
 constexpr int topDepth = 6;
 constexpr std::uint32_t subtreeAtLeast = 4096;
@@ -40,113 +42,111 @@ TriangleIndex::TriangleIndex(std::vector<Position> points, std::span<const Trian
       running.emplace_back([&work, w, share, count] { work(w, std::min(count, w * share), std::min(count, (w + 1) * share)); });
     work(std::size_t(0), std::size_t(0), std::min(count, share));
   };
+  auto centre = [this](const Triangle& t) {
+    return centreOf(points_[t.corners[0]], points_[t.corners[1]], points_[t.corners[2]]);
+  };
 
+  // The finite triangles per range and the box around their centres; the
+  // centres are worked out again for the codes rather than held.
   std::vector<std::uint32_t> keptBefore(workers + 1, 0);  // per range: the finite triangles of the ranges before
+  std::vector<curve::Box> boxes(workers);
   inParallel(triangles.size(), [&](std::size_t w, std::size_t begin, std::size_t end) {
     std::uint32_t count = 0;
-    for (std::size_t k = begin; k < end; ++k) count += finite(triangles[k]) ? 1 : 0;
+    curve::Box own{};  // grown apart from the other ranges' boxes, which share its cache lines
+    for (std::size_t k = begin; k < end; ++k) {
+      if (!finite(triangles[k])) continue;
+      const Position at = centre(triangles[k]);
+      own = count == 0 ? curve::Box{at, at} : curve::grown(own, at);
+      ++count;
+    }
     keptBefore[w + 1] = count;
+    boxes[w] = own;
   });
+  std::optional<curve::Box> box;
+  for (std::size_t w = 0; w < workers; ++w)
+    if (keptBefore[w + 1] > 0) box = box ? curve::grown(curve::grown(*box, boxes[w].low), boxes[w].high) : boxes[w];
   for (std::size_t w = 0; w < workers; ++w) keptBefore[w + 1] += keptBefore[w];
   const std::uint32_t keptCount = keptBefore[workers];
   if (keptCount == 0) return;
 
-  std::vector<Entry> kept(keptCount);
-  std::vector<Position> centres(keptCount);
-  std::vector<curve::Box> boxes(workers);
-  std::vector<std::uint8_t> anyIn(workers, 0);
+  std::vector<curve::Coded> coded(keptCount);  // each finite triangle by its index in the list
   inParallel(triangles.size(), [&](std::size_t w, std::size_t begin, std::size_t end) {
-    const std::uint32_t first = keptBefore[w];
-    std::uint32_t at = first;
-    for (std::size_t k = begin; k < end; ++k) {
-      if (!finite(triangles[k])) continue;
-      const std::uint32_t* c = triangles[k].corners;
-      kept[at] = {triangles[k], std::uint32_t(k)};
-      centres[at++] = centreOf(points_[c[0]], points_[c[1]], points_[c[2]]);
-    }
-    if (at == first) return;
-    // Grown apart from the other ranges' boxes, which share its cache lines.
-    curve::Box own{centres[first], centres[first]};
-    for (std::uint32_t k = first + 1; k < at; ++k) own = curve::grown(own, centres[k]);
-    boxes[w] = own;
-    anyIn[w] = 1;
+    std::uint32_t at = keptBefore[w];
+    for (std::size_t k = begin; k < end; ++k)
+      if (finite(triangles[k])) coded[at++] = {curve::curveCode(centre(triangles[k]), *box), std::uint32_t(k)};
   });
-  std::optional<curve::Box> box;
-  for (std::size_t w = 0; w < workers; ++w)
-    if (anyIn[w]) box = box ? curve::grown(curve::grown(*box, boxes[w].low), boxes[w].high) : boxes[w];
-
-  std::vector<curve::Coded> coded(keptCount);
-  inParallel(keptCount, [&](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) coded[k] = {curve::curveCode(centres[k], *box), std::uint32_t(k)};
-  });
-  centres = {};
-  curve::sortByCode(coded);
+  curve::sortByCode(coded, unsigned(workers));
   entries_.resize(keptCount);
   std::vector<std::uint64_t> codes(keptCount);
   inParallel(keptCount, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
-      entries_[k] = kept[coded[k].slot];
+      entries_[k] = {triangles[coded[k].slot], coded[k].slot};
       codes[k] = coded[k].code;
     }
   });
-  kept = {};
   coded = {};
   buildTree(codes, workers);
 }
 
 void TriangleIndex::buildTree(const std::vector<std::uint64_t>& codes, std::size_t workers) {
-  // The top levels are split here, the same whatever the threads; the subtrees below are built apart, then
-  // laid after them in their order, so the tree is the same however many build it.
+  // The top levels are split here, the same whatever the threads; the
+  // subtrees below are counted, then built apart, each into its own range
+  // laid after the top in their order, so the tree is the same however many
+  // build it and its array is sized once.
   struct Subtree {
     std::uint32_t node, begin, end;
-    std::vector<Node> nodes;  // its root first; children numbered within
+    std::uint32_t nodes = 0;  // its own, its root included
+    std::uint32_t firstBelow = 0;  // where the nodes below its root start
   };
   std::vector<Subtree> subtrees;
-  std::vector<std::uint32_t> joins;  // the top's splits, parents before their children
-  nodes_.reserve(2 * (entries_.size() / leafSize + 1));
-  nodes_.push_back({});
+  struct Join {
+    std::uint32_t node, begin, end, firstChild;
+  };
+  std::vector<Join> joins;  // the top's splits, parents before their children
+  std::uint32_t topNodes = 1;
   auto split = [&](auto&& self, std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth) -> void {
     if (depth == topDepth || end - begin <= subtreeAtLeast) {
-      subtrees.push_back({node, begin, end, {}});
+      subtrees.push_back({node, begin, end});
       return;
     }
     const std::uint32_t middle = curve::splitOf(codes, begin, end);
-    const auto firstChild = std::uint32_t(nodes_.size());
-    nodes_.push_back({});
-    nodes_.push_back({});
-    nodes_[node] = {{}, {}, 0, begin, end, firstChild};
-    joins.push_back(node);
+    const std::uint32_t firstChild = topNodes;
+    topNodes += 2;
+    joins.push_back({node, begin, end, firstChild});
     self(self, firstChild, begin, middle, depth + 1);
     self(self, firstChild + 1, middle, end, depth + 1);
   };
   split(split, 0, 0, std::uint32_t(entries_.size()), 0);
 
-  std::atomic<std::size_t> next{0};
-  auto buildSome = [&] {
-    for (std::size_t s = next++; s < subtrees.size(); s = next++) {
-      Subtree& subtree = subtrees[s];
-      subtree.nodes.reserve(2 * ((subtree.end - subtree.begin) / leafSize + 1));
-      subtree.nodes.push_back({});
-      build(subtree.nodes, 0, subtree.begin, subtree.end, codes);
-    }
-  };
-  {
-    std::vector<std::jthread> running;  // joined on every way out
-    for (std::size_t w = 1; w < std::min(workers, subtrees.size()); ++w) running.emplace_back(buildSome);
-    buildSome();
-  }
-  for (Subtree& subtree : subtrees) {
-    // Within a subtree node i > 0 lands at offset + i - 1, its root at its place in the top.
-    const auto offset = std::uint32_t(nodes_.size());
-    auto placed = [offset](Node node) {
-      if (node.firstChild != 0) node.firstChild = offset + node.firstChild - 1;
-      return node;
+  auto eachSubtree = [&](auto&& work) {
+    std::atomic<std::size_t> next{0};
+    auto some = [&] {
+      for (std::size_t s = next++; s < subtrees.size(); s = next++) work(subtrees[s]);
     };
-    nodes_[subtree.node] = placed(subtree.nodes[0]);
-    for (std::size_t i = 1; i < subtree.nodes.size(); ++i) nodes_.push_back(placed(subtree.nodes[i]));
-    subtree.nodes = {};
+    std::vector<std::jthread> running;  // joined on every way out
+    for (std::size_t w = 1; w < std::min(workers, subtrees.size()); ++w) running.emplace_back(some);
+    some();
+  };
+  eachSubtree([&](Subtree& subtree) { subtree.nodes = countNodes(subtree.begin, subtree.end, codes); });
+  std::uint32_t below = topNodes;
+  for (Subtree& subtree : subtrees) {
+    subtree.firstBelow = below;
+    below += subtree.nodes - 1;
   }
-  for (auto join = joins.rbegin(); join != joins.rend(); ++join) joinChildren(nodes_[*join]);
+  nodes_.resize(below);
+  for (const Join& join : joins) nodes_[join.node] = {{}, {}, 0, join.begin, join.end, join.firstChild};
+  eachSubtree([&](const Subtree& subtree) {
+    std::uint32_t free = subtree.firstBelow;
+    build(subtree.node, subtree.begin, subtree.end, codes, free);
+  });
+  for (auto join = joins.rbegin(); join != joins.rend(); ++join) joinChildren(nodes_[join->node]);
+}
+
+std::uint32_t TriangleIndex::countNodes(std::uint32_t begin, std::uint32_t end,
+                                        const std::vector<std::uint64_t>& codes) {
+  if (end - begin <= leafSize) return 1;
+  const std::uint32_t middle = curve::splitOf(codes, begin, end);
+  return 1 + countNodes(begin, middle, codes) + countNodes(middle, end, codes);
 }
 
 void TriangleIndex::joinChildren(Node& node) const {
@@ -158,8 +158,8 @@ void TriangleIndex::joinChildren(Node& node) const {
   node.lowest = std::min(a.lowest, b.lowest);
 }
 
-void TriangleIndex::build(std::vector<Node>& nodes, std::uint32_t node, std::uint32_t begin, std::uint32_t end,
-                          const std::vector<std::uint64_t>& codes) const {
+void TriangleIndex::build(std::uint32_t node, std::uint32_t begin, std::uint32_t end,
+                          const std::vector<std::uint64_t>& codes, std::uint32_t& free) {
   if (end - begin <= leafSize) {
     const Position& corner = points_[entries_[begin].triangle.corners[0]];
     curve::Box box{corner, corner};
@@ -168,20 +168,19 @@ void TriangleIndex::build(std::vector<Node>& nodes, std::uint32_t node, std::uin
       for (std::uint32_t c : entries_[k].triangle.corners) box = curve::grown(box, points_[c]);
       lowest = std::min(lowest, entries_[k].index);
     }
-    nodes[node] = {box.low, box.high, lowest, begin, end, 0};
+    nodes_[node] = {box.low, box.high, lowest, begin, end, 0};
     return;
   }
   // The halves lie in disjoint cells of the curve.
   const std::uint32_t middle = curve::splitOf(codes, begin, end);
-  const auto firstChild = std::uint32_t(nodes.size());
-  nodes.push_back({});
-  nodes.push_back({});
-  build(nodes, firstChild, begin, middle, codes);
-  build(nodes, firstChild + 1, middle, end, codes);
-  const Node& a = nodes[firstChild];
-  const Node& b = nodes[firstChild + 1];
+  const std::uint32_t firstChild = free;
+  free += 2;
+  build(firstChild, begin, middle, codes, free);
+  build(firstChild + 1, middle, end, codes, free);
+  const Node& a = nodes_[firstChild];
+  const Node& b = nodes_[firstChild + 1];
   const curve::Box box = curve::grown(curve::grown(curve::Box{a.low, a.high}, b.low), b.high);
-  nodes[node] = {box.low, box.high, std::min(a.lowest, b.lowest), begin, end, firstChild};
+  nodes_[node] = {box.low, box.high, std::min(a.lowest, b.lowest), begin, end, firstChild};
 }
 
 void TriangleIndex::consider(const Triangle& t, std::uint32_t index, const Position& query, Best& best) const {
@@ -253,7 +252,7 @@ std::vector<TriangleHit> TriangleIndex::nearestOfEach(std::span<const Position> 
   order.reserve(queries.size());
   for (std::uint32_t q = 0; q < queries.size(); ++q)
     if (isFinite(queries[q])) order.push_back({curve::curveCode(queries[q], box), q});
-  curve::sortByCode(order);
+  curve::sortByCode(order, threads);
 
   auto run = [&](std::size_t begin, std::size_t end) {
     Best last{0, noPoint, {}};
@@ -268,7 +267,7 @@ std::vector<TriangleHit> TriangleIndex::nearestOfEach(std::span<const Position> 
     }
   };
   const std::size_t workers =
-      std::max<std::size_t>(1, std::min<std::size_t>(threads, order.size() / perThreadAtLeast));
+      std::max<std::size_t>(1, std::min<std::size_t>(threads, order.size() / queriesPerThreadAtLeast));
   if (workers == 1) {
     run(0, order.size());
     return hits;

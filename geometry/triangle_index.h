@@ -78,8 +78,11 @@ class TriangleIndex {
   TriangleHit hitOf(const Position& query, const Best& best) const;
   void buildTree(const std::vector<std::uint64_t>& codes, std::size_t workers);
   void joinChildren(Node& node) const;
-  void build(std::vector<Node>& nodes, std::uint32_t node, std::uint32_t begin, std::uint32_t end,
-             const std::vector<std::uint64_t>& codes) const;
+  // The nodes of the subtree over entries begin .. end.
+  static std::uint32_t countNodes(std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes);
+  // Node `node` over entries begin .. end, the nodes below it laid from `free` on.
+  void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end, const std::vector<std::uint64_t>& codes,
+             std::uint32_t& free);
 
   std::vector<Position> points_;
   std::vector<Entry> entries_;  // along the curve

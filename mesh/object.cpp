@@ -53,6 +53,38 @@ std::uint32_t PolygonTable::add(TypeCode type, std::uint16_t flags, std::uint32_
   return index;
 }
 
+std::uint32_t PolygonTable::appendBlank(std::uint32_t layer, std::span<const TypeCode> types,
+                                       std::span<const std::uint16_t> flags, std::span<const std::uint32_t> counts) {
+  if (flags.size() != types.size() || counts.size() != types.size())
+    throw std::invalid_argument("appended polygons of other counts of types, flags and corners");
+  std::uint64_t corners = 0, outsideCells = 0;
+  for (std::uint32_t count : counts) {
+    corners += count;
+    if (count == 0 || count > inPlace) outsideCells += count;
+  }
+  if (flags_.size() + types.size() >= UINT32_MAX - 1 || cornerCount_ + corners >= UINT32_MAX)
+    throw std::length_error("more polygons or corners than an object can number");
+  const auto first = std::uint32_t(flags_.size());
+  cells_.reserve(cells_.size() + types.size());
+  overflow_.reserve(overflow_.size() + std::size_t(outsideCells));
+  for (std::size_t k = 0; k < types.size(); ++k) {
+    if (runs_.empty() || runs_.back().layer != layer || runs_.back().type != types[k])
+      runs_.push_back({first + std::uint32_t(k), layer, types[k]});
+    Cell cell{{outside, outside, outside, outside}};
+    if (counts[k] > 0 && counts[k] <= inPlace) {
+      std::fill_n(cell.slots, counts[k], 0u);
+    } else {
+      cell.slots[1] = std::uint32_t(overflow_.size());
+      cell.slots[2] = counts[k];
+      overflow_.resize(overflow_.size() + counts[k], 0);
+    }
+    cells_.push_back(cell);
+  }
+  flags_.insert(flags_.end(), flags.begin(), flags.end());
+  cornerCount_ += std::size_t(corners);
+  return first;
+}
+
 void PolygonTable::setLayer(std::size_t polygon, std::uint32_t layer) {
   if (runOf(polygon).layer == layer) return;
   // The polygon becomes a run of its own, between what remains of its old run; equal neighbours merge.
@@ -335,6 +367,44 @@ void VertexMap::appendShifted(const VertexMap& from, std::uint32_t pointBase, st
   polygonPresent_.insert(polygonPresent_.end(), from.polygonPresent_.begin(), from.polygonPresent_.end());
   polygonValues_.insert(polygonValues_.end(), from.polygonValues_.begin(), from.polygonValues_.end());
   polygonValueCount_ += from.polygonValueCount_;
+}
+
+void VertexMap::appendPointValues(std::uint32_t first, std::span<const std::uint8_t> present,
+                                  std::span<const float> values) {
+  const auto d = std::size_t(dimension_);
+  if (values.size() != present.size() * d) throw std::invalid_argument("appended values and flags of other counts");
+  if (!pointOfSlot_.empty() && first < pointSpan_)
+    throw std::invalid_argument("appended points that do not lie past the map's own");
+  const auto adding = std::size_t(std::count_if(present.begin(), present.end(), [](std::uint8_t p) { return p != 0; }));
+  if (adding == 0) return;
+  if (pointOfSlot_.size() + adding >= noSlot - 1) throw std::length_error("more values than a map can number");
+  if (std::uint64_t(first) + present.size() > UINT32_MAX)
+    throw std::length_error("more points than an object can number");
+  const bool wasInOrder = inOrder();
+  const std::size_t firstSlot = pointOfSlot_.size();
+  pointOfSlot_.reserve(firstSlot + adding);
+  pointValues_.reserve((firstSlot + adding) * d);
+  for (std::size_t k = 0; k < present.size(); ++k) {
+    if (!present[k]) continue;
+    pointOfSlot_.push_back(first + std::uint32_t(k));
+    pointValues_.insert(pointValues_.end(), values.begin() + std::ptrdiff_t(k * d),
+                        values.begin() + std::ptrdiff_t((k + 1) * d));
+  }
+  pointPresent_.resize(firstSlot + adding, 1);
+  pointValueCount_ += adding;
+  pointSpan_ = pointOfSlot_.back() + 1;
+  if (wasInOrder)
+    while (inOrder_ < pointOfSlot_.size() && pointOfSlot_[inOrder_] == inOrder_) ++inOrder_;
+  if (inOrder()) return;
+  const bool wantSparse = !denseEnough(pointSpan_, pointOfSlot_.size());
+  if (wasInOrder || wantSparse != sparse_) {
+    sparse_ = wantSparse;
+    rebuildPointIndex(pointOfSlot_.size());
+    return;
+  }
+  if (sparse_) sparseSlotOfPoint_.reserve(pointOfSlot_.size());
+  else slotOfPoint_.resize(std::max<std::size_t>(slotOfPoint_.size(), pointSpan_), noSlot);
+  for (auto slot = std::uint32_t(firstSlot); slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
 }
 
 void VertexMap::reservePoints(std::size_t count) {

@@ -101,6 +101,12 @@ class PolygonTable {
 
   std::uint32_t add(TypeCode type, std::uint16_t flags, std::uint32_t layer, std::span<const std::uint32_t> corners);
   std::uint32_t add(const Polygon& polygon) { return add(polygon.type, polygon.flags, polygon.layer, polygon.corners); }
+  // Appends polygons on one layer, polygon k of types[k], flags[k] and
+  // counts[k] corners, each corner 0 until written through corners(polygon)
+  // (a point index, as every corner is): for builders that fill them in
+  // place, from several threads, a polygon each. Returns the first's index.
+  std::uint32_t appendBlank(std::uint32_t layer, std::span<const TypeCode> types, std::span<const std::uint16_t> flags,
+                            std::span<const std::uint32_t> counts);
   // Moves one polygon to another layer; costs a pass over the runs, for building, not for bulk.
   void setLayer(std::size_t polygon, std::uint32_t layer);
   void reserve(std::size_t polygons, std::size_t corners = 0);
@@ -281,6 +287,12 @@ class VertexMap {
   // std::invalid_argument when a moved point would not lie past every point
   // that has a slot here, or the dimensions differ.
   void appendShifted(const VertexMap& from, std::uint32_t pointBase, std::uint32_t polygonBase);
+  // Values for points first, first + 1, ..., past every point with a slot:
+  // the point first + k takes values[k * dimension() ...] where present[k]
+  // is set, in slots made in point order, the index sized once.
+  // std::invalid_argument when first does not lie past the map's points, or
+  // the counts differ.
+  void appendPointValues(std::uint32_t first, std::span<const std::uint8_t> present, std::span<const float> values);
   void reservePoints(std::size_t count);
   std::size_t bytes() const;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "cli/options/exit_status.h"
 #include "cli/transfer/inpainting.h"
@@ -22,8 +23,21 @@ using mesh::VertexMap;
 
 // How far a target polygon's corner moves toward the polygon's centre to pick its side of a seam.
 constexpr double intoPolygon = 1e-3;
+// Fewer places or points than this a thread are worked out on one.
+constexpr std::size_t placesPerThreadAtLeast = 4096;
 // Queries are taken in chunks along the curve, so that their answers need not all be held at once.
 constexpr std::size_t queriesAtOnce = std::size_t(1) << 16;
+
+// work(begin, end) over ranges of 0 .. count, one a thread, on up to `threads` threads, each range at least atLeast long.
+template <typename Work>
+void inRanges(std::size_t count, unsigned threads, std::size_t atLeast, Work&& work) {
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / atLeast));
+  const std::size_t share = (count + workers - 1) / workers;
+  std::vector<std::jthread> running;  // joined on every way out
+  for (std::size_t w = 1; w < workers; ++w)
+    running.emplace_back([&work, w, share, count] { work(std::min(count, w * share), std::min(count, (w + 1) * share)); });
+  work(std::size_t(0), std::min(count, share));
+}
 
 bool sampledPolygonType(mesh::TypeCode type) { return type == typeCode("FACE") || type == typeCode("SUBD"); }
 
@@ -34,7 +48,7 @@ struct Surface {
   std::optional<SurfaceIndex> index;
 };
 
-Surface surfaceOf(const Object& object, const std::vector<std::uint8_t>& inLayers) {
+Surface surfaceOf(const Object& object, const std::vector<std::uint8_t>& inLayers, unsigned threads) {
   Surface surface;
   std::vector<std::uint32_t> localOf(object.points.size(), noPoint);
   std::vector<Position> positions;
@@ -74,7 +88,7 @@ Surface surfaceOf(const Object& object, const std::vector<std::uint8_t>& inLayer
     surface.objectPolygon.push_back(std::uint32_t(q));
   });
   localOf = {};
-  surface.index.emplace(std::move(positions), std::move(polygons), samplingThreads());
+  surface.index.emplace(std::move(positions), std::move(polygons), threads);
   return surface;
 }
 
@@ -102,13 +116,7 @@ class Samples {
         edgeRoom_[first + k] = edgeRoomOf(index, hits[k], corners);
       }
     };
-    constexpr std::size_t perThreadAtLeast = 4096;
-    const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, hits.size() / perThreadAtLeast));
-    const std::size_t share = (hits.size() + workers - 1) / workers;
-    std::vector<std::jthread> running;  // joined on every way out
-    for (std::size_t w = 1; w < workers; ++w)
-      running.emplace_back(fill, std::min(hits.size(), w * share), std::min(hits.size(), (w + 1) * share));
-    fill(0, std::min(hits.size(), share));
+    inRanges(hits.size(), threads, placesPerThreadAtLeast, fill);
   }
   // Keeps the places whose flag is set, in their order.
   void keepOnly(std::span<const std::uint8_t> keep) {
@@ -302,14 +310,14 @@ class MapSampler {
 // Calls visit(k, hit) for each query k, taking them in chunks along the curve.
 template <typename Visit>
 void sampleAlongCurve(const SurfaceIndex& index, std::span<const Position> queries, double withinSquared,
-                      Visit&& visit) {
-  const std::vector<std::uint32_t> order = geometry::curve::alongCurve(queries);
+                      unsigned threads, Visit&& visit) {
+  const std::vector<std::uint32_t> order = geometry::curve::alongCurve(queries, threads);
   std::vector<Position> chunk;
   for (std::size_t begin = 0; begin < order.size(); begin += queriesAtOnce) {
     const std::size_t end = std::min(order.size(), begin + queriesAtOnce);
     chunk.clear();
     for (std::size_t k = begin; k < end; ++k) chunk.push_back(queries[order[k]]);
-    const std::vector<SurfaceHit> hits = index.nearestOfEach(chunk, withinSquared, samplingThreads());
+    const std::vector<SurfaceHit> hits = index.nearestOfEach(chunk, withinSquared, threads);
     for (std::size_t k = begin; k < end; ++k) visit(order[k], hits[k - begin]);
   }
 }
@@ -331,8 +339,9 @@ constexpr std::uint32_t wantsTwin = noPoint - 2;      // a corner of a copy, cou
 
 class LayerBuilder {
  public:
-  LayerBuilder(Object& object, Pairing& pairing, const Surface& surface, SampledPoints& sampled, SampledLayer& layer)
-      : object_(object), pairing_(pairing), surface_(surface), sampled_(sampled), layer_(layer) {}
+  LayerBuilder(Object& object, Pairing& pairing, const Surface& surface, SampledPoints& sampled, SampledLayer& layer,
+               unsigned threads)
+      : object_(object), pairing_(pairing), surface_(surface), sampled_(sampled), layer_(layer), threads_(threads) {}
 
   void build() {
     layer_.before = object_.extent();
@@ -361,17 +370,7 @@ class LayerBuilder {
     if (!uvMaps.empty()) chooseCopies();
     addPoints();
     addPolygons();
-    // Each map reads the source's values of its own and writes its own: one thread a map.
-    std::vector<std::pair<VertexMap*, Rule>> sampledMaps;
-    for (VertexMap& map : object_.maps)
-      if (const std::optional<Rule> rule = ruleOf(map)) sampledMaps.emplace_back(&map, *rule);
-    for (std::size_t first = 0; first < sampledMaps.size(); first += samplingThreads()) {
-      const std::size_t end = std::min(sampledMaps.size(), first + samplingThreads());
-      std::vector<std::jthread> running;
-      for (std::size_t m = first + 1; m < end; ++m)
-        running.emplace_back([&, m] { setPointValues(*sampledMaps[m].first, sampledMaps[m].second); });
-      setPointValues(*sampledMaps[first].first, sampledMaps[first].second);
-    }
+    setPointValues();
     if (!uvMaps.empty()) setCornerValues(uvMaps);
     extendPairing();
     tempOf_ = {};
@@ -415,52 +414,82 @@ class LayerBuilder {
           tempOf_[corner] = wantsTwin;  // counted once
           ++twins;
         }
-    object_.points.reserve(object_.points.size() + sampled_.selected.size() + twins);
-    for (std::uint32_t i : sampled_.selected)
-      object_.points.push_back({object_.points[pairing_.foreground[i]].position, layerIndex_, false});
+    const std::size_t sampledCount = sampled_.selected.size();
+    object_.points.resize(tempBase_ + sampledCount + twins);
+    std::vector<mesh::Point>& points = object_.points;
+    inRanges(sampledCount, threads_, placesPerThreadAtLeast, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t t = begin; t < end; ++t)
+        points[tempBase_ + t] = {points[pairing_.foreground[sampled_.selected[t]]].position, layerIndex_, false};
+    });
+    auto twin = std::uint32_t(tempBase_ + sampledCount);
     for (std::uint32_t q : copied_)
       for (std::uint32_t corner : object_.polygons.corners(q))
         if (tempOf_[corner] == wantsTwin) {
-          tempOf_[corner] = std::uint32_t(object_.points.size());
-          object_.points.push_back({object_.points[corner].position, layerIndex_, false});
+          tempOf_[corner] = twin;
+          points[twin++] = {points[corner].position, layerIndex_, false};
         }
-    layer_.points = object_.points.size() - tempBase_;
+    layer_.points = points.size() - tempBase_;
   }
 
-  // A coincident copy of each chosen polygon. A corner that is to stay
-  // without a partner gets no twin, which it would pair with; the copy takes
-  // a sampled corner's point there, as the module's pairing of polygons asks
-  // only that each corner lie on one of the other's.
+  // A coincident copy of each chosen polygon, laid out at once and written in
+  // place on the threads. A corner that is to stay without a partner gets no
+  // twin, which it would pair with; the copy takes a sampled corner's point
+  // there, as the module's pairing of polygons asks only that each corner lie
+  // on one of the other's.
   void addPolygons() {
-    std::size_t corners = 0;
-    for (std::uint32_t q : copied_) corners += object_.polygons.corners(q).size();
-    copyBase_ = std::uint32_t(object_.polygons.size());
-    object_.polygons.reserve(object_.polygons.size() + copied_.size(), object_.polygons.cornerCount() + corners);
-    std::vector<std::uint32_t> temp;
-    for (std::uint32_t q : copied_) {
-      const mesh::PolygonTable::View polygon = object_.polygons[q];
-      std::uint32_t stand = noPoint;
-      temp.clear();
-      for (std::uint32_t corner : polygon.corners) {
-        if (isSampled(corner) && stand == noPoint) stand = tempOf_[corner];
-        temp.push_back(tempOf_[corner]);
+    const std::size_t count = copied_.size();
+    std::vector<mesh::TypeCode> types(count);
+    std::vector<std::uint16_t> flags(count);
+    std::vector<std::uint32_t> corners(count);
+    mesh::PolygonTable& polygons = object_.polygons;
+    inRanges(count, threads_, placesPerThreadAtLeast, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        const mesh::PolygonTable::View polygon = std::as_const(polygons)[copied_[c]];
+        types[c] = polygon.type;
+        flags[c] = polygon.flags;
+        corners[c] = std::uint32_t(polygon.corners.size());
       }
-      for (std::uint32_t& corner : temp)
-        if (corner == staysUnpaired) corner = stand;
-      const mesh::TypeCode type = polygon.type;
-      const std::uint16_t flags = polygon.flags;
-      object_.polygons.add(type, flags, layerIndex_, temp);
-    }
-    layer_.polygons = copied_.size();
+    });
+    copyBase_ = polygons.appendBlank(layerIndex_, types, flags, corners);
+    inRanges(count, threads_, placesPerThreadAtLeast, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        const std::span<const std::uint32_t> from = std::as_const(polygons).corners(copied_[c]);
+        const std::span<std::uint32_t> to = polygons.corners(copyBase_ + c);
+        std::uint32_t stand = noPoint;
+        for (std::size_t k = 0; k < from.size(); ++k) {
+          if (isSampled(from[k]) && stand == noPoint) stand = tempOf_[from[k]];
+          to[k] = tempOf_[from[k]];
+        }
+        for (std::uint32_t& corner : to)
+          if (corner == staysUnpaired) corner = stand;
+      }
+    });
+    layer_.polygons = count;
   }
 
-  void setPointValues(VertexMap& map, Rule rule) {
-    const MapSampler sampler(object_, surface_, map, rule);
-    map.reservePoints(map.pointSlotCount() + sampled_.selected.size());
-    float value[4];
-    for (std::size_t t = 0; t < sampled_.selected.size(); ++t)
-      if (sampler.at(sampled_.places.polygon(t), sampled_.places.weights(t), value))
-        map.set(tempBase_ + std::uint32_t(t), value);
+  // Map by map, the sampled points' values worked out on the threads, each
+  // into its place, then appended to the map in point order at once.
+  void setPointValues() {
+    const std::size_t count = sampled_.selected.size();
+    std::vector<std::uint8_t> held(count);
+    std::vector<float> values;
+    for (VertexMap& map : object_.maps) {
+      const std::optional<Rule> rule = ruleOf(map);
+      if (!rule) continue;
+      const MapSampler sampler(object_, surface_, map, *rule);
+      const auto dimension = std::size_t(map.dimension());
+      values.resize(count * dimension);
+      inRanges(count, threads_, placesPerThreadAtLeast, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+          // A selection set's membership carries no value of its own: zeros, whatever its dimension.
+          float value[4] = {0, 0, 0, 0};
+          held[t] = sampler.at(sampled_.places.polygon(t), sampled_.places.weights(t), value) ? 1 : 0;
+          const auto at = values.begin() + std::ptrdiff_t(t * dimension);
+          std::fill_n(std::copy_n(value, std::min<std::size_t>(dimension, 4), at), dimension - std::min<std::size_t>(dimension, 4), 0.0f);
+        }
+      });
+      map.appendPointValues(tempBase_, held, values);
+    }
   }
 
   // Each sampled corner of a copy samples at its point moved a little into
@@ -563,6 +592,7 @@ class LayerBuilder {
   const Surface& surface_;
   SampledPoints& sampled_;
   SampledLayer& layer_;
+  unsigned threads_;
   std::uint32_t tempBase_ = 0, layerIndex_ = 0, copyBase_ = 0;
   std::vector<std::uint32_t> tempOf_;  // per point before the layer: its temporary point, or a mark
   std::vector<std::uint32_t> copied_;  // the polygons copied, in the copies' order
@@ -659,7 +689,7 @@ void checkMaxDistance(double distance) {
 }
 
 Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, SampledLayer& layer,
-                        const std::optional<InpaintChoice>& inpaint) {
+                        const std::optional<InpaintChoice>& inpaint, unsigned threads) {
   Pairing pairing = gatherPoints(object);
   pairing.sampling = true;
   // With --inpaint the distance bounds the trust, not the sampling: every point takes its sampled UVs.
@@ -696,11 +726,11 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   std::optional<Inpainting> inpainting;  // filled in once the source's surface is let go
   std::vector<std::uint8_t> found(alone.size(), 0);
   {
-    const Surface surface = surfaceOf(object, inBackground);
+    const Surface surface = surfaceOf(object, inBackground, threads);
     pairing.surfacePolygons = surface.objectPolygon.size();
     const double withinSquared = maxDistance ? *maxDistance * *maxDistance : std::numeric_limits<double>::infinity();
     std::vector<SurfaceHit> kept;  // a chunk's hits, placed together
-    sampleAlongCurve(*surface.index, queries, withinSquared, [&](std::uint32_t k, const SurfaceHit& hit) {
+    sampleAlongCurve(*surface.index, queries, withinSquared, threads, [&](std::uint32_t k, const SurfaceHit& hit) {
       // A distance past the bound by rounding of the square is still beyond it.
       if (!hit.found() || (maxDistance && std::sqrt(hit.squared) > *maxDistance)) return;
       found[k] = 1;
@@ -708,11 +738,11 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
       sampled.distances.push_back(std::sqrt(hit.squared));
       kept.push_back(hit);
       if (kept.size() == queriesAtOnce) {
-        sampled.places.addEach(*surface.index, kept, samplingThreads());
+        sampled.places.addEach(*surface.index, kept, threads);
         kept.clear();
       }
     });
-    sampled.places.addEach(*surface.index, kept, samplingThreads());
+    sampled.places.addEach(*surface.index, kept, threads);
     std::vector<SurfaceHit>().swap(kept);
     if (inpaint) inpainting.emplace(trustSampled(object, pairing, *surface.index, *inpaint, sampled, alone, found));
     // The others are told with their nearest background point, as without sampling.
@@ -737,7 +767,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
     std::vector<Position>().swap(queries);
     std::vector<std::uint8_t>().swap(found);
     releasePositions(pairing);
-    if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer).build();
+    if (!sampled.selected.empty()) LayerBuilder(object, pairing, surface, sampled, layer, threads).build();
   }
   if (inpainting && layer.before)
     inpainting->fillMaps(object, pairing, sampled.selected, std::uint32_t(layer.before->points), inpaint->smoothSteps);
@@ -772,12 +802,13 @@ std::vector<float> sampledWeights(const Object& object, std::span<const std::uin
   std::vector<std::uint8_t> inLayers(object.layers.size(), 0);
   for (std::uint32_t layer : layers)
     if (layer < inLayers.size()) inLayers[layer] = 1;
-  const Surface surface = surfaceOf(object, inLayers);
+  const Surface surface = surfaceOf(object, inLayers, samplingThreads());
   if (surface.index->empty()) return values;
   const MapSampler sampler(object, surface, map, Rule::linear);
   std::vector<double> weights;
   std::vector<float> narrow;
-  sampleAlongCurve(*surface.index, at, std::numeric_limits<double>::infinity(), [&](std::uint32_t k, const SurfaceHit& hit) {
+  sampleAlongCurve(*surface.index, at, std::numeric_limits<double>::infinity(), samplingThreads(),
+                   [&](std::uint32_t k, const SurfaceHit& hit) {
     if (!hit.found()) return;
     Samples::weightsAt(*surface.index, hit, surface.index->polygons().of(hit.polygon), weights);
     narrow.assign(weights.begin(), weights.end());

@@ -45,6 +45,9 @@ struct SampledLayer {
   std::vector<std::uint32_t> setAside;  // background layers given no role while the module runs
 };
 
+// The threads the sampling uses: the processors, at most eight.
+unsigned samplingThreads();
+
 // UsageError unless distance is more than 0 (infinity: --max-distance none).
 void checkMaxDistance(double distance);
 
@@ -60,8 +63,9 @@ void checkMaxDistance(double distance);
 // sampled, maxDistance bounding the trust instead; the untrusted points'
 // values are filled in on the temporary layer, and a part of the target with
 // no trusted point is left without a partner.
+// The work is split between up to `threads` threads, with the same result whatever their number.
 Pairing pairWithSurface(mesh::Object& object, std::optional<double> maxDistance, SampledLayer& layer,
-                        const std::optional<InpaintChoice>& inpaint = std::nullopt);
+                        const std::optional<InpaintChoice>& inpaint = std::nullopt, unsigned threads = samplingThreads());
 
 // Once the run is prepared, after everything that reads the source: when no
 // selected point has an exact partner, the background layers other than the
@@ -82,8 +86,5 @@ void dropSampledLayer(mesh::Object& object, SampledLayer& layer);
 // the rules above; NaN where no polygon is found or no corner holds a value.
 std::vector<float> sampledWeights(const mesh::Object& object, std::span<const std::uint32_t> layers,
                                   const mesh::VertexMap& map, std::span<const Position> at);
-
-// The threads the sampling uses: the processors, at most eight.
-unsigned samplingThreads();
 
 }  // namespace cli

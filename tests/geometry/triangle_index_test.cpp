@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "geometry/triangle_index.h"
@@ -78,11 +79,44 @@ TEST(TriangleIndex, BuiltOnAnyNumberOfThreadsAnswersAsAScanOfEveryTriangle) {
       queries.push_back(mesh.points[mesh.triangles[t].corners[0]]);
     std::vector<std::uint32_t> scanned;
     for (const Position& query : queries) scanned.push_back(nearestByScan(mesh, query, c.within * c.within));
+    std::optional<std::size_t> nodesOnOne;  // the same tree opens the same nodes
     for (unsigned threads : {1u, 2u, 3u, 8u}) {
       SCOPED_TRACE(threads);
       const geometry::TriangleIndex index(mesh.points, mesh.triangles, threads);
+      geometry::SearchWork work;
       for (std::size_t q = 0; q < queries.size(); ++q)
-        EXPECT_EQ(index.nearest(queries[q], c.within * c.within).triangle, scanned[q]) << "query " << q;
+        EXPECT_EQ(index.nearest(queries[q], c.within * c.within, &work).triangle, scanned[q]) << "query " << q;
+      if (!nodesOnOne) nodesOnOne = work.nodes;
+      EXPECT_EQ(work.nodes, *nodesOnOne);
+    }
+  }
+}
+
+// Enough queries that the search along the curve splits them between the
+// threads, each answered as a search of its own answers it.
+TEST(TriangleIndex, NearestOfEachOnAnyNumberOfThreadsAnswersAsEachAlone) {
+  const Mesh mesh = randomMesh(3'000, 5, false);
+  std::mt19937 random(6);
+  std::uniform_real_distribution<double> around(-0.1, 1.1);
+  std::vector<Position> queries;
+  for (std::size_t t = 0; queries.size() < 2'400; t = (t + 7) % mesh.triangles.size()) {
+    queries.push_back(mesh.points[mesh.triangles[t].corners[t % 3]]);  // ties among the triangles sharing it
+    queries.push_back({around(random), around(random), around(random)});
+  }
+  queries.push_back({std::numeric_limits<double>::quiet_NaN(), 0, 0});
+  for (const double within : {std::numeric_limits<double>::infinity(), 0.02}) {
+    SCOPED_TRACE(within);
+    const geometry::TriangleIndex index(mesh.points, mesh.triangles);
+    std::vector<geometry::TriangleHit> alone;
+    for (const Position& query : queries) alone.push_back(index.nearest(query, within * within));
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE(threads);
+      const std::vector<geometry::TriangleHit> each = index.nearestOfEach(queries, within * within, threads);
+      ASSERT_EQ(each.size(), queries.size());
+      for (std::size_t q = 0; q < queries.size(); ++q) {
+        ASSERT_EQ(each[q].triangle, alone[q].triangle) << "query " << q;
+        EXPECT_EQ(each[q].squared, alone[q].squared) << "query " << q;
+      }
     }
   }
 }

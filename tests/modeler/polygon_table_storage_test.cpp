@@ -83,4 +83,54 @@ TEST(PolygonTableStorage, RandomTablesMatchAPlainListOfPolygons) {
   }
 }
 
+// Polygons laid out at once and their corners written afterwards in place,
+// as a builder fills them from several threads, between ones added one by
+// one: the same table as adding each.
+TEST(PolygonTableStorage, BlankPolygonsWrittenInPlaceReadAsAdded) {
+  std::mt19937 random(29);
+  auto below = [&](std::size_t n) { return std::uint32_t(random() % n); };
+  for (int trial = 0; trial < 100; ++trial) {
+    PolygonTable table;
+    std::vector<Polygon> literal;
+    for (int step = 0; step < 12; ++step) {
+      static const std::size_t counts[] = {3, 4, 4, 0, 1, 2, 5, 9};
+      const std::uint32_t layer = below(3);
+      std::vector<Polygon> added(below(6));
+      for (Polygon& polygon : added) {
+        polygon.type = below(3) == 0 ? mesh::typeCode("SUBD") : mesh::typeCode("FACE");
+        polygon.flags = std::uint16_t(below(64) << 10);
+        polygon.layer = layer;
+        for (std::size_t c = counts[below(std::size(counts))]; c > 0; --c) polygon.corners.push_back(below(1000));
+      }
+      if (below(2) == 0) {
+        for (const Polygon& polygon : added) table.add(polygon);
+      } else {
+        std::vector<mesh::TypeCode> types;
+        std::vector<std::uint16_t> flags;
+        std::vector<std::uint32_t> cornerCounts;
+        for (const Polygon& polygon : added) {
+          types.push_back(polygon.type);
+          flags.push_back(polygon.flags);
+          cornerCounts.push_back(std::uint32_t(polygon.corners.size()));
+        }
+        const std::uint32_t first = table.appendBlank(layer, types, flags, cornerCounts);
+        ASSERT_EQ(first, literal.size());
+        for (std::size_t k = added.size(); k-- > 0;) {  // in any order
+          const std::span<std::uint32_t> corners = table.corners(first + k);
+          ASSERT_EQ(corners.size(), added[k].corners.size());
+          std::copy(added[k].corners.begin(), added[k].corners.end(), corners.begin());
+        }
+      }
+      literal.insert(literal.end(), added.begin(), added.end());
+      if (below(8) == 0) {
+        const std::size_t keep = below(literal.size() + 1);
+        literal.resize(keep);
+        table.truncate(keep);
+      }
+    }
+    expectSame(table, literal);
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace

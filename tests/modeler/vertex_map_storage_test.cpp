@@ -4,6 +4,7 @@
 // numbers that keep a map dense, make it sparse, and turn it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -246,6 +247,64 @@ TEST_P(VertexMapStorage, AppendsAnotherMapShiftedAsItsValuesOneByOne) {
     expectSame(map, literal, probes);
     if (HasFailure()) return;
   }
+}
+
+// Values appended past the map's points at once, as a sampled run writes its
+// temporary layer's: the same as setting each one by one, whatever index the
+// map keeps before and after, and the map goes on as before.
+TEST_P(VertexMapStorage, AppendsPointValuesAtOnceAsSetOneByOne) {
+  const Shape shape = GetParam();
+  std::mt19937_64 random(0xb01c + std::uint64_t(shape.dimension) * 131 + shape.span);
+  for (int sequence = 0; sequence < 40; ++sequence) {
+    SCOPED_TRACE("sequence " + std::to_string(sequence));
+    // Every fourth map is a whole layer and nothing else, without an index.
+    const bool plain = sequence % 4 == 0;
+    VertexMap map(mesh::typeCode("TXUV"), "UV", shape.dimension);
+    LiteralMap literal{shape.dimension, {}, {}, {}};
+    std::vector<std::uint32_t> probes;
+    fillRandomly(map, literal, probes, random, shape, plain || sequence % 2 == 0, plain ? 0 : 1 + int(random() % 200));
+    // Right after the whole layer, or past every point named (a removed value keeps its slot), now and then a gap.
+    std::uint32_t first = 0;
+    for (std::uint32_t point : probes) first = std::max(first, point + 1);
+    if (plain) first = std::uint32_t(map.pointSlotCount());
+    else first += std::uint32_t(random() % 3);
+    const std::size_t count = random() % (2 * std::size_t(shape.span) + 2);
+    const std::uint64_t oneIn = sequence % 3 == 0 ? 1 : sequence % 3 == 1 ? 2 : 20;  // how many points a value
+    std::vector<std::uint8_t> present(count);
+    Values values(count * std::size_t(shape.dimension));
+    for (std::size_t k = 0; k < count; ++k) {
+      present[k] = random() % oneIn == 0 ? 1 : 0;
+      for (int d = 0; d < shape.dimension; ++d)
+        values[k * std::size_t(shape.dimension) + std::size_t(d)] = float(int(random() % 2001) - 1000) / 8.0f;
+      const auto point = std::uint32_t(first + k);
+      probes.push_back(point);
+      if (present[k])
+        literal.points[point] = Values(values.begin() + std::ptrdiff_t(k * std::size_t(shape.dimension)),
+                                       values.begin() + std::ptrdiff_t((k + 1) * std::size_t(shape.dimension)));
+    }
+    map.appendPointValues(first, present, values);
+    expectSame(map, literal, probes);
+    fillRandomly(map, literal, probes, random, shape, false, 60);
+    expectSame(map, literal, probes);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(VertexMapAppend, RefusesPointValuesThatDoNotLiePastItsOwnOrDoNotCount) {
+  VertexMap map(mesh::typeCode("WGHT"), "W", 1);
+  const float one = 1;
+  map.set(10, &one);
+  map.remove(10);  // its slot stays
+  const std::vector<std::uint8_t> present = {1, 0, 1};
+  const std::vector<float> values = {1, 2, 3};
+  EXPECT_THROW(map.appendPointValues(10, present, values), std::invalid_argument);
+  EXPECT_THROW(map.appendPointValues(11, present, std::vector<float>{1, 2}), std::invalid_argument);
+  EXPECT_NO_THROW(map.appendPointValues(11, present, values));
+  EXPECT_TRUE(map.has(11));
+  EXPECT_FALSE(map.has(12));
+  float got = 0;
+  EXPECT_TRUE(map.get(13, &got));
+  EXPECT_EQ(got, 3);
 }
 
 TEST(VertexMapAppend, RefusesPointsThatDoNotLiePastItsOwnAndAnotherDimension) {
