@@ -1,11 +1,15 @@
 #include "geometry/coincident_points.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "geometry/coincidence.h"
 #include "geometry/exact_grid.h"
 
 namespace geometry {
 
-std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std::span<const Position> candidates) {
+std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std::span<const Position> candidates,
+                                           unsigned threads) {
   std::vector<std::uint32_t> partners(points.size(), noPoint);
   if (points.empty() || candidates.empty()) return partners;
   const auto count = std::uint32_t(candidates.size());
@@ -15,7 +19,19 @@ std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std
   ExactGrid grid{starts.data(), entries.data(), scratch.data(), 0};
   buildExactGrid(candidates.data(), count, &grid);
   std::vector<std::uint32_t>().swap(scratch);
-  firstCoincidentOfEach(grid, candidates.data(), count, points.data(), std::uint32_t(points.size()), partners.data());
+  // Each range of points asks the grid, which no one writes, for its own.
+  constexpr std::size_t perThreadAtLeast = 16384;
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, points.size() / perThreadAtLeast));
+  const std::size_t share = (points.size() + workers - 1) / workers;
+  auto lookUp = [&](std::size_t begin, std::size_t end) {
+    if (begin < end)
+      firstCoincidentOfEach(grid, candidates.data(), count, points.data() + begin, std::uint32_t(end - begin),
+                            partners.data() + begin);
+  };
+  std::vector<std::jthread> running;  // joined on every way out
+  for (std::size_t w = 1; w < workers; ++w)
+    running.emplace_back(lookUp, std::min(points.size(), w * share), std::min(points.size(), (w + 1) * share));
+  lookUp(0, std::min(points.size(), share));
   return partners;
 }
 

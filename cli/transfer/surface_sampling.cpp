@@ -703,7 +703,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   std::vector<Position> queries;
   {
     const std::vector<std::uint32_t> exact =
-        firstCoincident(pairing.foregroundPositions, pairing.backgroundPositions);
+        firstCoincident(pairing.foregroundPositions, pairing.backgroundPositions, threads);
     for (std::size_t i = 0; i < exact.size(); ++i) {
       if (exact[i] != noPoint) {
         pairing.partners[i] = {PartnerKind::exact, exact[i],
