@@ -400,7 +400,7 @@ class LayerBuilder {
         if (first != noPoint) keyed.push_back({first, std::uint32_t(q)});
       }
     }
-    geometry::curve::sortByCode(keyed);
+    geometry::curve::sortByCode(keyed, threads_);
     copied_.reserve(keyed.size());
     for (const geometry::curve::Coded& item : keyed) copied_.push_back(item.slot);
   }
