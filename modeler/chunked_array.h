@@ -12,7 +12,9 @@ namespace modeler {
 template <typename T, std::size_t blockElements = std::size_t(1) << 16>
 class ChunkedArray {
  public:
-  std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * blockElements + std::size_t(end_ - blocks_.back().get()); }
+  std::size_t size() const {
+    return blocks_.empty() ? 0 : (blocks_.size() - 1) * blockElements + std::size_t(end_ - blocks_.back().get());
+  }
   bool empty() const { return blocks_.empty(); }
 
   // Millions of writes come one at a time: a push is a test, a store and a step.

@@ -8,9 +8,7 @@ namespace {
 
 // The identifier's bits mixed, so that identifiers the host hands out in
 // steps spread over the slots: the low bits choose the slot, the high ones
-// are the slot's check. The mix is one to one, so equal hashes are equal
-// identifiers; the check still leads to the identifier itself, as the slot
-// and the check together hold only part of the hash.
+// are its check, which the identifier itself then confirms.
 uint64_t hashOf(LWPntID point) {
   uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(point));
   h ^= h >> 33;
@@ -91,57 +89,76 @@ namespace {
 // Guesses are tried on a stretch of corners; where more than one in eight of
 // them failed, the index alone serves a longer stretch, longer each time.
 constexpr size_t guessStretch = 256, firstIndexStretch = 4096, longestIndexStretch = size_t(1) << 20;
+constexpr size_t waitingRoom = 4096;
+
+void placeWaiting(const PointIndex& index, CornerPlaces* corners) {
+  int32_t* first = corners->places + corners->count - corners->waitingCount;
+  indexesOfPoints(index, corners->waiting, corners->waitingCount, first);
+  corners->waitingCount = 0;
+}
 
 }  // namespace
 
-void indexesOfCorners(const PointIndex& index, const LWPntID* corners, const int32_t* sizes, size_t polygons,
-                      int32_t* out) {
-  size_t cornerCount = 0;
-  for (size_t q = 0; q < polygons; ++q) cornerCount += static_cast<size_t>(sizes[q]);
+bool startCornerPlaces(int32_t* places, CornerPlaces* corners) {
+  *corners = {};
+  corners->places = places;
+  corners->previousSize = -1;
+  corners->guessing = true;
+  corners->indexStretch = firstIndexStretch;
+  corners->waiting = heapArray<LWPntID>(waitingRoom);
+  return corners->waiting != nullptr;
+}
+
+void placeCorners(const PointIndex& index, CornerPlaces* corners, const LWPntID* points, int32_t size) {
+  const size_t first = corners->count, n = static_cast<size_t>(size);
+  int32_t* places = corners->places;
   // A point delivered twice has its first place, where a guess might find the second.
-  if (index.repeats) {
-    indexesOfPoints(index, corners, cornerCount, out);
-    return;
-  }
-  const LWPntID* ids = index.every.ids;
-  const int32_t count = index.every.count;
-  size_t first = 0, previousFirst = 0, q = 0;
-  int32_t previousSize = -1;
-  size_t indexStretch = firstIndexStretch;
-  while (q < polygons) {
-    const size_t stretchStart = first;
-    size_t failures = 0;
-    while (q < polygons && first - stretchStart < guessStretch) {
-      const int32_t size = sizes[q++];
-      if (size == previousSize) {
-        for (size_t c = 0; c < static_cast<size_t>(size); ++c) {
-          const int32_t guess = out[previousFirst + c] + 1;
-          const LWPntID point = corners[first + c];
-          if (guess > 0 && guess < count && ids[guess] == point) {
-            out[first + c] = guess;
-          } else {
-            out[first + c] = find(index, point, hashOf(point));
-            ++failures;
-          }
+  if (corners->guessing && !index.repeats) {
+    if (size == corners->previousSize) {
+      for (size_t c = 0; c < n; ++c) {
+        const int32_t guess = places[corners->previousFirst + c] + 1;
+        if (guess > 0 && guess < index.every.count && index.every.ids[guess] == points[c]) {
+          places[first + c] = guess;
+        } else {
+          places[first + c] = find(index, points[c], hashOf(points[c]));
+          ++corners->failures;
         }
-      } else {
-        indexesOfPoints(index, corners + first, static_cast<size_t>(size), out + first);
       }
-      previousFirst = first;
-      previousSize = size;
-      first += static_cast<size_t>(size);
+    } else {
+      indexesOfPoints(index, points, n, places + first);
     }
-    if (failures * 8 <= first - stretchStart) {
-      indexStretch = firstIndexStretch;
-      continue;
+    corners->count += n;
+    if (corners->count - corners->stretchStart >= guessStretch) {
+      if (corners->failures * 8 > corners->count - corners->stretchStart)
+        corners->guessing = false;
+      else
+        corners->indexStretch = firstIndexStretch;
+      corners->stretchStart = corners->count;
+      corners->failures = 0;
     }
-    const size_t indexStart = first;
-    while (q < polygons && first - indexStart < indexStretch) {
-      previousFirst = first;
-      previousSize = sizes[q];
-      first += static_cast<size_t>(sizes[q++]);
+  } else {
+    if (corners->waitingCount + n > waitingRoom) placeWaiting(index, corners);
+    if (n > waitingRoom) {
+      indexesOfPoints(index, points, n, places + first);
+    } else {
+      for (size_t c = 0; c < n; ++c) corners->waiting[corners->waitingCount + c] = points[c];
+      corners->waitingCount += n;
     }
-    indexesOfPoints(index, corners + indexStart, first - indexStart, out + indexStart);
-    indexStretch = indexStretch < longestIndexStretch ? 2 * indexStretch : indexStretch;
+    corners->count += n;
+    if (corners->count - corners->stretchStart >= corners->indexStretch) {
+      placeWaiting(index, corners);
+      corners->guessing = true;
+      corners->stretchStart = corners->count;
+      if (corners->indexStretch < longestIndexStretch) corners->indexStretch *= 2;
+    }
   }
+  corners->previousFirst = first;
+  corners->previousSize = size;
+}
+
+void finishCornerPlaces(const PointIndex& index, CornerPlaces* corners) { placeWaiting(index, corners); }
+
+void releaseCornerPlaces(CornerPlaces* corners) {
+  heapRelease(corners->waiting);
+  *corners = {};
 }

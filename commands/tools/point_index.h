@@ -32,10 +32,25 @@ int32_t indexOfPoint(const PointIndex& index, LWPntID point);
 // ahead announced to the memory, so that their waits overlap.
 void indexesOfPoints(const PointIndex& index, const LWPntID* points, size_t count, int32_t* out);
 
-// Places of the corners of polygons given one after another (sizes[q]
-// corners each), as indexesOfPoints finds them. Where the polygons come in
-// rows, a corner's place is often that of the same corner of the polygon
-// before, plus one: it is tried first, and taken when that place holds the
-// very identifier. While such guesses keep failing, the index alone is asked.
-void indexesOfCorners(const PointIndex& index, const LWPntID* corners, const int32_t* sizes, size_t polygons,
-                      int32_t* out);
+// The places of the corners of polygons handed over one at a time, into
+// places[] in their order. Where the polygons come in rows, a corner's place
+// is often that of the same corner of the polygon before, plus one: it is
+// tried first, and taken when that place holds the very identifier. While
+// such guesses keep failing, corners wait to be looked up in the index side
+// by side, a stretch at a time.
+struct CornerPlaces {
+  int32_t* places;  // the caller's, room for every corner handed over
+  size_t count;     // corners handed over
+  LWPntID* waiting;  // the last waitingCount corners, not placed yet
+  size_t waitingCount;
+  size_t previousFirst;
+  int32_t previousSize;
+  bool guessing;
+  size_t stretchStart, failures, indexStretch;
+};
+
+// False when memory is short; releaseCornerPlaces releases what was obtained.
+bool startCornerPlaces(int32_t* places, CornerPlaces* corners);
+void placeCorners(const PointIndex& index, CornerPlaces* corners, const LWPntID* points, int32_t size);
+void finishCornerPlaces(const PointIndex& index, CornerPlaces* corners);  // places the waiting ones
+void releaseCornerPlaces(CornerPlaces* corners);

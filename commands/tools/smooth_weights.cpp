@@ -16,12 +16,13 @@ namespace {
 // A polygon of n corners has n edges round it; a line of two has one.
 size_t edgesOf(int32_t corners) { return corners >= 3 ? static_cast<size_t>(corners) : corners == 2 ? 1 : 0; }
 
-// The corners of every polygon that has an edge, in scan order, and how many each has.
+// The places of the corners of every polygon that has an edge, in scan order, and how many each has.
 struct CornerGathering {
-  LWPntID* corners;
+  const PointIndex* index;
+  CornerPlaces places;
   int32_t* sizes;
   size_t cornerCapacity, polygonCapacity;
-  size_t cornerCount, polygonCount;
+  size_t polygonCount;
 };
 
 int32_t countCorners(void* data, const EDPolygonInfo* polygon) {
@@ -32,14 +33,14 @@ int32_t countCorners(void* data, const EDPolygonInfo* polygon) {
   return 0;
 }
 
+// Each corner placed as it comes: the host's corner list lasts for the call only.
 int32_t gatherCorners(void* data, const EDPolygonInfo* polygon) {
   auto* gathering = static_cast<CornerGathering*>(data);
   const size_t corners = edgesOf(polygon->numPnts) == 0 ? 0 : static_cast<size_t>(polygon->numPnts);
-  if (corners == 0 || gathering->cornerCount + corners > gathering->cornerCapacity ||
+  if (corners == 0 || gathering->places.count + corners > gathering->cornerCapacity ||
       gathering->polygonCount == gathering->polygonCapacity)
     return 0;
-  memcpy(gathering->corners + gathering->cornerCount, polygon->points, corners * sizeof(LWPntID));
-  gathering->cornerCount += corners;
+  placeCorners(*gathering->index, &gathering->places, polygon->points, polygon->numPnts);
   gathering->sizes[gathering->polygonCount++] = polygon->numPnts;
   return 0;
 }
@@ -96,18 +97,18 @@ void releaseNeighbours(Neighbours* neighbours) {
 bool buildNeighbours(const MeshEditOp* edit, const PointIndex& index, Neighbours* neighbours) {
   const size_t count = static_cast<size_t>(index.every.count);
   CornerGathering gathering = {};
+  gathering.index = &index;
   edit->polyScan(edit->state, countCorners, &gathering, OPLYR_FG);
-  gathering.corners = heapArray<LWPntID>(gathering.cornerCapacity);
   gathering.sizes = heapArray<int32_t>(gathering.polygonCapacity);
   int32_t* cornerIndexes = heapArray<int32_t>(gathering.cornerCapacity);
   neighbours->offsets = heapZeroedArray<size_t>(count + 1);
-  bool built = gathering.corners != nullptr && gathering.sizes != nullptr && cornerIndexes != nullptr &&
-               neighbours->offsets != nullptr;
+  bool built = startCornerPlaces(cornerIndexes, &gathering.places) && gathering.sizes != nullptr &&
+               cornerIndexes != nullptr && neighbours->offsets != nullptr;
   if (built) {
     edit->polyScan(edit->state, gatherCorners, &gathering, OPLYR_FG);
-    indexesOfCorners(index, gathering.corners, gathering.sizes, gathering.polygonCount, cornerIndexes);
+    finishCornerPlaces(index, &gathering.places);
   }
-  heapRelease(gathering.corners);
+  releaseCornerPlaces(&gathering.places);
 
   // Counted, then filled with each entry's start as its cursor; a cursor ends
   // at the next entry's start, so one shift gives the starts back.
