@@ -1,10 +1,9 @@
 #include "geometry/coincident_points.h"
 
-#include <algorithm>
-#include <thread>
 
 #include "geometry/coincidence.h"
 #include "geometry/exact_grid.h"
+#include "geometry/on_threads.h"
 
 namespace geometry {
 
@@ -21,17 +20,11 @@ std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std
   std::vector<std::uint32_t>().swap(scratch);
   // Each range of points asks the grid, which no one writes, for its own.
   constexpr std::size_t perThreadAtLeast = 16384;
-  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, points.size() / perThreadAtLeast));
-  const std::size_t share = (points.size() + workers - 1) / workers;
-  auto lookUp = [&](std::size_t begin, std::size_t end) {
+  onRanges(points.size(), threads, perThreadAtLeast, [&](std::size_t, std::size_t begin, std::size_t end) {
     if (begin < end)
       firstCoincidentOfEach(grid, candidates.data(), count, points.data() + begin, std::uint32_t(end - begin),
                             partners.data() + begin);
-  };
-  std::vector<std::jthread> running;  // joined on every way out
-  for (std::size_t w = 1; w < workers; ++w)
-    running.emplace_back(lookUp, std::min(points.size(), w * share), std::min(points.size(), (w + 1) * share));
-  lookUp(0, std::min(points.size(), share));
+  });
   return partners;
 }
 

@@ -1,8 +1,9 @@
 #include "cli/transfer/surface_index.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
+
+#include "geometry/on_threads.h"
 
 namespace cli {
 namespace {
@@ -20,21 +21,14 @@ std::vector<geometry::Triangle> fansOf(const SurfacePolygons& polygons, std::vec
   }
   starts[polygons.size()] = triangles;
   std::vector<geometry::Triangle> fans(triangles);
-  auto fill = [&](std::size_t begin, std::size_t end) {
+  constexpr std::size_t perThreadAtLeast = 8192;
+  geometry::onRanges(polygons.size(), threads, perThreadAtLeast, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t q = begin; q < end; ++q) {
       const std::span<const std::uint32_t> corners = polygons.of(q);
       for (std::uint32_t fan = 0; fan + 2 < corners.size(); ++fan)
         fans[starts[q] + fan] = {{corners[0], corners[fan + 1], corners[fan + 2]}};
     }
-  };
-  constexpr std::size_t perThreadAtLeast = 8192;
-  const std::size_t count = polygons.size();
-  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / perThreadAtLeast));
-  const std::size_t share = (count + workers - 1) / workers;
-  std::vector<std::jthread> running;  // joined on every way out
-  for (std::size_t w = 1; w < workers; ++w)
-    running.emplace_back(fill, std::min(count, w * share), std::min(count, (w + 1) * share));
-  fill(0, std::min(count, share));
+  });
   return fans;
 }
 
