@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
-#ifdef BRACKWEN_SUPERNODAL_CHOLESKY
-#include <Eigen/CholmodSupport>
+#ifdef BRACKWEN_CHOLESKY_LIBRARY
+#include <dlfcn.h>
 
-// Present when the BLAS under the factorisation is OpenBLAS, absent (null) with any other.
-extern "C" __attribute__((weak)) void openblas_set_num_threads(int);
+#include <filesystem>
+#include <string>
+
+#include "inpaint/cholesky_library.h"
 #endif
 
 namespace inpaint {
@@ -28,21 +31,97 @@ constexpr double uniformShare = 1e-10;  // of Q's largest diagonal entry, on eve
 using Sparse = Eigen::SparseMatrix<double>;
 using Entry = Eigen::Triplet<double>;
 
-// The one choice of factorisation. A supernodal Cholesky factorises the
-// reduced system several times faster than a simplicial one; where its
-// library is not built (the Windows build), the simplicial LDLᵀ serves.
-#ifdef BRACKWEN_SUPERNODAL_CHOLESKY
-using Cholesky = Eigen::CholmodSupernodalLLT<Sparse, Eigen::Lower>;
-#else
-using Cholesky = Eigen::SimplicialLDLT<Sparse, Eigen::Lower>;
+#ifdef BRACKWEN_CHOLESKY_LIBRARY
+// The supernodal library's entries, all null where it cannot be loaded.
+struct CholeskyLibrary {
+  BrackwenFactorise factorise = nullptr;
+  BrackwenSolve solve = nullptr;
+  BrackwenRelease release = nullptr;
+};
+
+// Loaded once, on the first fill, and kept to the end of the process: the
+// OpenMP and BLAS libraries under it keep threads and blocks of their own.
+// From beside the program or lib/brackwen beside its folder, as the module
+// files are; never from the working folder or the environment.
+const CholeskyLibrary& choleskyLibrary() {
+  static const CholeskyLibrary loaded = [] {
+    CholeskyLibrary library;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return library;
+    const std::filesystem::path folder = self.parent_path();
+    for (const std::filesystem::path& place :
+         {folder / choleskyLibraryFile, folder / ".." / "lib" / "brackwen" / choleskyLibraryFile}) {
+      void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) continue;
+      library.factorise = reinterpret_cast<BrackwenFactorise>(dlsym(handle, "brackwen_factorise"));
+      library.solve = reinterpret_cast<BrackwenSolve>(dlsym(handle, "brackwen_solve"));
+      library.release = reinterpret_cast<BrackwenRelease>(dlsym(handle, "brackwen_release"));
+      if (library.factorise && library.solve && library.release) return library;
+      library = {};
+      dlclose(handle);
+    }
+    return library;
+  }();
+  return loaded;
+}
 #endif
+
+// The factor of Q_ff. The supernodal library factorises the reduced system
+// several times faster than Eigen's simplicial LDLᵀ, which serves where the
+// library is not (the Windows build) or cannot be loaded; their answers
+// agree within the solver's tests' tolerances.
+class ReducedFactor {
+ public:
+  ReducedFactor() = default;
+  ReducedFactor(const ReducedFactor&) = delete;
+  ReducedFactor& operator=(const ReducedFactor&) = delete;
+  ~ReducedFactor() {
+#ifdef BRACKWEN_CHOLESKY_LIBRARY
+    if (loaded_ != nullptr) choleskyLibrary().release(loaded_);
+#endif
+  }
+
+  // false: not definite enough. Memory running out throws std::bad_alloc.
+  bool factorise(const Sparse& matrix) {
+#ifdef BRACKWEN_CHOLESKY_LIBRARY
+    if (const CholeskyLibrary& library = choleskyLibrary(); library.factorise != nullptr) {
+      const int status =
+          library.factorise(matrix.rows(), matrix.outerIndexPtr(), matrix.innerIndexPtr(), matrix.valuePtr(), &loaded_);
+      if (status == brackwenFactorNoMemory) throw std::bad_alloc();
+      return status == brackwenFactorDone;
+    }
+#endif
+    simplicial_.compute(matrix);
+    return simplicial_.info() == Eigen::Success;
+  }
+
+  // After a factorise that succeeded: right's columns solved into solved, column after column.
+  void solve(const Eigen::MatrixXd& right, double* solved) const {
+#ifdef BRACKWEN_CHOLESKY_LIBRARY
+    if (loaded_ != nullptr) {
+      // A factor that was made is solved with; the library fails only where memory runs out.
+      if (choleskyLibrary().solve(loaded_, right.cols(), right.data(), solved) != brackwenFactorDone)
+        throw std::bad_alloc();
+      return;
+    }
+#endif
+    Eigen::Map<Eigen::MatrixXd>(solved, right.rows(), right.cols()) = simplicial_.solve(right);
+  }
+
+ private:
+#ifdef BRACKWEN_CHOLESKY_LIBRARY
+  BrackwenFactor* loaded_ = nullptr;
+#endif
+  Eigen::SimplicialLDLT<Sparse, Eigen::Lower> simplicial_;
+};
 
 }  // namespace
 
 struct SmoothFill::Factor {
   std::vector<std::uint32_t> known;  // the fixed points the free rows read, as columns of knownColumns
   Sparse knownColumns;               // Q_fk
-  Cholesky cholesky;                 // of Q_ff
+  ReducedFactor cholesky;            // of Q_ff
 };
 
 SmoothFill::~SmoothFill() = default;
@@ -169,22 +248,9 @@ void SmoothFill::factorise() {
   factor_->known.assign(pointOf.begin() + f, pointOf.end());
   factor_->knownColumns = q.rightCols(m - f);
   Sparse free = q.leftCols(f);
+  free.makeCompressed();
   q = Sparse();  // the factor takes the room
-#ifdef BRACKWEN_SUPERNODAL_CHOLESKY
-  // Where OpenBLAS is the system's BLAS: the supernodes of a surface's system
-  // are small, and its threads cost more than they save (four times the time
-  // on a busy machine). The packaged build uses the reference BLAS, which also
-  // loads within a small memory limit where OpenBLAS's buffers do not.
-  if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
-  // Nested dissection alone: on a surface's system it leaves about three
-  // quarters of the fill of the minimum degree ordering and half the work,
-  // and CHOLMOD's default would order by both to pick one.
-  cholmod_common& settings = factor_->cholesky.cholmod();
-  settings.nmethods = 1;
-  settings.method[0].ordering = CHOLMOD_METIS;
-#endif
-  factor_->cholesky.compute(free);
-  solvable_ = factor_->cholesky.info() == Eigen::Success;
+  solvable_ = factor_->cholesky.factorise(free);
 }
 
 std::span<const std::uint32_t> SmoothFill::reads() const {
@@ -194,9 +260,9 @@ std::span<const std::uint32_t> SmoothFill::reads() const {
 
 void SmoothFill::fillEach(std::span<const double> known, std::span<double> filled, std::size_t count) const {
   if (!factor_ || !solvable_ || count == 0) return;
-  const auto reads = Eigen::Index(factor_->known.size()), free = Eigen::Index(filled_.size()), sets = Eigen::Index(count);
+  const auto reads = Eigen::Index(factor_->known.size()), sets = Eigen::Index(count);
   const Eigen::MatrixXd right = -(factor_->knownColumns * Eigen::Map<const Eigen::MatrixXd>(known.data(), reads, sets));
-  Eigen::Map<Eigen::MatrixXd>(filled.data(), free, sets) = factor_->cholesky.solve(right);
+  factor_->cholesky.solve(right, filled.data());
 }
 
 void SmoothFill::fill(std::span<double> values) const {
