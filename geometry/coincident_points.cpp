@@ -1,11 +1,14 @@
 #include "geometry/coincident_points.h"
 
+
 #include "geometry/coincidence.h"
 #include "geometry/exact_grid.h"
+#include "geometry/on_threads.h"
 
 namespace geometry {
 
-std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std::span<const Position> candidates) {
+std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std::span<const Position> candidates,
+                                           unsigned threads) {
   std::vector<std::uint32_t> partners(points.size(), noPoint);
   if (points.empty() || candidates.empty()) return partners;
   const auto count = std::uint32_t(candidates.size());
@@ -15,7 +18,13 @@ std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std
   ExactGrid grid{starts.data(), entries.data(), scratch.data(), 0};
   buildExactGrid(candidates.data(), count, &grid);
   std::vector<std::uint32_t>().swap(scratch);
-  firstCoincidentOfEach(grid, candidates.data(), count, points.data(), std::uint32_t(points.size()), partners.data());
+  // Each range of points asks the grid, which no one writes, for its own.
+  constexpr std::size_t perThreadAtLeast = 16384;
+  onRanges(points.size(), threads, perThreadAtLeast, [&](std::size_t, std::size_t begin, std::size_t end) {
+    if (begin < end)
+      firstCoincidentOfEach(grid, candidates.data(), count, points.data() + begin, std::uint32_t(end - begin),
+                            partners.data() + begin);
+  });
   return partners;
 }
 

@@ -11,8 +11,10 @@
 
 namespace geometry {
 
-// Per point of points, the index of the first of candidates that coincides with it, or noPoint.
-std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std::span<const Position> candidates);
+// Per point of points, the index of the first of candidates that coincides
+// with it, or noPoint; the points looked up on up to `threads` threads.
+std::vector<std::uint32_t> firstCoincident(std::span<const Position> points, std::span<const Position> candidates,
+                                           unsigned threads = 1);
 
 // For each point of to, a point of from at its place: the one of the same
 // index when it is there (a list before and after an edit keeps its

@@ -1,8 +1,9 @@
 #include "geometry/space_curve.h"
 
+#include "geometry/on_threads.h"
+
 #include <array>
 #include <bit>
-#include <thread>
 #include <utility>
 
 namespace geometry::curve {
@@ -22,17 +23,12 @@ void sortByCode(std::vector<Coded>& items, unsigned threads) {
   auto rangeOf = [&](std::size_t w) {
     return std::pair{std::min(items.size(), w * share), std::min(items.size(), (w + 1) * share)};
   };
-  auto inParallel = [workers](auto&& work) {
-    std::vector<std::jthread> running;  // joined on every way out
-    for (std::size_t w = 1; w < workers; ++w) running.emplace_back([&work, w] { work(w); });
-    work(std::size_t(0));
-  };
   std::vector<Coded> space(items.size());
   // Per range, per digit: its count, then where its items go. Ranges in order keep the sort stable.
   std::vector<std::size_t> places(workers * digitCount);
   for (int digit = 0; digit < digits; ++digit) {
     const int shift = digit * digitBits;
-    inParallel([&](std::size_t w) {
+    onThreads(workers, [&](std::size_t w) {
       std::size_t* counts = places.data() + w * digitCount;
       std::fill(counts, counts + digitCount, std::size_t(0));
       const auto [begin, end] = rangeOf(w);
@@ -50,7 +46,7 @@ void sortByCode(std::vector<Coded>& items, unsigned threads) {
         places[w * digitCount + d] = next;
         next += count;
       }
-    inParallel([&](std::size_t w) {
+    onThreads(workers, [&](std::size_t w) {
       std::size_t* place = places.data() + w * digitCount;
       const auto [begin, end] = rangeOf(w);
       for (std::size_t k = begin; k < end; ++k) space[place[(items[k].code >> shift) & digitMask]++] = items[k];

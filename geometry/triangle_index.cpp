@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "geometry/on_threads.h"
 #include "geometry/space_curve.h"
 
 namespace geometry {
@@ -37,10 +38,7 @@ TriangleIndex::TriangleIndex(std::vector<Position> points, std::span<const Trian
   // Each step splits its items into one range a worker; what a range finds merges in the ranges' order.
   auto inParallel = [workers](std::size_t count, auto&& work) {
     const std::size_t share = (count + workers - 1) / workers;
-    std::vector<std::jthread> running;  // joined on every way out
-    for (std::size_t w = 1; w < workers; ++w)
-      running.emplace_back([&work, w, share, count] { work(w, std::min(count, w * share), std::min(count, (w + 1) * share)); });
-    work(std::size_t(0), std::size_t(0), std::min(count, share));
+    onThreads(workers, [&](std::size_t w) { work(w, std::min(count, w * share), std::min(count, (w + 1) * share)); });
   };
   auto centre = [this](const Triangle& t) {
     return centreOf(points_[t.corners[0]], points_[t.corners[1]], points_[t.corners[2]]);
@@ -123,9 +121,7 @@ void TriangleIndex::buildTree(const std::vector<std::uint64_t>& codes, std::size
     auto some = [&] {
       for (std::size_t s = next++; s < subtrees.size(); s = next++) work(subtrees[s]);
     };
-    std::vector<std::jthread> running;  // joined on every way out
-    for (std::size_t w = 1; w < std::min(workers, subtrees.size()); ++w) running.emplace_back(some);
-    some();
+    onThreads(std::max<std::size_t>(1, std::min(workers, subtrees.size())), [&](std::size_t) { some(); });
   };
   eachSubtree([&](Subtree& subtree) { subtree.nodes = countNodes(subtree.begin, subtree.end, codes); });
   std::uint32_t below = topNodes;
@@ -266,17 +262,8 @@ std::vector<TriangleHit> TriangleIndex::nearestOfEach(std::span<const Position> 
       if (best.index != noPoint) last = best;
     }
   };
-  const std::size_t workers =
-      std::max<std::size_t>(1, std::min<std::size_t>(threads, order.size() / queriesPerThreadAtLeast));
-  if (workers == 1) {
-    run(0, order.size());
-    return hits;
-  }
-  const std::size_t share = (order.size() + workers - 1) / workers;
-  std::vector<std::jthread> running;  // joined on every way out
-  for (std::size_t w = 1; w < workers; ++w)
-    running.emplace_back(run, std::min(order.size(), w * share), std::min(order.size(), (w + 1) * share));
-  run(0, std::min(order.size(), share));
+  onRanges(order.size(), threads, queriesPerThreadAtLeast,
+           [&](std::size_t, std::size_t begin, std::size_t end) { run(begin, end); });
   return hits;
 }
 

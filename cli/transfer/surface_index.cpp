@@ -3,27 +3,39 @@
 #include <algorithm>
 #include <utility>
 
+#include "geometry/on_threads.h"
+
 namespace cli {
 namespace {
 
-std::vector<geometry::Triangle> fansOf(const SurfacePolygons& polygons, std::vector<std::uint32_t>& starts) {
-  std::vector<geometry::Triangle> triangles;
-  triangles.reserve(polygons.corners.size() >= 2 * polygons.size() ? polygons.corners.size() - 2 * polygons.size() : 0);
-  starts.reserve(polygons.size() + 1);
-  for (std::uint32_t q = 0; q < polygons.size(); ++q) {
-    starts.push_back(std::uint32_t(triangles.size()));
-    const std::span<const std::uint32_t> corners = polygons.of(q);
-    for (std::uint32_t fan = 0; fan + 2 < corners.size(); ++fan)
-      triangles.push_back({{corners[0], corners[fan + 1], corners[fan + 2]}});
+// Each polygon's fan starts where the fans before it end: counted in one
+// pass, then written on up to `threads` threads, a range of polygons each.
+std::vector<geometry::Triangle> fansOf(const SurfacePolygons& polygons, std::vector<std::uint32_t>& starts,
+                                       unsigned threads) {
+  starts.resize(polygons.size() + 1);
+  std::uint32_t triangles = 0;
+  for (std::size_t q = 0; q < polygons.size(); ++q) {
+    starts[q] = triangles;
+    const std::uint32_t corners = polygons.starts[q + 1] - polygons.starts[q];
+    triangles += corners > 2 ? corners - 2 : 0;
   }
-  starts.push_back(std::uint32_t(triangles.size()));
-  return triangles;
+  starts[polygons.size()] = triangles;
+  std::vector<geometry::Triangle> fans(triangles);
+  constexpr std::size_t perThreadAtLeast = 8192;
+  geometry::onRanges(polygons.size(), threads, perThreadAtLeast, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t q = begin; q < end; ++q) {
+      const std::span<const std::uint32_t> corners = polygons.of(q);
+      for (std::uint32_t fan = 0; fan + 2 < corners.size(); ++fan)
+        fans[starts[q] + fan] = {{corners[0], corners[fan + 1], corners[fan + 2]}};
+    }
+  });
+  return fans;
 }
 
 }  // namespace
 
 SurfaceIndex::SurfaceIndex(std::vector<Position> points, SurfacePolygons polygons, unsigned threads)
-    : polygons_(std::move(polygons)), triangles_(std::move(points), fansOf(polygons_, fanStarts_), threads) {}
+    : polygons_(std::move(polygons)), triangles_(std::move(points), fansOf(polygons_, fanStarts_, threads), threads) {}
 
 std::vector<geometry::Triangle> SurfaceIndex::fanOf(std::uint32_t polygon) const {
   const std::span<const std::uint32_t> corners = polygons_.of(polygon);

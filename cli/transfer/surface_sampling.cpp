@@ -12,6 +12,7 @@
 #include "cli/transfer/surface_index.h"
 #include "geometry/interpolation_weights.h"
 #include "geometry/nearest_points.h"
+#include "geometry/on_threads.h"
 #include "geometry/space_curve.h"
 
 namespace cli {
@@ -28,15 +29,10 @@ constexpr std::size_t placesPerThreadAtLeast = 4096;
 // Queries are taken in chunks along the curve, so that their answers need not all be held at once.
 constexpr std::size_t queriesAtOnce = std::size_t(1) << 16;
 
-// work(begin, end) over ranges of 0 .. count, one a thread, on up to `threads` threads, each range at least atLeast long.
+// work(begin, end) over ranges of 0 .. count in order, on up to `threads` threads.
 template <typename Work>
 void inRanges(std::size_t count, unsigned threads, std::size_t atLeast, Work&& work) {
-  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / atLeast));
-  const std::size_t share = (count + workers - 1) / workers;
-  std::vector<std::jthread> running;  // joined on every way out
-  for (std::size_t w = 1; w < workers; ++w)
-    running.emplace_back([&work, w, share, count] { work(std::min(count, w * share), std::min(count, (w + 1) * share)); });
-  work(std::size_t(0), std::min(count, share));
+  geometry::onRanges(count, threads, atLeast, [&](std::size_t, std::size_t begin, std::size_t end) { work(begin, end); });
 }
 
 bool sampledPolygonType(mesh::TypeCode type) { return type == typeCode("FACE") || type == typeCode("SUBD"); }
@@ -400,7 +396,7 @@ class LayerBuilder {
         if (first != noPoint) keyed.push_back({first, std::uint32_t(q)});
       }
     }
-    geometry::curve::sortByCode(keyed);
+    geometry::curve::sortByCode(keyed, threads_);
     copied_.reserve(keyed.size());
     for (const geometry::curve::Coded& item : keyed) copied_.push_back(item.slot);
   }
@@ -703,7 +699,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   std::vector<Position> queries;
   {
     const std::vector<std::uint32_t> exact =
-        firstCoincident(pairing.foregroundPositions, pairing.backgroundPositions);
+        firstCoincident(pairing.foregroundPositions, pairing.backgroundPositions, threads);
     for (std::size_t i = 0; i < exact.size(); ++i) {
       if (exact[i] != noPoint) {
         pairing.partners[i] = {PartnerKind::exact, exact[i],

@@ -2,6 +2,7 @@
 // scan order within 2^-23 on every axis, bounds included, for any doubles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,6 +34,22 @@ TEST(ExactPartners, AgreeWithTheAllPairsRuleOnAwkwardMeshes) {
     for (std::uint32_t partner : expected) paired += partner != geometry::noPoint;
   }
   EXPECT_GT(paired, 1000u) << "the meshes pair often enough to test the pairing";
+}
+
+// Enough points that the look-ups split between threads: the same partners
+// on any number of them as on one, which the test above holds to the rule.
+TEST(ExactPartners, AreTheSameOnAnyNumberOfThreads) {
+  std::mt19937_64 random(12);
+  pairingtest::Mesh mesh;
+  for (int i = 0; i < 70'000; ++i) {
+    const Position p{double(random() % 300), double(random() % 300), double(random() % 3)};
+    mesh.foreground.push_back(p);
+    if (random() % 4 != 0) mesh.background.push_back({p.x + t * double(random() % 3) / 2, p.y, p.z});
+  }
+  std::shuffle(mesh.background.begin(), mesh.background.end(), random);
+  const std::vector<std::uint32_t> one = geometry::firstCoincident(mesh.foreground, mesh.background, 1);
+  EXPECT_GT(std::count(one.begin(), one.end(), geometry::noPoint), 0);
+  for (unsigned threads : {2u, 3u, 8u}) EXPECT_EQ(geometry::firstCoincident(mesh.foreground, mesh.background, threads), one) << threads;
 }
 
 // Every background point below lies within the tolerance of the origin but
