@@ -152,7 +152,7 @@ SmoothFill::SmoothFill(std::span<const Point> points, std::span<const Triangle> 
   }
 }
 
-void SmoothFill::factorise() {
+void SmoothFill::factorise(const std::function<void()>& built) {
   if (factor_ || filled_.empty()) return;
   const std::span<const Point> points = points_;
   const std::span<const Triangle> triangles = triangles_;
@@ -246,10 +246,13 @@ void SmoothFill::factorise() {
 
   factor_ = std::make_unique<Factor>();
   factor_->known.assign(pointOf.begin() + f, pointOf.end());
+  std::vector<std::uint32_t>().swap(pointOf);
   factor_->knownColumns = q.rightCols(m - f);
-  Sparse free = q.leftCols(f);
+  // Q_ff is symmetric: the factorisations read its lower triangle alone.
+  Sparse free = Sparse(q.leftCols(f)).triangularView<Eigen::Lower>();
   free.makeCompressed();
   q = Sparse();  // the factor takes the room
+  if (built) built();
   solvable_ = factor_->cholesky.factorise(free);
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -34,7 +35,7 @@ class SmoothFill {
  public:
   // fixed: one flag per point. Free points in a part (mesh_parts.h) without
   // a fixed point cannot be filled: they are left, and listed by part. The
-  // spans are read again by factorise, and must outlive it.
+  // spans are read again by factorise, and must last until it calls built.
   SmoothFill(std::span<const Point> points, std::span<const Triangle> triangles, std::span<const std::uint8_t> fixed);
   ~SmoothFill();
   SmoothFill(SmoothFill&&) noexcept;
@@ -47,8 +48,10 @@ class SmoothFill {
   const EdgeNeighbours& neighbours() const { return neighbours_; }
 
   // Builds and factorises the reduced system, once: what fill needs, and most
-  // of the memory, so that it can wait until the values are known.
-  void factorise();
+  // of the memory, so that it can wait until the values are known. built is
+  // called between the two, when the points and triangles are read no more,
+  // so that the caller may let them go before the factor takes its room.
+  void factorise(const std::function<void()>& built = {});
   // After factorise: false when the factorisation failed (Q_ff not definite enough); fill then writes nothing.
   bool solvable() const { return solvable_; }
 

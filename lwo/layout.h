@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,11 +82,19 @@ struct FileMap {
   int dimension = 0;
 };
 
+// What an object's bytes were when they were set aside (setBytesAside), to know them by when read again.
+struct BytesSetAside {
+  std::uint64_t size = 0;
+  std::uint64_t checksum = 0;
+};
+
 struct FileLayout {
   std::string name;                 // the file's name in messages: its path when read from a file
   std::string path;                 // the file read; "" when read from bytes
   Format format = Format::lwo2;     // as the FORM's form type says
-  std::vector<std::uint8_t> bytes;  // the file as read
+  bool regularFile = false;         // path is a regular file, which can be read again
+  std::vector<std::uint8_t> bytes;  // the file as read; empty while set aside
+  std::optional<BytesSetAside> setAside;
   std::size_t formEnd = 0;          // bytes from here on follow the FORM and are kept as they are
   std::vector<Chunk> chunks;        // in file order
   std::vector<PointList> pointLists;

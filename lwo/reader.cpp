@@ -1,6 +1,7 @@
 #include "lwo/reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -564,21 +565,71 @@ LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, 
 namespace {
 
 // Refused on its header alone, before the rest is read: bytes that are no object (/dev/zero, say),
-// and a stream whose FORM is longer than a file may be.
-HeadCheck objectHead(const std::string& path) {
-  return {12, [&path](std::span<const std::uint8_t> head, bool regularFile) {
+// and a stream whose FORM is longer than a file may be. regular, when given, tells whether the file is a
+// regular one.
+HeadCheck objectHead(const std::string& path, bool* regular = nullptr) {
+  return {12, [&path, regular](std::span<const std::uint8_t> head, bool regularFile) {
+            if (regular != nullptr) *regular = regularFile;
             const std::uint64_t formEnd = 8 + std::uint64_t(checkFormHeader(head, path).length);
             if (!regularFile && formEnd > defaultReadLimit)
               throw IoError(path, fileio::streamFormOverLimitText(formEnd, defaultReadLimit), Fault::tooLarge);
           }};
 }
 
+// Four lanes of multiplies and rotations over 8-byte words, then the tail byte by byte: a few
+// milliseconds for the file of a million points, and every byte moves the result.
+std::uint64_t checksumOf(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint64_t spread = 0x9e3779b185ebca87u, mix = 0xc2b2ae3d27d4eb4fu;
+  std::uint64_t lanes[4] = {spread + mix, mix, 0, ~spread};
+  const std::uint8_t* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t at = 0;
+  for (; size - at >= 32; at += 32)
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at + 8 * lane, 8);
+      lanes[lane] = std::rotl(lanes[lane] + word * mix, 31) * spread;
+    }
+  std::uint64_t sum = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) + std::rotl(lanes[3], 18);
+  for (; at < size; ++at) sum = std::rotl(sum ^ (data[at] * spread), 11) * mix;
+  sum ^= size;
+  sum = (sum ^ (sum >> 33)) * spread;
+  return sum ^ (sum >> 29);
+}
+
 }  // namespace
 
 LoadedObject readObject(const std::string& path, ReadLimits limits, const ReadProgress& progress) {
-  LoadedObject loaded = readObjectBytes(readFileBytes(path, defaultReadLimit, objectHead(path)), path, limits, progress);
+  bool regular = false;
+  LoadedObject loaded =
+      readObjectBytes(readFileBytes(path, defaultReadLimit, objectHead(path, &regular)), path, limits, progress);
   loaded.file.path = path;
+  loaded.file.regularFile = regular;
   return loaded;
+}
+
+void setBytesAside(LoadedObject& loaded) {
+  FileLayout& file = loaded.file;
+  if (!file.regularFile || file.path.empty() || file.setAside) return;
+  file.setAside = BytesSetAside{file.bytes.size(), checksumOf(file.bytes)};
+  std::vector<std::uint8_t>().swap(file.bytes);
+}
+
+void takeBytesBack(LoadedObject& loaded) {
+  FileLayout& file = loaded.file;
+  if (!file.setAside) return;
+  const BytesSetAside aside = *file.setAside;
+  // A file that cannot be read again is not the one read, as far as the write can know.
+  const IoError changed(file.path, fileio::changedText(), Fault::changed);
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = readFileBytes(file.path, aside.size);
+  } catch (const IoError&) {
+    throw changed;
+  }
+  if (bytes.size() != aside.size || checksumOf(bytes) != aside.checksum) throw changed;
+  file.bytes = std::move(bytes);
+  file.setAside.reset();
 }
 
 LoadedObject readObjectFromStandardInput(const std::string& name, ReadLimits limits, const ReadProgress& progress) {

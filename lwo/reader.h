@@ -67,4 +67,13 @@ LoadedObject readObjectFromStandardInput(const std::string& name, ReadLimits lim
 LoadedObject readObjectBytes(std::vector<std::uint8_t> bytes, std::string name, ReadLimits limits = {},
                              const ReadProgress& progress = {});
 
+// Between reading an object and writing it back, its file's bytes serve only
+// the chunks the write keeps: an object read from a regular file lets them go
+// (their size and a checksum kept), and takes them back from the file to
+// write. Bytes from a stream, or from memory, stay where they are.
+void setBytesAside(LoadedObject& loaded);
+// Throws IoError (Fault::changed) when the file is not the bytes read any
+// more, or cannot be read again; a no-op when nothing was set aside.
+void takeBytesBack(LoadedObject& loaded);
+
 }  // namespace lwo

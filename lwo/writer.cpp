@@ -55,6 +55,7 @@ class Writer {
 
  private:
   void checkGeometry() const;
+  std::size_t plannedBytes() const;
   void planMaps();
   void gatherValues(MapPlan& plan) const;
   void planNewChunks();
@@ -83,13 +84,14 @@ class Writer {
 };
 
 std::vector<std::uint8_t> Writer::run() {
+  if (file_.setAside) throw Error(file_.name + ": its bytes are set aside; takeBytesBack gives them back to write");
   if (file_.bytes.empty()) throw Error("the object was not read from a file; writeNewObject writes it");
   checkGeometry();
   planMaps();
   if (plans_.empty()) return file_.bytes;  // nothing changed: every chunk and the FORM length stay
   planNewChunks();
 
-  bytes_.reserve(file_.bytes.size() + 64);
+  bytes_.reserve(file_.bytes.size() + 64 + plannedBytes());
   out_.id4(typeCode("FORM"));
   out_.u4(0);
   out_.id4(formTypeOf(file_.format));  // as read: the formats differ in more than the chunks written here
@@ -113,6 +115,18 @@ std::vector<std::uint8_t> Writer::run() {
   for (int i = 0; i < 4; ++i) bytes_[4 + std::size_t(i)] = std::uint8_t(formLength >> (24 - 8 * i));
   out_.bytes(file_.bytes.data() + file_.formEnd, file_.bytes.size() - file_.formEnd);
   return std::move(bytes_);
+}
+
+// At most what the planned maps' chunks take, so that the new file's bytes
+// are obtained once, not grown to twice their size and copied.
+std::size_t Writer::plannedBytes() const {
+  std::size_t bytes = 0;
+  for (const MapPlan& plan : plans_) {
+    const std::size_t values = 4 * std::size_t(plan.map->dimension());
+    bytes += plan.map->pointValueCount() * (4 + values) + plan.map->polygonValueCount() * (8 + values);
+  }
+  for (const NewChunk& chunk : newChunks_) bytes += 8 + 6 + plans_[chunk.plan].map->name().size() + 2;
+  return bytes;
 }
 
 void Writer::checkGeometry() const {

@@ -261,9 +261,17 @@ ReadObjects read(const RunSetting& setting, const std::string& modulePath, Progr
     std::future<lwo::LoadedObject> sourceRead;
     if (options.from && setting.batch.source == nullptr)
       sourceRead = std::async(std::launch::async, [&options, &progress, &sourceTold] {
-        return readObjectArgument(*options.from, sourceTold.telling(progress));
+        lwo::LoadedObject source = readObjectArgument(*options.from, sourceTold.telling(progress));
+        // Never written: its bytes go at once, for the target's tables and the appending to reuse.
+        std::vector<std::uint8_t>().swap(source.file.bytes);
+        return source;
       });
     read.loaded = readObjectArgument(options.object, tellingTo(progress));
+    // Until the write, the file's bytes would only hold memory the run wants for its tables.
+    if (options.output || options.inPlace)
+      lwo::setBytesAside(read.loaded);
+    else
+      std::vector<std::uint8_t>().swap(read.loaded.file.bytes);
     std::vector<std::string_view> nameTexts;
     addNamesOf(read.loaded.object, read.loaded.file.surfaces, nameTexts);
     read.names = nameReading(read.names.asked, nameTexts);
@@ -567,6 +575,7 @@ void write(const RunSetting& setting, ReadObjects& read, modeler::Modeler& host,
   const std::string target = setting.options.output.value_or(setting.options.object);
   gauges.progress.phase("writing " + fileInPhase(setting.toStream ? standardOutputName : target));
   try {
+    lwo::takeBytesBack(read.loaded);
     if (setting.toStream) {
       lwo::writeStandardOutput(lwo::writeObject(read.loaded), standardOutputName);
       summary.written = target;

@@ -162,7 +162,10 @@ void Inpainting::fillMaps(mesh::Object& object, const Pairing& pairing, std::spa
                           std::uint32_t firstTemporary, int smoothSteps) {
   Target& target = *target_;
   if (target.fill->filled().empty()) return;
-  target.fill->factorise();
+  target.fill->factorise([&target] {
+    std::vector<Position>().swap(target.points);
+    std::vector<inpaint::Triangle>().swap(target.triangles);
+  });
   if (!target.fill->solvable()) return;
   const inpaint::SmoothFill& fill = *target.fill;
   const std::size_t n = target.objectPoint.size();

@@ -20,7 +20,14 @@ struct IncidenceRun {
   int32_t end;
 };
 
+// The table of the first length entries of a sorted list. False, with
+// nothing held and the table empty, when its memory was not obtained.
+bool tabulateIncidence(const PolyIncidence* list, int32_t length, IncidenceTable* table);
+// Releases what the table holds (a block taken from it set to null stays) and empties it.
+void releaseIncidenceTable(IncidenceTable* table);
+
 // The runs of count points at once, runs[k] for points[k] (a null point has
-// an empty run): the points sorted and walked beside the list, so each costs
-// a step rather than a search. False when its scratch memory was not obtained.
-bool findRuns(const PolyIncidence* list, int32_t length, const LWPntID* points, int32_t count, IncidenceRun* runs);
+// an empty run): the points sorted and walked beside the table's points, so
+// each costs a step rather than a search. False when its scratch memory was
+// not obtained.
+bool findRuns(const IncidenceTable* table, const LWPntID* points, int32_t count, IncidenceRun* runs);

@@ -1,16 +1,36 @@
 #include "commands/transfer/matching.h"
 
+#include <string.h>
+
 #include "commands/points/point_matching.h"
 #include "module/heap.h"
 
 namespace {
 
-// The positions of the gathered samples, as the pairing reads them.
-geometry::Position* positionsOf(const PointSample* samples, int32_t count) {
-  geometry::Position* positions = heapArray<geometry::Position>(static_cast<size_t>(count) + 1);
-  if (positions != nullptr)
-    for (int32_t k = 0; k < count; ++k) positions[k] = {samples[k].x, samples[k].y, samples[k].z};
+// The samples turned, in place, into the positions the pairing reads, their
+// identifiers waiting in ids: a block of a quarter of a copy's size. Each
+// position lands at or before its sample's place, on samples already read.
+geometry::Position* samplesAsPositions(PointSample* samples, int32_t count, LWPntID* ids) {
+  geometry::Position* positions = reinterpret_cast<geometry::Position*>(static_cast<void*>(samples));
+  for (int32_t k = 0; k < count; ++k) {
+    PointSample sample;
+    memcpy(&sample, &samples[k], sizeof sample);
+    const geometry::Position position = {sample.x, sample.y, sample.z};
+    ids[k] = sample.id;
+    memcpy(&positions[k], &position, sizeof position);
+  }
   return positions;
+}
+
+// The samples as they were, from the last: each lands at or past its position's place, on positions already read.
+void positionsAsSamples(geometry::Position* positions, int32_t count, const LWPntID* ids) {
+  PointSample* samples = reinterpret_cast<PointSample*>(static_cast<void*>(positions));
+  for (int32_t k = count; k-- > 0;) {
+    geometry::Position position;
+    memcpy(&position, &positions[k], sizeof position);
+    const PointSample sample = {ids[k], position.x, position.y, position.z};
+    memcpy(&samples[k], &sample, sizeof sample);
+  }
 }
 
 }  // namespace
@@ -26,13 +46,20 @@ bool matchPoints(TransferContext* context, int32_t fgCount, int32_t bgCount, int
   if (fgCount <= 0 || bgCount <= 0) return true;
 
   int32_t* found = partners != nullptr ? partners : heapArray<int32_t>(static_cast<size_t>(fgCount));
-  geometry::Position* selected = found != nullptr ? positionsOf(context->fgPoints, fgCount) : nullptr;
-  geometry::Position* background = selected != nullptr ? positionsOf(context->bgPoints, bgCount) : nullptr;
-  const bool ready = background != nullptr && pairByPlace(selected, fgCount, background, bgCount, found, sole);
-  heapRelease(background);
-  heapRelease(selected);
+  LWPntID* selectedIds = found != nullptr ? heapArray<LWPntID>(static_cast<size_t>(fgCount)) : nullptr;
+  LWPntID* backgroundIds = selectedIds != nullptr ? heapArray<LWPntID>(static_cast<size_t>(bgCount)) : nullptr;
+  bool ready = backgroundIds != nullptr;
+  if (ready) {
+    geometry::Position* selected = samplesAsPositions(context->fgPoints, fgCount, selectedIds);
+    geometry::Position* background = samplesAsPositions(context->bgPoints, bgCount, backgroundIds);
+    ready = pairByPlace(selected, fgCount, background, bgCount, found, sole);
+    positionsAsSamples(background, bgCount, backgroundIds);
+    positionsAsSamples(selected, fgCount, selectedIds);
+  }
   for (int32_t i = 0; ready && i < fgCount; ++i)
-    if (found[i] >= 0) matches[i] = context->bgPoints[found[i]].id;
+    if (found[i] >= 0) matches[i] = backgroundIds[found[i]];
+  heapRelease(backgroundIds);
+  heapRelease(selectedIds);
   if (!ready && found != nullptr)
     for (int32_t i = 0; i < fgCount; ++i) found[i] = -1;
   if (!ready && sole != nullptr)

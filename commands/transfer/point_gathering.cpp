@@ -54,19 +54,38 @@ void measurePolygons(TransferContext* context, TransferCounts* counts) {
 }
 
 GatherStatus gatherIncidence(TransferContext* context, TransferCounts* counts) {
+  // The background's list is obtained once the foreground's is sorted, in the
+  // block that sort's scratch leaves, rather than in memory touched afresh.
   context->fgIncidence = heapArray<PolyIncidence>(static_cast<size_t>(counts->fgSlots) + 1);
   if (context->fgIncidence == nullptr) return gatherOutOfMemory;
-  context->bgIncidence = heapArray<PolyIncidence>(static_cast<size_t>(counts->bgSlots) + 1);
-  if (context->bgIncidence == nullptr) return gatherOutOfMemory;
   context->fgIncidence[counts->fgSlots] = PolyIncidence{};
-  context->bgIncidence[counts->bgSlots] = PolyIncidence{};
   counts->fgSlots = scanIncidence(context, context->fgIncidence, counts->fgSlots, OPLYR_FG);
-  if (counts->fgSlots >= 0) counts->bgSlots = scanIncidence(context, context->bgIncidence, counts->bgSlots, OPLYR_BG);
+  if (counts->fgSlots >= 0) {
+    context->bgIncidence = heapArray<PolyIncidence>(static_cast<size_t>(counts->bgSlots) + 1);
+    if (context->bgIncidence == nullptr) {
+      counts->bgSlots = 0;
+      return gatherOutOfMemory;
+    }
+    context->bgIncidence[counts->bgSlots] = PolyIncidence{};
+    counts->bgSlots = scanIncidence(context, context->bgIncidence, counts->bgSlots, OPLYR_BG);
+  }
   context->scanTarget = nullptr;
   if (counts->fgSlots < 0 || counts->bgSlots < 0) {
     counts->fgSlots = counts->bgSlots = 0;  // the lists are still ended by their zero entries
     return gatherOutOfMemory;
   }
+  return gatherOk;
+}
+
+GatherStatus tabulateIncidenceLists(TransferContext* context) {
+  if (!tabulateIncidence(context->fgIncidence, incidenceLength(context->fgIncidence), &context->fgTable))
+    return gatherOutOfMemory;
+  heapRelease(context->fgIncidence);
+  context->fgIncidence = nullptr;
+  if (!tabulateIncidence(context->bgIncidence, incidenceLength(context->bgIncidence), &context->bgTable))
+    return gatherOutOfMemory;
+  heapRelease(context->bgIncidence);
+  context->bgIncidence = nullptr;
   return gatherOk;
 }
 

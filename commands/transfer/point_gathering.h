@@ -25,6 +25,10 @@ void measurePolygons(TransferContext* context, TransferCounts* counts);
 // The slot counts become the number of corners the scans delivered.
 GatherStatus gatherIncidence(TransferContext* context, TransferCounts* counts);
 
+// fgTable and bgTable from the sorted lists (up to their first null point, as
+// incidenceLength reads them), each list released once tabulated.
+GatherStatus tabulateIncidenceLists(TransferContext* context);
+
 // fgPoints in the scan's order, and room in bgPoints for every background
 // point. fgCount becomes the number of points the scan delivered, if fewer.
 GatherStatus gatherSelectedSamples(TransferContext* context, TransferCounts* counts, int build);

@@ -67,36 +67,15 @@ void insertionSort(Entry* entries, size_t length, Key key) {
   }
 }
 
-}  // namespace radix_detail
-
-// Sorts entries[0 .. length) by key(entry), ascending; entries of equal keys
-// keep their order. False, with the entries as they were, when its scratch
-// memory was not obtained.
+// entries[0 .. length) sorted into place through scratch, of length entries or more,
+// over the bits [low, high) in which the keys differ.
 template <typename Entry, typename Key>
-bool stableRadixSort(Entry* entries, size_t length, Key key) {
-  using namespace radix_detail;
-  if (length < 2) return true;
-  // Keys already in order, as a host that numbers its points in scan order hands them, cost this one pass.
-  const uint64_t first = key(entries[0]);
-  uint64_t varying = 0, previous = first;
-  bool ascending = true;
-  for (size_t k = 1; k < length; ++k) {
-    const uint64_t bits = key(entries[k]);
-    varying |= bits ^ first;
-    ascending = ascending && previous <= bits;
-    previous = bits;
-  }
-  if (ascending || varying == 0) return true;
-  const int low = lowestBit(varying), high = highestBit(varying) + 1;
-  Entry* scratch = heapArray<Entry>(length);
-  if (scratch == nullptr) return false;
+void sortThrough(Entry* entries, size_t length, Key key, int low, int high, Entry* scratch) {
   size_t counts[size_t(1) << wideDigitBits];
-
   if (high - low <= 2 * wideDigitBits || length < splitLength) {
     const Entry* sorted = passes(entries, scratch, length, key, low, high, wideDigitBits, counts);
     if (sorted != entries) memcpy(entries, sorted, length * sizeof *entries);
-    heapRelease(scratch);
-    return true;
+    return;
   }
 
   // The split: one stable pass by the highest bits into scratch; each part
@@ -121,6 +100,50 @@ bool stableRadixSort(Entry* entries, size_t length, Key key) {
     const Entry* sorted = passes(scratch + start, entries + start, n, key, low, splitLow, narrowDigitBits, counts);
     if (sorted != entries + start) memcpy(entries + start, sorted, n * sizeof *entries);
   }
+}
+
+// Lists this long are sorted in two halves through one half's scratch and
+// merged: the scratch, the sort's peak, costs half as much for one more pass.
+constexpr size_t halvingLength = size_t(1) << 20;
+
+}  // namespace radix_detail
+
+// Sorts entries[0 .. length) by key(entry), ascending; entries of equal keys
+// keep their order. False, with the entries as they were, when its scratch
+// memory was not obtained.
+template <typename Entry, typename Key>
+bool stableRadixSort(Entry* entries, size_t length, Key key) {
+  using namespace radix_detail;
+  if (length < 2) return true;
+  // Keys already in order, as a host that numbers its points in scan order hands them, cost this one pass.
+  const uint64_t first = key(entries[0]);
+  uint64_t varying = 0, previous = first;
+  bool ascending = true;
+  for (size_t k = 1; k < length; ++k) {
+    const uint64_t bits = key(entries[k]);
+    varying |= bits ^ first;
+    ascending = ascending && previous <= bits;
+    previous = bits;
+  }
+  if (ascending || varying == 0) return true;
+  const int low = lowestBit(varying), high = highestBit(varying) + 1;
+  const size_t half = length >= halvingLength ? length / 2 : 0;
+  Entry* scratch = heapArray<Entry>(length - half);
+  if (scratch == nullptr) return false;
+  if (half == 0) {
+    sortThrough(entries, length, key, low, high, scratch);
+    heapRelease(scratch);
+    return true;
+  }
+  sortThrough(entries, half, key, low, high, scratch);
+  sortThrough(entries + half, length - half, key, low, high, scratch);
+  // The first half waits in the scratch; the merge writes at or before the
+  // second half's next entry, and of equal keys takes the first half's first.
+  memcpy(scratch, entries, half * sizeof *entries);
+  size_t fromFirst = 0, fromSecond = half, to = 0;
+  while (fromFirst < half && fromSecond < length)
+    entries[to++] = key(entries[fromSecond]) < key(scratch[fromFirst]) ? entries[fromSecond++] : scratch[fromFirst++];
+  while (fromFirst < half) entries[to++] = scratch[fromFirst++];
   heapRelease(scratch);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "commands/transfer/transfer_context.h"
 
+#include "commands/transfer/incidence.h"
 #include "module/heap.h"
 
 namespace {
@@ -34,6 +35,8 @@ LWPntID* keepSelectedIdentifiers(TransferContext* context, int32_t fgCount) {
 }
 
 void releaseIncidence(TransferContext* context) {
+  releaseIncidenceTable(&context->bgTable);
+  releaseIncidenceTable(&context->fgTable);
   releaseBlock(context->bgIncidence);
   releaseBlock(context->fgIncidence);
 }
@@ -42,8 +45,7 @@ void releaseGatheredPoints(TransferContext* context) {
   releaseBlock(context->pointIds);
   releaseBlock(context->bgPoints);
   releaseBlock(context->fgPoints);
-  releaseBlock(context->bgIncidence);
-  releaseBlock(context->fgIncidence);
+  releaseIncidence(context);
 }
 
 void releaseTransferMemory(TransferContext* context) {

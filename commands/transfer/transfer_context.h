@@ -15,14 +15,28 @@ struct PolyIncidence {
   LWPolID polygon;
 };
 
+// A sorted list as the copy keeps it once the list can go: each point once,
+// in the list's order, with the start of its run; every entry's polygon at
+// its index in the list. Two thirds of the list's memory for the meshes the
+// copy works on, a few polygons around each point.
+struct IncidenceTable {
+  LWPntID* points;    // pointCount points
+  int32_t* starts;    // pointCount + 1: point k's run is [starts[k], starts[k + 1])
+  LWPolID* polygons;  // length entries and a null end
+  int32_t pointCount;
+  int32_t length;
+};
+
 struct TransferContext {
   const LWObjectFuncs* objectFuncs;
   MeshEditOp* edit;
   PointSample* fgPoints;   // fgCount entries and a zero entry
   PointSample* bgPoints;   // bgTotal entries and a zero entry; bgCount in use
   LWPntID* pointIds;       // candidates, then matches: fgCount + bgCount entries and null, then fgCount once matched
-  PolyIncidence* fgIncidence;
+  PolyIncidence* fgIncidence;  // as scanned and sorted, until tabulated
   PolyIncidence* bgIncidence;
+  IncidenceTable fgTable;  // the lists once tabulated
+  IncidenceTable bgTable;
   PolyIncidence* scanTarget;  // the list the running polygon scan fills
   MapCatalog catalog;
   double boxMax[3];

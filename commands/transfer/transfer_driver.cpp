@@ -78,6 +78,8 @@ Stop readMesh(TransferRun* run, const LWStateQueryFuncs* query) {
   countSelectedPoints(context, counts);
   measurePolygons(context, counts);
   if ((stop = fromGathering(gatherIncidence(context, counts))) != goOn) return stop;
+  // Tabulated before the points are gathered, so that the lists' memory is theirs to reuse.
+  if ((stop = fromGathering(tabulateIncidenceLists(context))) != goOn) return stop;
   if ((stop = fromGathering(gatherSelectedSamples(context, counts, run->build))) != goOn) return stop;
   computeSearchBox(context, counts);
   if ((stop = fromGathering(gatherBoxSamples(context, counts, run->build))) != goOn) return stop;
@@ -129,6 +131,9 @@ Stop writeMaps(TransferRun* run) {
   if (!hasFastScans(run->build)) runIdleScans(context->edit);
   const int32_t fgCount = run->counts.fgCount;
   const size_t points = static_cast<size_t>(fgCount > 0 ? fgCount : 0);
+  // Only the UV copy reads the incidence lists: without it they go before the matching's memory comes.
+  const bool uvCopy = uvCopyWanted(&context->catalog);
+  if (!uvCopy) releaseIncidence(context);
   int32_t* partners = heapArray<int32_t>(points + 1);
   uint8_t* sole = heapArray<uint8_t>(points + 1);
   if (partners == nullptr || sole == nullptr || !matchPoints(context, fgCount, run->counts.bgCount, partners, sole)) {
@@ -153,8 +158,8 @@ Stop writeMaps(TransferRun* run) {
   // The UV copy's share of the incidence lists is taken now, and the lists
   // go before the writes start to fill the host's memory.
   UvLists uvLists = {};
-  bool prepared = !uvCopyWanted(&context->catalog) ||
-                  prepareUvLists(&job, context->fgIncidence, context->bgIncidence, &uvLists);
+  bool prepared = !uvCopy ||
+                  prepareUvLists(&job, &context->fgTable, &context->bgTable, &uvLists);
   job.uvLists = &uvLists;
   releaseIncidence(context);
   prepared = prepared && prepareCopyScratch(&job, partners, run->counts.bgCount);

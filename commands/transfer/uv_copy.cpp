@@ -377,21 +377,16 @@ bool uvCopyWanted(const MapCatalog* catalog) {
   return (catalog->catalogFlags & catalogUvChosen) != 0 && catalog->groups[uvGroup].count != 0;
 }
 
-bool prepareUvLists(const CopyJob* job, const PolyIncidence* fgIncidence, const PolyIncidence* bgIncidence,
-                    UvLists* lists) {
+bool prepareUvLists(const CopyJob* job, IncidenceTable* fgTable, IncidenceTable* bgTable, UvLists* lists) {
   *lists = UvLists{};
   const size_t points = job->fgCount > 0 ? static_cast<size_t>(job->fgCount) : 0;
-  const int32_t fgLength = incidenceLength(fgIncidence), bgLength = incidenceLength(bgIncidence);
-  lists->fgLength = fgLength;
   lists->runs = heapArray<PointRuns>(points + 1);
-  lists->fgPolygons = heapArray<LWPolID>(static_cast<size_t>(fgLength) + 1);
-  lists->bgPolygons = heapArray<LWPolID>(static_cast<size_t>(bgLength) + 1);
   IncidenceRun* found = heapArray<IncidenceRun>(points + 1);
-  bool ready = lists->runs != nullptr && lists->fgPolygons != nullptr && lists->bgPolygons != nullptr && found != nullptr;
+  bool ready = lists->runs != nullptr && found != nullptr;
   if (ready) {
-    ready = findRuns(fgIncidence, fgLength, job->fgIds, job->fgCount, found);
+    ready = findRuns(fgTable, job->fgIds, job->fgCount, found);
     for (size_t i = 0; ready && i < points; ++i) lists->runs[i].fg = found[i];
-    ready = ready && findRuns(bgIncidence, bgLength, job->matches, job->fgCount, found);
+    ready = ready && findRuns(bgTable, job->matches, job->fgCount, found);
     for (size_t i = 0; ready && i < points; ++i) lists->runs[i].bg = found[i];
   }
   heapRelease(found);
@@ -399,8 +394,11 @@ bool prepareUvLists(const CopyJob* job, const PolyIncidence* fgIncidence, const 
     releaseUvLists(lists);
     return false;
   }
-  for (int32_t e = 0; e < fgLength; ++e) lists->fgPolygons[e] = fgIncidence[e].polygon;
-  for (int32_t q = 0; q < bgLength; ++q) lists->bgPolygons[q] = bgIncidence[q].polygon;
+  lists->fgLength = fgTable->length;
+  lists->fgPolygons = fgTable->polygons;
+  lists->bgPolygons = bgTable->polygons;
+  fgTable->polygons = nullptr;
+  bgTable->polygons = nullptr;
   return true;
 }
 

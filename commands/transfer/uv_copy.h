@@ -26,10 +26,10 @@ struct UvLists {
 // Whether the copy stage will copy UV maps: the group chosen and not empty.
 bool uvCopyWanted(const MapCatalog* catalog);
 
-// The UV lists from the sorted incidence lists and the job's points and matches. False,
-// with nothing held, when memory is short.
-bool prepareUvLists(const CopyJob* job, const PolyIncidence* fgIncidence, const PolyIncidence* bgIncidence,
-                    UvLists* lists);
+// The UV lists from the incidence tables and the job's points and matches:
+// the tables' polygons are taken, not copied. False, with nothing held and
+// the tables as they were, when memory is short.
+bool prepareUvLists(const CopyJob* job, IncidenceTable* fgTable, IncidenceTable* bgTable, UvLists* lists);
 void releaseUvLists(UvLists* lists);
 
 // Copies the UV group's chosen entries from the job's UV lists: each polygon around a matched point

@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Brackwen, TransferEnding, ::testing::ValuesIn(endings),
 
 // The memory of a run is obtained stage by stage: a run that stops early has
 // asked for nothing beyond its stage. The two incidence lists each take a
-// scratch block for their sort, released at once.
+// scratch block for their sort, released at once, and three blocks for their
+// table, which the list itself makes way for.
 TEST(TransferMemory, EachEarlyEndHasAskedOnlyForItsStage) {
   struct Stage {
     const char* name;
@@ -170,9 +171,9 @@ TEST(TransferMemory, EachEarlyEndHasAskedOnlyForItsStage) {
   };
   const Stage stages[] = {
       {"no background layer", [](Scene&, auto& s) { s.backgroundLayerText = ""; }, 0},
-      {"no background point in the box", [](Scene& scene, auto&) { moveBackgroundAway(scene); }, 6},
-      {"no map used by a candidate", [](Scene& scene, auto&) { keepValuesOnlyFarAway(scene); }, 13},
-      {"cancelled before the panel shows", [](Scene&, auto& s) { withhold(s, "LWPanelServices"); }, 16},
+      {"no background point in the box", [](Scene& scene, auto&) { moveBackgroundAway(scene); }, 12},
+      {"no map used by a candidate", [](Scene& scene, auto&) { keepValuesOnlyFarAway(scene); }, 19},
+      {"cancelled before the panel shows", [](Scene&, auto& s) { withhold(s, "LWPanelServices"); }, 22},
   };
   for (const Stage& stage : stages) {
     SCOPED_TRACE(stage.name);

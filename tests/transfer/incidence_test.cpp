@@ -69,7 +69,9 @@ TEST(SortIncidence, KeepsTheScanOrderWithinEveryPoint) {
 
 // Long lists, in every way the sort may take them: keys that differ in many
 // bits (split by their highest bits first), in a few low bits only, in bits
-// far apart, in none, and already in order; the result is a stable sort's.
+// far apart, in none, and already in order; the result is a stable sort's,
+// also of lists long enough to be sorted in halves and merged (equal keys in
+// both halves).
 TEST(SortIncidence, AgreesWithAStableSortOfLongListsOfEveryKind) {
   std::mt19937_64 random(29);
   struct Kind {
@@ -86,7 +88,7 @@ TEST(SortIncidence, AgreesWithAStableSortOfLongListsOfEveryKind) {
       {"in order", [&] { return ascending += random() % 3; }},
   };
   for (const Kind& kind : kinds)
-    for (int length : {5000, 70000}) {
+    for (int length : {5000, 70000, (1 << 20) + 3}) {
       SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(length) + " entries");
       std::vector<PolyIncidence> list;
       for (int k = 0; k < length; ++k) list.push_back({pointAt(kind.key()), polygonAt(k + 1)});
@@ -147,23 +149,38 @@ TEST(FindRun, AgreesWithTheScanFromTheStartOnRandomLists) {
   EXPECT_GT(empty, 1000);
 }
 
-// The runs of many points at once, looked up in the points' sorted order,
-// are the runs findRun gives each alone, whatever the order asked in.
-TEST(FindRuns, GivesEveryPointTheRunFindRunGivesIt) {
+// A sorted list's table holds every entry's polygon at its index and each
+// point once, with its run; the runs of many points at once, looked up in
+// the points' sorted order, are the runs findRun gives each alone in the
+// list, whatever the order asked in.
+TEST(FindRuns, GivesEveryPointTheRunFindRunGivesItInTheTabulatedList) {
   std::mt19937_64 random(17);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
     SortedLookups lookups = randomLookups(random);
+    IncidenceTable table;
+    ASSERT_TRUE(tabulateIncidence(lookups.list.data(), lookups.length, &table));
+    ASSERT_EQ(table.length, lookups.length);
+    for (int e = 0; e < lookups.length; ++e) ASSERT_EQ(table.polygons[e], lookups.list[std::size_t(e)].polygon) << e;
+    EXPECT_EQ(table.polygons[lookups.length], nullptr);
+    for (int k = 0; k < table.pointCount; ++k) {
+      const IncidenceRun alone = findRun(lookups.list.data(), lookups.length, table.points[k]);
+      ASSERT_EQ(table.starts[k], alone.start) << "point " << k;
+      ASSERT_EQ(table.starts[k + 1], alone.end) << "point " << k << ": each run ends where the next point's starts";
+    }
+    EXPECT_EQ(table.starts[table.pointCount], lookups.length);
     std::shuffle(lookups.queries.begin(), lookups.queries.end(), random);
     std::vector<LWPntID> points;
     for (std::uint64_t query : lookups.queries) points.push_back(pointAt(query));
     std::vector<IncidenceRun> runs(points.size(), IncidenceRun{-1, -1});
-    ASSERT_TRUE(findRuns(lookups.list.data(), lookups.length, points.data(), std::int32_t(points.size()), runs.data()));
+    ASSERT_TRUE(findRuns(&table, points.data(), std::int32_t(points.size()), runs.data()));
     for (std::size_t k = 0; k < points.size(); ++k) {
       const IncidenceRun alone = findRun(lookups.list.data(), lookups.length, points[k]);
       ASSERT_EQ(runs[k].start, alone.start) << "point " << lookups.queries[k];
       ASSERT_EQ(runs[k].end, alone.end) << "point " << lookups.queries[k];
     }
+    releaseIncidenceTable(&table);
+    EXPECT_EQ(table.points, nullptr);
   }
 }
 
