@@ -51,6 +51,11 @@ class TriangleIndex {
   // list's triangles firstLikely, firstLikely + 1 ...: true candidates, so
   // the answer is the same; only the search is shorter.
   TriangleHit nearestFrom(const Position& query, std::span<const Triangle> likely, std::uint32_t firstLikely) const;
+  // Lets the triangles and the tree go, the points kept; nothing is nearest after.
+  void releaseSearch() {
+    entries_ = {};
+    nodes_ = {};
+  }
   // nearest() of each query, the same answers: taken along the curve, each
   // starting from the answer before, on up to `threads` threads.
   std::vector<TriangleHit> nearestOfEach(std::span<const Position> queries, double withinSquared,

@@ -52,6 +52,11 @@ SurfaceHit SurfaceIndex::hitOf(const geometry::TriangleHit& hit) const {
   return {polygon, hit.triangle - fanStarts_[polygon], hit.at, hit.squared};
 }
 
+void SurfaceIndex::releaseSearch() {
+  triangles_.releaseSearch();
+  fanStarts_ = {};
+}
+
 SurfaceHit SurfaceIndex::nearest(const Position& query, double withinSquared) const {
   return hitOf(triangles_.nearest(query, withinSquared));
 }

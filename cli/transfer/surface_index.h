@@ -59,6 +59,8 @@ class SurfaceIndex {
   SurfaceHit nearestFrom(const Position& query, std::uint32_t likelyPolygon) const;
   // The nearest point of one polygon.
   SurfaceHit nearestOn(std::uint32_t polygon, const Position& query) const;
+  // Lets the search go, the points and polygons kept: for the work after the last search.
+  void releaseSearch();
   // nearest() of each query, the same answers: taken along the curve, each
   // starting from the answer before, on up to `threads` threads.
   std::vector<SurfaceHit> nearestOfEach(std::span<const Position> queries, double withinSquared, unsigned threads) const;

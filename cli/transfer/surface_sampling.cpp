@@ -335,7 +335,7 @@ constexpr std::uint32_t wantsTwin = noPoint - 2;      // a corner of a copy, cou
 
 class LayerBuilder {
  public:
-  LayerBuilder(Object& object, Pairing& pairing, const Surface& surface, SampledPoints& sampled, SampledLayer& layer,
+  LayerBuilder(Object& object, Pairing& pairing, Surface& surface, SampledPoints& sampled, SampledLayer& layer,
                unsigned threads)
       : object_(object), pairing_(pairing), surface_(surface), sampled_(sampled), layer_(layer), threads_(threads) {}
 
@@ -366,8 +366,14 @@ class LayerBuilder {
     if (!uvMaps.empty()) chooseCopies();
     addPoints();
     addPolygons();
-    setPointValues();
+    // The UVs first, whose corners search the surface; then the search goes,
+    // and the other maps' values take the room it leaves.
+    setPointValues(true);
+
     if (!uvMaps.empty()) setCornerValues(uvMaps);
+    surface_.index->releaseSearch();
+
+    setPointValues(false);
     extendPairing();
     tempOf_ = {};
   }
@@ -463,15 +469,16 @@ class LayerBuilder {
     layer_.polygons = count;
   }
 
-  // Map by map, the sampled points' values worked out on the threads, each
-  // into its place, then appended to the map in point order at once.
-  void setPointValues() {
+  // Map by map (the UV maps, or the others), the sampled points' values
+  // worked out on the threads, each into its place, then appended to the
+  // map in point order at once.
+  void setPointValues(bool uvs) {
     const std::size_t count = sampled_.selected.size();
     std::vector<std::uint8_t> held(count);
     std::vector<float> values;
     for (VertexMap& map : object_.maps) {
       const std::optional<Rule> rule = ruleOf(map);
-      if (!rule) continue;
+      if (!rule || (*rule == Rule::uv) != uvs) continue;
       const MapSampler sampler(object_, surface_, map, *rule);
       const auto dimension = std::size_t(map.dimension());
       values.resize(count * dimension);
@@ -585,7 +592,7 @@ class LayerBuilder {
 
   Object& object_;
   Pairing& pairing_;
-  const Surface& surface_;
+  Surface& surface_;
   SampledPoints& sampled_;
   SampledLayer& layer_;
   unsigned threads_;
@@ -722,7 +729,7 @@ Pairing pairWithSurface(Object& object, std::optional<double> maxDistance, Sampl
   std::optional<Inpainting> inpainting;  // filled in once the source's surface is let go
   std::vector<std::uint8_t> found(alone.size(), 0);
   {
-    const Surface surface = surfaceOf(object, inBackground, threads);
+    Surface surface = surfaceOf(object, inBackground, threads);
     pairing.surfacePolygons = surface.objectPolygon.size();
     const double withinSquared = maxDistance ? *maxDistance * *maxDistance : std::numeric_limits<double>::infinity();
     std::vector<SurfaceHit> kept;  // a chunk's hits, placed together
