@@ -615,6 +615,99 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
   });
 }
 
+// Writes to distinct values, each once, as the transfer writes a UV map
+// corner by corner: each write's outcome is its own, with no table of what
+// each slot held. Each write's slot is looked up once; the values already in
+// the map are changed in place, and the new ones get their slots at once.
+// false, with nothing applied, when some value is written more than once.
+bool applyDistinctPolygonWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
+  const std::size_t writes = target.polygonPoints.size();
+  if (writes == 0) return true;
+  std::vector<std::uint32_t> slots(writes);
+  std::vector<std::uint64_t> written((map.polygonSlotCount() + 63) / 64);  // a bit per slot
+  std::vector<std::uint64_t> freshKeys;
+  for (std::size_t w = 0; w < writes; ++w) {
+    const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
+    const std::uint32_t slot = map.slotOf(point, polygon);
+    slots[w] = slot;
+    if (slot == mesh::VertexMap::noSlot) {
+      freshKeys.push_back(mesh::VertexMap::polygonKey(point, polygon));
+      continue;
+    }
+    std::uint64_t& word = written[slot / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (slot % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+  }
+  std::sort(freshKeys.begin(), freshKeys.end());
+  if (std::adjacent_find(freshKeys.begin(), freshKeys.end()) != freshKeys.end()) return false;
+
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  float value[largestDimension];
+  std::size_t freshCount = 0;
+  ChunkedArray<float>::Reader values(target.polygonValues);
+  for (std::size_t w = 0; w < writes; ++w) {
+    const std::uint32_t slot = slots[w];
+    if (target.polygonRemovals[w]) {
+      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot))
+        ++change.polygonValuesRemoved, ++change.polygonValuesCleared;
+      continue;
+    }
+    values.copy(dimension, value);
+    ++change.polygonValuesSet;
+    if (slot == mesh::VertexMap::noSlot) {
+      ++freshCount, ++change.polygonValuesChanged;
+      continue;
+    }
+    const float* held = map.polygonSlotValues(slot);
+    if (held == nullptr || !sameBits(held, value, dimension)) ++change.polygonValuesChanged;
+    map.setPolygonAt(slot, value);
+  }
+  if (freshCount == 0) return true;
+  map.addPolygonSlots(freshCount, [&](std::uint64_t* keys, float* into) {
+    ChunkedArray<float>::Reader again(target.polygonValues);
+    for (std::size_t w = 0; w < writes; ++w) {
+      if (target.polygonRemovals[w]) continue;
+      if (slots[w] != mesh::VertexMap::noSlot) {
+        again.copy(dimension, value);
+        continue;
+      }
+      *keys++ = mesh::VertexMap::polygonKey(target.polygonPoints[w], target.polygons[w]);
+      again.copy(dimension, into);
+      into += dimension;
+    }
+  });
+  return true;
+}
+
+// Writes in any order, a value perhaps several times: what each slot held
+// before the first write is kept, and each counts by what its last write did.
+void applyPolygonWritesInAnyOrder(mesh::VertexMap& map, const WriteTarget& target, MapChange& change,
+                                  SlotOutcomes& outcomes) {
+  float written[largestDimension];
+  const float* values = written;
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
+  ChunkedArray<float>::Reader queued(target.polygonValues);
+  for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
+    const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
+    std::uint32_t slot = map.slotOf(point, polygon);
+    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.polygonSlotValues(slot));
+    if (target.polygonRemovals[w]) {
+      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
+    } else {
+      queued.copy(dimension, written);
+      if (slot == mesh::VertexMap::noSlot)
+        slot = map.setPolygonSlot(point, polygon, values);
+      else
+        map.setPolygonAt(slot, values);
+      outcomes.after(slot, SlotOutcomes::wasSet);
+    }
+  }
+  outcomes.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
+                 change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
+}
+
 // A value written several times counts once, by what its last write did; a
 // removal that found no value did nothing. points: the object's, which no map
 // has more slots for.
@@ -649,25 +742,7 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
     outcomes.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet,
                    change.pointsRemoved, change.pointsChanged, change.pointsCleared);
   }
-  outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
-  ChunkedArray<float>::Reader queued(target.polygonValues);
-  for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
-    const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
-    std::uint32_t slot = map.slotOf(point, polygon);
-    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.polygonSlotValues(slot));
-    if (target.polygonRemovals[w]) {
-      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
-    } else {
-      queued.copy(dimension, written);
-      if (slot == mesh::VertexMap::noSlot)
-        slot = map.setPolygonSlot(point, polygon, values);
-      else
-        map.setPolygonAt(slot, values);
-      outcomes.after(slot, SlotOutcomes::wasSet);
-    }
-  }
-  outcomes.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
-                 change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
+  if (!applyDistinctPolygonWrites(map, target, change)) applyPolygonWritesInAnyOrder(map, target, change, outcomes);
   if (change.pointsSet + change.pointsRemoved + change.polygonValuesSet + change.polygonValuesRemoved > 0)
     map.modified = true;
 }

@@ -320,5 +320,76 @@ TEST(EditWrites, WritesAlongTheScanApplyAsWritesOneByOneWould) {
   }
 }
 
+// Per-polygon writes as the transfer gives them: each corner's value at most
+// once, in no order, sets of values held, of slots emptied before and of new
+// ones, removals among them, to a map that has per-polygon values and to one
+// the edit makes; now and then a value written again, which takes the way of
+// writes in any order. Each value is found again by its point and polygon.
+TEST(EditWrites, PerPolygonWritesApplyAsWritesOneByOneWould) {
+  std::mt19937 random(37);
+  constexpr std::uint32_t points = 300;
+  static const float choices[] = {0.5f, 0.25f, -0.0f, 1.0f};
+  for (int trial = 0; trial < 40; ++trial) {
+    mesh::Object object = strip(points);
+    mesh::VertexMap& uv = *object.findMap(mesh::typeCode("TXUV"), "UV");
+    const float corner[2] = {0.25f, 0.5f};
+    for (std::uint32_t q = 0; q + 1 < points; q += 3) uv.setOnPolygon(q, q, corner), uv.setOnPolygon(q + 1, q, corner);
+    Modeler modeler(std::move(object));
+    std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
+    std::vector<MapChange> expected;
+    runAsActivation(modeler, [&](const Host& host) {
+      for (int e = 0; e < 4; ++e) {
+        MeshEditOp* edit = host.begin();
+        const std::vector<LWPntID> ids = testing::scanPoints(edit, OPLYR_FG, false);
+        const std::vector<LWPolID> polygons = testing::scanPolygons(edit, OPLYR_FG);
+        std::vector<Write> writes;
+        // The first edit empties slots, which keep their places for the values set again.
+        for (std::uint32_t q = 0; e == 0 && q + 1 < points; q += 9) writes.push_back({1, q + 1, q, 2, std::nullopt});
+        for (const std::size_t m : {std::size_t(1), std::size_t(3)}) {  // UV, and Fresh, which the first set makes
+          if (e == 0) break;
+          std::vector<PolygonKey> keys;
+          for (std::uint32_t q = 0; q + 1 < points; ++q)
+            if (random() % 2 == 0) keys.push_back({q, q}), keys.push_back({q + 1, q});
+          std::shuffle(keys.begin(), keys.end(), random);
+          if (random() % 4 == 0 && !keys.empty()) {
+            const PolygonKey again = keys[random() % keys.size()];
+            keys.insert(keys.begin() + std::ptrdiff_t(random() % keys.size()), again);
+          }
+          const int dimension = m == 1 ? 2 : int(random() % 3 + 1);
+          for (const PolygonKey& key : keys) {
+            Write w{m, key.first, key.second, dimension, std::nullopt};
+            if (random() % 4 != 0) w.values = Values{choices[random() % 4], choices[random() % 4], 0.5f, 0.5f};
+            writes.push_back(w);
+          }
+        }
+        for (const Write& w : writes) {
+          const MapName& name = mapNames[w.map];
+          edit->pntVPMap(edit->state, ids[w.point], polygons[*w.polygon], name.type, name.name, w.dimension,
+                         w.values ? w.values->data() : nullptr);
+        }
+        edit->done(edit->state, EDERR_NONE, 0);
+        for (MapChange& change : applyLiterally(literal, writes)) expected.push_back(change);
+      }
+    });
+    ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
+    expectChanges(modeler.journal().changes, expected, trial);
+    expectMaps(modeler.object(), literal, trial);
+    for (const std::size_t m : {std::size_t(1), std::size_t(3)}) {
+      const mesh::VertexMap* map = modeler.object().findMap(mapNames[m].type, mapNames[m].name);
+      if (map == nullptr) continue;
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
+      for (std::uint32_t q = 0; q + 1 < points; ++q)
+        for (const std::uint32_t p : {q, q + 1}) {
+          float value[4] = {};
+          auto held = literal[m]->polygonValues.find({p, q});
+          ASSERT_EQ(map->getOnPolygon(p, q, value), held != literal[m]->polygonValues.end()) << p << " on " << q;
+          if (held != literal[m]->polygonValues.end()) {
+            EXPECT_TRUE(sameBits(Values(value, value + map->dimension()), held->second)) << p << " on " << q;
+          }
+        }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace modeler
