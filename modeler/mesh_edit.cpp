@@ -615,6 +615,80 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
   });
 }
 
+// Writes that come back to points the map has slots for, as the transfer
+// writes a UV map's point values at each corner of a point, and to new
+// points each once: a value ends as its last write leaves it, so each
+// point's last write is found first and the others are passed over; its
+// outcome is the last write's, but a trailing removal counts as one when
+// the point held a value before it (from before the edit, or set by an
+// earlier write). false, with nothing applied, when a new point is written
+// more than once: its slot would come from its first set, and the way of
+// writes in any order makes it so.
+bool applyLastPointWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
+  const std::size_t slots = map.pointSlotCount();
+  if (target.pointWrites >= std::size_t(UINT32_MAX)) return false;
+  // Per slot: 1 + the sequence number of its last write (0: none), and whether any of its writes set it.
+  std::vector<std::uint32_t> lastWrite(slots);
+  std::vector<std::uint8_t> everSet(slots);
+  std::vector<std::uint32_t> freshPoints;
+  std::uint32_t sequence = 0;
+  forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+    ++sequence;
+    const std::uint32_t slot = map.slotOf(point);
+    if (slot == mesh::VertexMap::noSlot) {
+      freshPoints.push_back(point);
+      return;
+    }
+    lastWrite[slot] = sequence;
+    everSet[slot] |= removes ? 0 : 1;
+  });
+  if (!freshPoints.empty()) {
+    std::sort(freshPoints.begin(), freshPoints.end());
+    if (std::adjacent_find(freshPoints.begin(), freshPoints.end()) != freshPoints.end()) return false;
+  }
+
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  float written[largestDimension];
+  std::size_t freshCount = 0;
+  sequence = 0;
+  ChunkedArray<float>::Reader values(target.pointValues);
+  forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+    ++sequence;
+    if (!removes) values.copy(dimension, written);
+    const std::uint32_t slot = map.slotOf(point);
+    if (slot == mesh::VertexMap::noSlot) {
+      if (!removes) ++freshCount, ++change.pointsSet, ++change.pointsChanged;
+      return;
+    }
+    if (lastWrite[slot] != sequence) return;
+    if (removes) {
+      const bool had = map.removeAt(slot);
+      change.pointsRemoved += had || everSet[slot] != 0;
+      change.pointsCleared += had;
+      return;
+    }
+    ++change.pointsSet;
+    const float* held = map.pointSlotValues(slot);
+    if (held == nullptr || !sameBits(held, written, dimension)) ++change.pointsChanged;
+    map.setAt(slot, written);
+  });
+  if (freshCount == 0) return true;
+  map.addSlots(freshCount, [&](std::uint32_t* points, float* into) {
+    ChunkedArray<float>::Reader again(target.pointValues);
+    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+      if (removes) return;
+      if (map.slotOf(point) != mesh::VertexMap::noSlot) {  // the new slots are indexed once they are filled
+        again.copy(dimension, written);
+        return;
+      }
+      *points++ = point;
+      again.copy(dimension, into);
+      into += dimension;
+    });
+  });
+  return true;
+}
+
 // Writes to distinct values, each once, as the transfer writes a UV map
 // corner by corner: each write's outcome is its own, with no table of what
 // each slot held. Each write's slot is looked up once; the values already in
@@ -719,7 +793,7 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
   const auto dimension = std::size_t(std::max(target.dimension, 0));
   if (strictlyAscending(target.pointRuns)) {
     applyDistinctPointWrites(map, target, change);
-  } else {
+  } else if (!applyLastPointWrites(map, target, change)) {
     // A map that has no slot yet (made by this edit, say) gets room for its
     // values at once rather than by doubling; one that has slots may need none.
     if (map.pointSlotCount() == 0) map.reservePoints(std::min(points, target.pointWrites));

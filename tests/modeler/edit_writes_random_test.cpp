@@ -391,5 +391,71 @@ TEST(EditWrites, PerPolygonWritesApplyAsWritesOneByOneWould) {
   }
 }
 
+// Point writes as the transfer gives a UV map's: a point written at each of
+// its corners, polygon after polygon in no order, mostly the same value
+// again, sets and removals mixed; points new to the map written once each,
+// or now and then twice, which takes the way of writes in any order.
+TEST(EditWrites, PointWritesAtEachCornerApplyAsWritesOneByOneWould) {
+  std::mt19937 random(41);
+  constexpr std::uint32_t points = 400;
+  static const float choices[] = {0.5f, 0.25f, -0.0f, 1.0f};
+  for (int trial = 0; trial < 40; ++trial) {
+    Modeler modeler(strip(points));
+    std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
+    std::vector<MapChange> expected;
+    runAsActivation(modeler, [&](const Host& host) {
+      for (int e = 0; e < 3; ++e) {
+        MeshEditOp* edit = host.begin();
+        const std::vector<LWPntID> ids = testing::scanPoints(edit, OPLYR_FG, false);
+        std::vector<Write> writes;
+        for (const std::size_t m : {std::size_t(0), std::size_t(1)}) {  // Weight on every third point, UV on the first half
+          const int dimension = m == 0 ? 1 : 2;
+          std::vector<std::uint32_t> order;
+          for (std::uint32_t q = 0; q + 1 < points; ++q)
+            if (random() % 3 != 0) order.push_back(q);
+          std::shuffle(order.begin(), order.end(), random);
+          std::vector<Values> valueOf(points);
+          for (Values& v : valueOf) v = {choices[random() % 4], choices[random() % 4], 0.5f, 0.5f};
+          auto write = [&](std::uint32_t p) {
+            Write w{m, p, std::nullopt, dimension, std::nullopt};
+            if (random() % 5 != 0) w.values = random() % 8 == 0 ? Values{choices[random() % 4], 0.0f, 0.5f, 0.5f} : valueOf[p];
+            writes.push_back(w);
+          };
+          const bool repeatNew = random() % 4 == 0;
+          for (std::uint32_t q : order) {
+            const std::uint32_t corners[2] = {q, q + 1};
+            for (std::uint32_t p : corners) {
+              const bool held = m == 0 ? p % 3 == 0 : p < points / 2;
+              if (held || (p % 5 == 0 && (q == p || repeatNew))) write(p);  // a new point at one corner, or both
+            }
+          }
+        }
+        for (const Write& w : writes) {
+          const MapName& name = mapNames[w.map];
+          edit->pntVMap(edit->state, ids[w.point], name.type, name.name, w.dimension,
+                        w.values ? w.values->data() : nullptr);
+        }
+        edit->done(edit->state, EDERR_NONE, 0);
+        for (MapChange& change : applyLiterally(literal, writes)) expected.push_back(change);
+      }
+    });
+    ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
+    expectChanges(modeler.journal().changes, expected, trial);
+    expectMaps(modeler.object(), literal, trial);
+    for (const std::size_t m : {std::size_t(0), std::size_t(1)}) {
+      const mesh::VertexMap* map = modeler.object().findMap(mapNames[m].type, mapNames[m].name);
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
+      for (std::uint32_t p = 0; p < points; ++p) {
+        float value[4] = {};
+        const bool held = literal[m]->points.contains(p);
+        ASSERT_EQ(map->get(p, value), held) << p;
+        if (held) {
+          EXPECT_TRUE(sameBits(Values(value, value + map->dimension()), literal[m]->points[p])) << p;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace modeler
