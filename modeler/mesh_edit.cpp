@@ -571,6 +571,26 @@ void forEachPointWrite(const WriteTarget& target, Visit&& visit) {
   });
 }
 
+// The slots of the points a map's writes set that had none, made at once:
+// until they are filled the map's index knows none of them.
+void addNewPointSlots(mesh::VertexMap& map, const WriteTarget& target, std::size_t newPoints) {
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  float skipped[largestDimension];
+  map.addSlots(newPoints, [&](std::uint32_t* points, float* into) {
+    ChunkedArray<float>::Reader values(target.pointValues);
+    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+      if (removes) return;
+      if (map.slotOf(point) != mesh::VertexMap::noSlot) {
+        values.copy(dimension, skipped);
+        return;
+      }
+      *points++ = point;
+      values.copy(dimension, into);
+      into += dimension;
+    });
+  });
+}
+
 // Writes to distinct points: each write's outcome is its own, with no table
 // of what each slot held. The values already in the map are changed in
 // place in one pass; the new points get their slots in a second, the map
@@ -578,8 +598,7 @@ void forEachPointWrite(const WriteTarget& target, Visit&& visit) {
 void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
   const auto dimension = std::size_t(std::max(target.dimension, 0));
   float written[largestDimension];
-  std::vector<std::uint8_t> fresh(target.pointWrites);  // per set, whether its point had no slot
-  std::size_t sets = 0, freshCount = 0;
+  std::size_t freshCount = 0;
   ChunkedArray<float>::Reader values(target.pointValues);
   forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
     const std::uint32_t slot = map.slotOf(point);
@@ -589,7 +608,6 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
     }
     values.copy(dimension, written);
     ++change.pointsSet;
-    fresh[sets++] = slot == mesh::VertexMap::noSlot ? 1 : 0;
     if (slot == mesh::VertexMap::noSlot) {
       ++freshCount, ++change.pointsChanged;
       return;
@@ -598,21 +616,7 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
     if (held == nullptr || !sameBits(held, written, dimension)) ++change.pointsChanged;
     map.setAt(slot, written);
   });
-  if (freshCount == 0) return;
-  map.addSlots(freshCount, [&](std::uint32_t* points, float* into) {
-    ChunkedArray<float>::Reader again(target.pointValues);
-    std::size_t set = 0;
-    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
-      if (removes) return;
-      if (fresh[set++] == 0) {
-        again.copy(dimension, written);
-        return;
-      }
-      *points++ = point;
-      again.copy(dimension, into);
-      into += dimension;
-    });
-  });
+  if (freshCount > 0) addNewPointSlots(map, target, freshCount);
 }
 
 // Writes that come back to points the map has slots for, as the transfer
@@ -672,20 +676,7 @@ bool applyLastPointWrites(mesh::VertexMap& map, const WriteTarget& target, MapCh
     if (held == nullptr || !sameBits(held, written, dimension)) ++change.pointsChanged;
     map.setAt(slot, written);
   });
-  if (freshCount == 0) return true;
-  map.addSlots(freshCount, [&](std::uint32_t* points, float* into) {
-    ChunkedArray<float>::Reader again(target.pointValues);
-    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
-      if (removes) return;
-      if (map.slotOf(point) != mesh::VertexMap::noSlot) {  // the new slots are indexed once they are filled
-        again.copy(dimension, written);
-        return;
-      }
-      *points++ = point;
-      again.copy(dimension, into);
-      into += dimension;
-    });
-  });
+  if (freshCount > 0) addNewPointSlots(map, target, freshCount);
   return true;
 }
 
