@@ -237,10 +237,10 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   ++pointValueCount_;
   pointSpan_ = std::max(pointSpan_, point + 1);
   pointLow_ = std::min(pointLow_, point);
+  if (inOrder()) return slot;  // still no index
   // Dense while the index array stays within a few entries per value; the
   // switch happens as the map grows, so each costs one pass over its slots.
   const bool wantSparse = wantsSparse();
-  if (inOrder()) return slot;  // still no index
   if (wasInOrder || wantSparse != sparse_) {  // the first slot out of order indexes all the others too
     sparse_ = wantSparse;
     rebuildPointIndex(0);  // a reservation may be generous: the index grows as the points come
