@@ -220,6 +220,8 @@ void SmoothFill::factorise(const std::function<void()>& built) {
   Eigen::VectorXd inverseMass(m);
   for (Eigen::Index i = 0; i < m; ++i) inverseMass[i] = mass[std::size_t(i)] > 0 ? 1 / mass[std::size_t(i)] : 0.0;
   mass = {};
+  std::vector<Triangle>().swap(used);
+  if (built) built();  // Q's product and the factor can take the room of the points and triangles
 
   // Q's rows at the filled points: −L_f + L_f M⁻¹ L.
   Sparse rows = Sparse(laplacian.leftCols(f)).transpose();  // L is symmetric
@@ -241,7 +243,6 @@ void SmoothFill::factorise(const std::function<void()>& built) {
   q += spread;
   spread = Sparse();
   std::vector<Entry>().swap(entries);
-  std::vector<Triangle>().swap(used);
   std::vector<std::uint32_t>().swap(localOf);
 
   factor_ = std::make_unique<Factor>();
@@ -252,7 +253,6 @@ void SmoothFill::factorise(const std::function<void()>& built) {
   Sparse free = Sparse(q.leftCols(f)).triangularView<Eigen::Lower>();
   free.makeCompressed();
   q = Sparse();  // the factor takes the room
-  if (built) built();
   solvable_ = factor_->cholesky.factorise(free);
 }
 

@@ -49,8 +49,8 @@ class SmoothFill {
 
   // Builds and factorises the reduced system, once: what fill needs, and most
   // of the memory, so that it can wait until the values are known. built is
-  // called between the two, when the points and triangles are read no more,
-  // so that the caller may let them go before the factor takes its room.
+  // called once the points and triangles are read no more, so that the
+  // caller may let them go before the system's product and factor take their room.
   void factorise(const std::function<void()>& built = {});
   // After factorise: false when the factorisation failed (Q_ff not definite enough); fill then writes nothing.
   bool solvable() const { return solvable_; }

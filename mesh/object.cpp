@@ -317,6 +317,23 @@ std::uint32_t VertexMap::setPolygonSlot(std::uint32_t point, std::uint32_t polyg
   return slot;
 }
 
+std::size_t VertexMap::beginPolygonSlots(std::size_t count) {
+  const std::size_t first = polygonKeys_.size();
+  if (count >= std::size_t(noSlot - 1) - first) throw std::length_error("more values than a map can number");
+  polygonKeys_.resize(first + count);
+  polygonValues_.resize((first + count) * std::size_t(dimension_));
+  return first;
+}
+
+// The index sized once for every slot; the new keys are distinct and new to it.
+void VertexMap::endPolygonSlots(std::size_t first) {
+  const std::size_t size = polygonKeys_.size();
+  polygonPresent_.resize(size, 1);
+  polygonValueCount_ += size - first;
+  polygonSlots_.reserve(size);
+  for (std::size_t slot = first; slot < size; ++slot) polygonSlots_.insert(polygonKeys_[slot], std::uint32_t(slot));
+}
+
 std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
   std::vector<std::uint32_t> slots;
   slots.reserve(pointValueCount_);

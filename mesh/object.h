@@ -227,6 +227,16 @@ class VertexMap {
   }
   // The slot of the point's value on the polygon, made when it has none, with the values set.
   std::uint32_t setPolygonSlot(std::uint32_t point, std::uint32_t polygon, const float* values);
+  // Per-polygon slots for count values that have none, each once, as addSlots
+  // makes point slots: fill(keys, values) writes their polygonKey and
+  // dimension() floats each, in the order the slots take them.
+  static std::uint64_t polygonKey(std::uint32_t point, std::uint32_t polygon) { return key(point, polygon); }
+  template <typename Fill>
+  void addPolygonSlots(std::size_t count, Fill&& fill) {
+    const std::size_t first = beginPolygonSlots(count);
+    fill(polygonKeys_.data() + first, polygonValues_.data() + first * std::size_t(dimension_));
+    endPolygonSlots(first);
+  }
   // A slot's dimension() floats into out, present or not.
   void copyPointSlot(std::uint32_t slot, float* out) const {
     copyValues(pointValues_.data() + std::size_t(slot) * std::size_t(dimension_), out);
@@ -323,6 +333,8 @@ class VertexMap {
   std::uint32_t newPointSlot(std::uint32_t point, const float* values);
   std::size_t beginSlots(std::size_t count);  // answers the first new slot
   void endSlots(std::size_t first);
+  std::size_t beginPolygonSlots(std::size_t count);
+  void endPolygonSlots(std::size_t first);
   // Values are a few floats: copied in place, not through a library call.
   void copyValues(const float* from, float* to) const {
     switch (dimension_) {

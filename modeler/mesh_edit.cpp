@@ -571,6 +571,26 @@ void forEachPointWrite(const WriteTarget& target, Visit&& visit) {
   });
 }
 
+// The slots of the points a map's writes set that had none, made at once:
+// until they are filled the map's index knows none of them.
+void addNewPointSlots(mesh::VertexMap& map, const WriteTarget& target, std::size_t newPoints) {
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  float skipped[largestDimension];
+  map.addSlots(newPoints, [&](std::uint32_t* points, float* into) {
+    ChunkedArray<float>::Reader values(target.pointValues);
+    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+      if (removes) return;
+      if (map.slotOf(point) != mesh::VertexMap::noSlot) {
+        values.copy(dimension, skipped);
+        return;
+      }
+      *points++ = point;
+      values.copy(dimension, into);
+      into += dimension;
+    });
+  });
+}
+
 // Writes to distinct points: each write's outcome is its own, with no table
 // of what each slot held. The values already in the map are changed in
 // place in one pass; the new points get their slots in a second, the map
@@ -578,8 +598,7 @@ void forEachPointWrite(const WriteTarget& target, Visit&& visit) {
 void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
   const auto dimension = std::size_t(std::max(target.dimension, 0));
   float written[largestDimension];
-  std::vector<std::uint8_t> fresh(target.pointWrites);  // per set, whether its point had no slot
-  std::size_t sets = 0, freshCount = 0;
+  std::size_t freshCount = 0;
   ChunkedArray<float>::Reader values(target.pointValues);
   forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
     const std::uint32_t slot = map.slotOf(point);
@@ -589,7 +608,6 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
     }
     values.copy(dimension, written);
     ++change.pointsSet;
-    fresh[sets++] = slot == mesh::VertexMap::noSlot ? 1 : 0;
     if (slot == mesh::VertexMap::noSlot) {
       ++freshCount, ++change.pointsChanged;
       return;
@@ -598,21 +616,161 @@ void applyDistinctPointWrites(mesh::VertexMap& map, const WriteTarget& target, M
     if (held == nullptr || !sameBits(held, written, dimension)) ++change.pointsChanged;
     map.setAt(slot, written);
   });
-  if (freshCount == 0) return;
-  map.addSlots(freshCount, [&](std::uint32_t* points, float* into) {
-    ChunkedArray<float>::Reader again(target.pointValues);
-    std::size_t set = 0;
-    forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
-      if (removes) return;
-      if (fresh[set++] == 0) {
-        again.copy(dimension, written);
-        return;
+  if (freshCount > 0) addNewPointSlots(map, target, freshCount);
+}
+
+// Writes that come back to points the map has slots for, as the transfer
+// writes a UV map's point values at each corner of a point, and to new
+// points each once: a value ends as its last write leaves it, so each
+// point's last write is found first and the others are passed over; its
+// outcome is the last write's, but a trailing removal counts as one when
+// the point held a value before it (from before the edit, or set by an
+// earlier write). false, with nothing applied, when a new point is written
+// more than once: its slot would come from its first set, and the way of
+// writes in any order makes it so.
+bool applyLastPointWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
+  const std::size_t slots = map.pointSlotCount();
+  if (target.pointWrites >= std::size_t(UINT32_MAX)) return false;
+  // Per slot: 1 + the sequence number of its last write (0: none), and whether any of its writes set it.
+  std::vector<std::uint32_t> lastWrite(slots);
+  std::vector<std::uint8_t> everSet(slots);
+  std::vector<std::uint32_t> freshPoints;
+  std::uint32_t sequence = 0;
+  forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+    ++sequence;
+    const std::uint32_t slot = map.slotOf(point);
+    if (slot == mesh::VertexMap::noSlot) {
+      freshPoints.push_back(point);
+      return;
+    }
+    lastWrite[slot] = sequence;
+    everSet[slot] |= removes ? 0 : 1;
+  });
+  if (!freshPoints.empty()) {
+    std::sort(freshPoints.begin(), freshPoints.end());
+    if (std::adjacent_find(freshPoints.begin(), freshPoints.end()) != freshPoints.end()) return false;
+  }
+
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  float written[largestDimension];
+  std::size_t freshCount = 0;
+  sequence = 0;
+  ChunkedArray<float>::Reader values(target.pointValues);
+  forEachPointWrite(target, [&](std::uint32_t point, bool removes) {
+    ++sequence;
+    if (!removes) values.copy(dimension, written);
+    const std::uint32_t slot = map.slotOf(point);
+    if (slot == mesh::VertexMap::noSlot) {
+      if (!removes) ++freshCount, ++change.pointsSet, ++change.pointsChanged;
+      return;
+    }
+    if (lastWrite[slot] != sequence) return;
+    if (removes) {
+      const bool had = map.removeAt(slot);
+      change.pointsRemoved += had || everSet[slot] != 0;
+      change.pointsCleared += had;
+      return;
+    }
+    ++change.pointsSet;
+    const float* held = map.pointSlotValues(slot);
+    if (held == nullptr || !sameBits(held, written, dimension)) ++change.pointsChanged;
+    map.setAt(slot, written);
+  });
+  if (freshCount > 0) addNewPointSlots(map, target, freshCount);
+  return true;
+}
+
+// Writes to distinct values, each once, as the transfer writes a UV map
+// corner by corner: each write's outcome is its own, with no table of what
+// each slot held. Each write's slot is looked up once; the values already in
+// the map are changed in place, and the new ones get their slots at once.
+// false, with nothing applied, when some value is written more than once.
+bool applyDistinctPolygonWrites(mesh::VertexMap& map, const WriteTarget& target, MapChange& change) {
+  const std::size_t writes = target.polygonPoints.size();
+  if (writes == 0) return true;
+  std::vector<std::uint32_t> slots(writes);
+  std::vector<std::uint64_t> written((map.polygonSlotCount() + 63) / 64);  // a bit per slot
+  std::vector<std::uint64_t> freshKeys;
+  for (std::size_t w = 0; w < writes; ++w) {
+    const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
+    const std::uint32_t slot = map.slotOf(point, polygon);
+    slots[w] = slot;
+    if (slot == mesh::VertexMap::noSlot) {
+      freshKeys.push_back(mesh::VertexMap::polygonKey(point, polygon));
+      continue;
+    }
+    std::uint64_t& word = written[slot / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (slot % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+  }
+  std::sort(freshKeys.begin(), freshKeys.end());
+  if (std::adjacent_find(freshKeys.begin(), freshKeys.end()) != freshKeys.end()) return false;
+
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  float value[largestDimension];
+  std::size_t freshCount = 0;
+  ChunkedArray<float>::Reader values(target.polygonValues);
+  for (std::size_t w = 0; w < writes; ++w) {
+    const std::uint32_t slot = slots[w];
+    if (target.polygonRemovals[w]) {
+      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot))
+        ++change.polygonValuesRemoved, ++change.polygonValuesCleared;
+      continue;
+    }
+    values.copy(dimension, value);
+    ++change.polygonValuesSet;
+    if (slot == mesh::VertexMap::noSlot) {
+      ++freshCount, ++change.polygonValuesChanged;
+      continue;
+    }
+    const float* held = map.polygonSlotValues(slot);
+    if (held == nullptr || !sameBits(held, value, dimension)) ++change.polygonValuesChanged;
+    map.setPolygonAt(slot, value);
+  }
+  if (freshCount == 0) return true;
+  map.addPolygonSlots(freshCount, [&](std::uint64_t* keys, float* into) {
+    ChunkedArray<float>::Reader again(target.polygonValues);
+    for (std::size_t w = 0; w < writes; ++w) {
+      if (target.polygonRemovals[w]) continue;
+      if (slots[w] != mesh::VertexMap::noSlot) {
+        again.copy(dimension, value);
+        continue;
       }
-      *points++ = point;
+      *keys++ = mesh::VertexMap::polygonKey(target.polygonPoints[w], target.polygons[w]);
       again.copy(dimension, into);
       into += dimension;
-    });
+    }
   });
+  return true;
+}
+
+// Writes in any order, a value perhaps several times: what each slot held
+// before the first write is kept, and each counts by what its last write did.
+void applyPolygonWritesInAnyOrder(mesh::VertexMap& map, const WriteTarget& target, MapChange& change,
+                                  SlotOutcomes& outcomes) {
+  float written[largestDimension];
+  const float* values = written;
+  const auto dimension = std::size_t(std::max(target.dimension, 0));
+  outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
+  ChunkedArray<float>::Reader queued(target.polygonValues);
+  for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
+    const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
+    std::uint32_t slot = map.slotOf(point, polygon);
+    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.polygonSlotValues(slot));
+    if (target.polygonRemovals[w]) {
+      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
+    } else {
+      queued.copy(dimension, written);
+      if (slot == mesh::VertexMap::noSlot)
+        slot = map.setPolygonSlot(point, polygon, values);
+      else
+        map.setPolygonAt(slot, values);
+      outcomes.after(slot, SlotOutcomes::wasSet);
+    }
+  }
+  outcomes.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
+                 change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
 }
 
 // A value written several times counts once, by what its last write did; a
@@ -626,7 +784,7 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
   const auto dimension = std::size_t(std::max(target.dimension, 0));
   if (strictlyAscending(target.pointRuns)) {
     applyDistinctPointWrites(map, target, change);
-  } else {
+  } else if (!applyLastPointWrites(map, target, change)) {
     // A map that has no slot yet (made by this edit, say) gets room for its
     // values at once rather than by doubling; one that has slots may need none.
     if (map.pointSlotCount() == 0) map.reservePoints(std::min(points, target.pointWrites));
@@ -649,25 +807,7 @@ void applyWrites(mesh::VertexMap& map, std::size_t points, const WriteTarget& ta
     outcomes.count([&](std::uint32_t slot) { return map.pointSlotValues(slot); }, change.pointsSet,
                    change.pointsRemoved, change.pointsChanged, change.pointsCleared);
   }
-  outcomes.begin(map.dimension(), map.polygonSlotCount() + target.polygonPoints.size(), target.polygonPoints.size());
-  ChunkedArray<float>::Reader queued(target.polygonValues);
-  for (std::size_t w = 0; w < target.polygonPoints.size(); ++w) {
-    const std::uint32_t point = target.polygonPoints[w], polygon = target.polygons[w];
-    std::uint32_t slot = map.slotOf(point, polygon);
-    if (slot != mesh::VertexMap::noSlot) outcomes.before(slot, map.polygonSlotValues(slot));
-    if (target.polygonRemovals[w]) {
-      if (slot != mesh::VertexMap::noSlot && map.removePolygonAt(slot)) outcomes.after(slot, SlotOutcomes::wasRemoved);
-    } else {
-      queued.copy(dimension, written);
-      if (slot == mesh::VertexMap::noSlot)
-        slot = map.setPolygonSlot(point, polygon, values);
-      else
-        map.setPolygonAt(slot, values);
-      outcomes.after(slot, SlotOutcomes::wasSet);
-    }
-  }
-  outcomes.count([&](std::uint32_t slot) { return map.polygonSlotValues(slot); }, change.polygonValuesSet,
-                 change.polygonValuesRemoved, change.polygonValuesChanged, change.polygonValuesCleared);
+  if (!applyDistinctPolygonWrites(map, target, change)) applyPolygonWritesInAnyOrder(map, target, change, outcomes);
   if (change.pointsSet + change.pointsRemoved + change.polygonValuesSet + change.polygonValuesRemoved > 0)
     map.modified = true;
 }

@@ -289,8 +289,10 @@ ReadObjects read(const RunSetting& setting, const std::string& modulePath, Progr
       read.sourceBackground = sourceLayers(source.object, options.fromLayers.value_or(""), *options.from, read.names);
       if (!options.fg.empty())  // the target's, not the source's
         findLayers(read.loaded.object, parseLayerNumbers(options.fg), read.names);
-      read.extent = setting.batch.source != nullptr ? appendAsBackground(read.loaded.object, setting.batch.source->object)
-                                                    : appendAsBackground(read.loaded.object, std::move(own.object));
+      const SampledLayerRoom room = options.sample ? SampledLayerRoom::reserve : SampledLayerRoom::none;
+      read.extent = setting.batch.source != nullptr
+                        ? appendAsBackground(read.loaded.object, setting.batch.source->object, room)
+                        : appendAsBackground(read.loaded.object, std::move(own.object), room);
     }
   } catch (const lwo::Error& failure) {
     throw RunFailure::of(failure, false);

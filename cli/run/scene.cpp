@@ -116,7 +116,7 @@ namespace {
 // once it is taken, so that the object is held once and a half at most, not
 // twice. A const one (a batch's, which every run appends) stays as it is.
 template <typename Source>
-TargetExtent appendTables(Object& target, Source& source) {
+TargetExtent appendTables(Object& target, Source& source, SampledLayerRoom room) {
   constexpr bool letGo = !std::is_const_v<Source>;
   const TargetExtent extent = target.extent();
   const auto layerBase = std::uint32_t(target.layers.size());
@@ -130,15 +130,17 @@ TargetExtent appendTables(Object& target, Source& source) {
     layer.role = LayerRole::background;
     target.layers.push_back(std::move(layer));
   }
-  target.points.reserve(target.points.size() + source.points.size());
+  // A sampled layer is at most the target again; its room reserved now spares moving the whole table then.
+  const std::size_t copies = room == SampledLayerRoom::reserve ? 2 : 1;
+  target.points.reserve(target.points.size() * copies + source.points.size());
   for (auto point : source.points) {
     point.layer += layerBase;
     point.selected = false;
     target.points.push_back(point);
   }
   if constexpr (letGo) std::vector<mesh::Point>().swap(source.points);
-  target.polygons.reserve(target.polygons.size() + source.polygons.size(),
-                          target.polygons.cornerCount() + source.polygons.cornerCount());
+  target.polygons.reserve(target.polygons.size() * copies + source.polygons.size(),
+                          target.polygons.cornerCount() * copies + source.polygons.cornerCount());
   std::vector<std::uint32_t> corners;
   for (const mesh::PolygonTable::View polygon : source.polygons) {
     corners.assign(polygon.corners.begin(), polygon.corners.end());
@@ -158,8 +160,12 @@ TargetExtent appendTables(Object& target, Source& source) {
 
 }  // namespace
 
-TargetExtent appendAsBackground(Object& target, Object&& source) { return appendTables(target, source); }
-TargetExtent appendAsBackground(Object& target, const Object& source) { return appendTables(target, source); }
+TargetExtent appendAsBackground(Object& target, Object&& source, SampledLayerRoom room) {
+  return appendTables(target, source, room);
+}
+TargetExtent appendAsBackground(Object& target, const Object& source, SampledLayerRoom room) {
+  return appendTables(target, source, room);
+}
 
 void cutBackTo(Object& object, const TargetExtent& extent) { object.cutBackTo(extent); }
 

@@ -44,9 +44,14 @@ std::size_t selectedForegroundCount(const mesh::Object& object);
 
 // The source object's layers, points, polygons and map values appended to
 // target as background layers. Returns what the target had, to cut back to.
+// With room reserved, the tables also hold a sampled layer as large as the
+// target without moving (the addresses are reserved, not touched).
 using TargetExtent = mesh::Extent;
-TargetExtent appendAsBackground(mesh::Object& target, mesh::Object&& source);  // lets each table of source go as it goes
-TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source);  // source stays: a batch's, for every run
+enum class SampledLayerRoom { none, reserve };
+TargetExtent appendAsBackground(mesh::Object& target, mesh::Object&& source,  // lets each table of source go as it goes
+                                SampledLayerRoom room = SampledLayerRoom::none);
+TargetExtent appendAsBackground(mesh::Object& target, const mesh::Object& source,  // source stays: a batch's, for every run
+                                SampledLayerRoom room = SampledLayerRoom::none);
 // Drops what appendAsBackground added: source layers, points, polygons, their
 // values, and maps that hold no value on the target's own points.
 void cutBackTo(mesh::Object& object, const TargetExtent& extent);

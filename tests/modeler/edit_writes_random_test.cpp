@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -258,6 +259,55 @@ mesh::Object strip(std::uint32_t points) {
   return object;
 }
 
+// Kept edits on the object, edit e writing writesOf(e) (points and polygons
+// by their place in the foreground's scans), against the same writes applied
+// one by one; answers the literal maps, for further checks.
+std::vector<std::optional<LiteralMap>> expectEditsApplyLiterally(
+    Modeler& modeler, int edits, const std::function<std::vector<Write>(int)>& writesOf, int trial) {
+  std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
+  std::vector<MapChange> expected;
+  runAsActivation(modeler, [&](const Host& host) {
+    for (int e = 0; e < edits; ++e) {
+      MeshEditOp* edit = host.begin();
+      const std::vector<LWPntID> ids = testing::scanPoints(edit, OPLYR_FG, false);
+      const std::vector<LWPolID> polygons = testing::scanPolygons(edit, OPLYR_FG);
+      const std::vector<Write> writes = writesOf(e);
+      for (const Write& w : writes) {
+        const MapName& name = mapNames[w.map];
+        const float* values = w.values ? w.values->data() : nullptr;
+        if (w.polygon)
+          edit->pntVPMap(edit->state, ids[w.point], polygons[*w.polygon], name.type, name.name, w.dimension, values);
+        else
+          edit->pntVMap(edit->state, ids[w.point], name.type, name.name, w.dimension, values);
+      }
+      edit->done(edit->state, EDERR_NONE, 0);
+      for (MapChange& change : applyLiterally(literal, writes)) expected.push_back(change);
+    }
+  });
+  EXPECT_FALSE(modeler.misuse()) << modeler.misuse()->what;
+  expectChanges(modeler.journal().changes, expected, trial);
+  expectMaps(modeler.object(), literal, trial);
+  return literal;
+}
+
+// Each point's value found again by the point, as a later edit reads it.
+void expectPointValuesFoundAgain(const mesh::Object& object, std::vector<std::optional<LiteralMap>>& literal,
+                                 std::uint32_t points, int trial) {
+  for (std::size_t m = 0; m < std::size(mapNames); ++m) {
+    const mesh::VertexMap* map = object.findMap(mapNames[m].type, mapNames[m].name);
+    if (map == nullptr) continue;
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
+    for (std::uint32_t p = 0; p < points; ++p) {
+      float value[4] = {};
+      const bool held = literal[m]->points.contains(p);
+      ASSERT_EQ(map->get(p, value), held) << p;
+      if (held) {
+        EXPECT_TRUE(sameBits(Values(value, value + map->dimension()), literal[m]->points[p])) << p;
+      }
+    }
+  }
+}
+
 // Writes as commands give them, a map at a time along the scan: long runs of
 // sets and of removals over consecutive points (longer than a queued run
 // holds), gaps, values of the same bits as held; now and then a map's writes
@@ -268,55 +318,122 @@ TEST(EditWrites, WritesAlongTheScanApplyAsWritesOneByOneWould) {
   static const float choices[] = {0.5f, 0.25f, -0.0f, 1.0f};
   for (int trial = 0; trial < 40; ++trial) {
     Modeler modeler(strip(points));
-    std::vector<std::optional<LiteralMap>> literal = literalMaps(modeler.object());
-    std::vector<MapChange> expected;
-    runAsActivation(modeler, [&](const Host& host) {
-      for (int e = 0; e < 3; ++e) {
-        MeshEditOp* edit = host.begin();
-        const std::vector<LWPntID> ids = testing::scanPoints(edit, OPLYR_FG, false);
-        std::vector<Write> writes;
-        for (std::size_t m = 0; m < std::size(mapNames); ++m) {
-          if (random() % 3 == 0) continue;
-          const int dimension = int(random() % 4);
-          std::uint32_t point = std::uint32_t(random() % 50);
-          while (point < points) {
-            const bool removal = random() % 3 == 0;
-            const std::uint32_t run = std::uint32_t(random() % 2 == 0 ? random() % 4 + 1 : random() % 300 + 1);
-            for (std::uint32_t k = 0; k < run && point < points; ++k, ++point) {
-              Write w{m, point, std::nullopt, dimension, std::nullopt};
-              if (!removal) w.values = Values{choices[random() % 4], choices[random() % 4], 0.5f, 0.5f};
-              writes.push_back(w);
-            }
-            point += std::uint32_t(random() % 3);
-            if (random() % 40 == 0) point -= std::min<std::uint32_t>(point, std::uint32_t(random() % 20 + 1));
+    auto literal = expectEditsApplyLiterally(modeler, 3, [&](int) {
+      std::vector<Write> writes;
+      for (std::size_t m = 0; m < std::size(mapNames); ++m) {
+        if (random() % 3 == 0) continue;
+        const int dimension = int(random() % 4);
+        std::uint32_t point = std::uint32_t(random() % 50);
+        while (point < points) {
+          const bool removal = random() % 3 == 0;
+          const std::uint32_t run = std::uint32_t(random() % 2 == 0 ? random() % 4 + 1 : random() % 300 + 1);
+          for (std::uint32_t k = 0; k < run && point < points; ++k, ++point) {
+            Write w{m, point, std::nullopt, dimension, std::nullopt};
+            if (!removal) w.values = Values{choices[random() % 4], choices[random() % 4], 0.5f, 0.5f};
+            writes.push_back(w);
           }
+          point += std::uint32_t(random() % 3);
+          if (random() % 40 == 0) point -= std::min<std::uint32_t>(point, std::uint32_t(random() % 20 + 1));
         }
-        for (const Write& w : writes) {
-          const MapName& name = mapNames[w.map];
-          edit->pntVMap(edit->state, ids[w.point], name.type, name.name, w.dimension,
-                        w.values ? w.values->data() : nullptr);
-        }
-        edit->done(edit->state, EDERR_NONE, 0);
-        for (MapChange& change : applyLiterally(literal, writes)) expected.push_back(change);
       }
-    });
-    ASSERT_FALSE(modeler.misuse()) << modeler.misuse()->what;
-    expectChanges(modeler.journal().changes, expected, trial);
-    expectMaps(modeler.object(), literal, trial);
-    for (std::size_t m = 0; m < std::size(mapNames); ++m) {
+      return writes;
+    }, trial);
+    expectPointValuesFoundAgain(modeler.object(), literal, points, trial);
+  }
+}
+
+// Per-polygon writes as the transfer gives them: each corner's value at most
+// once, in no order, sets of values held, of slots emptied before and of new
+// ones, removals among them, to a map that has per-polygon values and to one
+// the edit makes; now and then a value written again, which takes the way of
+// writes in any order. Each value is found again by its point and polygon.
+TEST(EditWrites, PerPolygonWritesApplyAsWritesOneByOneWould) {
+  std::mt19937 random(37);
+  constexpr std::uint32_t points = 300;
+  static const float choices[] = {0.5f, 0.25f, -0.0f, 1.0f};
+  for (int trial = 0; trial < 40; ++trial) {
+    mesh::Object object = strip(points);
+    mesh::VertexMap& uv = *object.findMap(mesh::typeCode("TXUV"), "UV");
+    const float corner[2] = {0.25f, 0.5f};
+    for (std::uint32_t q = 0; q + 1 < points; q += 3) uv.setOnPolygon(q, q, corner), uv.setOnPolygon(q + 1, q, corner);
+    Modeler modeler(std::move(object));
+    auto literal = expectEditsApplyLiterally(modeler, 4, [&](int e) {
+      std::vector<Write> writes;
+      // The first edit empties slots, which keep their places for the values set again.
+      if (e == 0) {
+        for (std::uint32_t q = 0; q + 1 < points; q += 9) writes.push_back({1, q + 1, q, 2, std::nullopt});
+        return writes;
+      }
+      for (const std::size_t m : {std::size_t(1), std::size_t(3)}) {  // UV, and Fresh, which the first set makes
+        std::vector<PolygonKey> keys;
+        for (std::uint32_t q = 0; q + 1 < points; ++q)
+          if (random() % 2 == 0) keys.push_back({q, q}), keys.push_back({q + 1, q});
+        std::shuffle(keys.begin(), keys.end(), random);
+        if (random() % 4 == 0 && !keys.empty()) {
+          const PolygonKey again = keys[random() % keys.size()];
+          keys.insert(keys.begin() + std::ptrdiff_t(random() % keys.size()), again);
+        }
+        const int dimension = m == 1 ? 2 : int(random() % 3 + 1);
+        for (const PolygonKey& key : keys) {
+          Write w{m, key.first, key.second, dimension, std::nullopt};
+          if (random() % 4 != 0) w.values = Values{choices[random() % 4], choices[random() % 4], 0.5f, 0.5f};
+          writes.push_back(w);
+        }
+      }
+      return writes;
+    }, trial);
+    for (const std::size_t m : {std::size_t(1), std::size_t(3)}) {
       const mesh::VertexMap* map = modeler.object().findMap(mapNames[m].type, mapNames[m].name);
       if (map == nullptr) continue;
       SCOPED_TRACE("trial " + std::to_string(trial) + ", map " + mapNames[m].name);
-      // Each point's value found again by the point, as a later edit reads it.
-      for (std::uint32_t p = 0; p < points; ++p) {
-        float value[4] = {};
-        const bool held = literal[m]->points.contains(p);
-        ASSERT_EQ(map->get(p, value), held) << p;
-        if (held) {
-          EXPECT_TRUE(sameBits(Values(value, value + map->dimension()), literal[m]->points[p])) << p;
+      for (std::uint32_t q = 0; q + 1 < points; ++q)
+        for (const std::uint32_t p : {q, q + 1}) {
+          float value[4] = {};
+          auto held = literal[m]->polygonValues.find({p, q});
+          ASSERT_EQ(map->getOnPolygon(p, q, value), held != literal[m]->polygonValues.end()) << p << " on " << q;
+          if (held != literal[m]->polygonValues.end()) {
+            EXPECT_TRUE(sameBits(Values(value, value + map->dimension()), held->second)) << p << " on " << q;
+          }
         }
-      }
     }
+  }
+}
+
+// Point writes as the transfer gives a UV map's: a point written at each of
+// its corners, polygon after polygon in no order, mostly the same value
+// again, sets and removals mixed; points new to the map written once each,
+// or now and then twice, which takes the way of writes in any order.
+TEST(EditWrites, PointWritesAtEachCornerApplyAsWritesOneByOneWould) {
+  std::mt19937 random(41);
+  constexpr std::uint32_t points = 400;
+  static const float choices[] = {0.5f, 0.25f, -0.0f, 1.0f};
+  for (int trial = 0; trial < 40; ++trial) {
+    Modeler modeler(strip(points));
+    auto literal = expectEditsApplyLiterally(modeler, 3, [&](int) {
+      std::vector<Write> writes;
+      for (const std::size_t m : {std::size_t(0), std::size_t(1)}) {  // Weight on every third point, UV on the first half
+        const int dimension = m == 0 ? 1 : 2;
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t q = 0; q + 1 < points; ++q)
+          if (random() % 3 != 0) order.push_back(q);
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<Values> valueOf(points);
+        for (Values& v : valueOf) v = {choices[random() % 4], choices[random() % 4], 0.5f, 0.5f};
+        auto write = [&](std::uint32_t p) {
+          Write w{m, p, std::nullopt, dimension, std::nullopt};
+          if (random() % 5 != 0) w.values = random() % 8 == 0 ? Values{choices[random() % 4], 0.0f, 0.5f, 0.5f} : valueOf[p];
+          writes.push_back(w);
+        };
+        const bool repeatNew = random() % 4 == 0;
+        for (std::uint32_t q : order)
+          for (const std::uint32_t p : {q, q + 1}) {
+            const bool held = m == 0 ? p % 3 == 0 : p < points / 2;
+            if (held || (p % 5 == 0 && (q == p || repeatNew))) write(p);  // a new point at one corner, or both
+          }
+      }
+      return writes;
+    }, trial);
+    expectPointValuesFoundAgain(modeler.object(), literal, points, trial);
   }
 }
 
