@@ -162,12 +162,56 @@ void VertexMap::indexPoint(std::uint32_t point, std::uint32_t slot) {
     sparseSlotOfPoint_.insert(point, slot);
     return;
   }
-  if (point >= slotOfPoint_.size()) {
-    std::size_t size = std::max<std::size_t>(std::size_t(point) + 1, slotOfPoint_.size() * 2);
-    size = std::min<std::size_t>(size, denseSpanPerValue * pointOfSlot_.size() + denseSpanAllowance);
-    slotOfPoint_.resize(std::max<std::size_t>(size, std::size_t(point) + 1), noSlot);
+  if (point - indexBase_ >= slotOfPoint_.size()) coverDense(point, std::uint64_t(point) + 1, true);
+  slotOfPoint_[point - indexBase_] = slot;
+}
+
+// A point past either end grows the array by doubling toward it, within the
+// map's density allowance, so that points set one by one in either
+// direction cost a pass over the array as often as upward alone does.
+void VertexMap::coverDense(std::uint32_t low, std::uint64_t end, bool grow) {
+  const std::uint64_t base = indexBase_, size = slotOfPoint_.size();
+  if (size == 0) {
+    indexBase_ = low;
+    slotOfPoint_.assign(std::size_t(end - low), noSlot);
+    return;
   }
-  slotOfPoint_[point] = slot;
+  const std::uint64_t lo = std::min<std::uint64_t>(base, low), hi = std::max(base + size, end);
+  if (lo == base && hi == base + size) return;
+  std::uint64_t wanted = hi - lo;
+  if (grow) {
+    wanted = std::max(wanted, size * 2);
+    wanted = std::min<std::uint64_t>(wanted, denseSpanPerValue * pointOfSlot_.size() + denseSpanAllowance);
+    wanted = std::max(wanted, hi - lo);
+  }
+  if (lo == base) {
+    slotOfPoint_.resize(std::size_t(wanted), noSlot);
+    return;
+  }
+  const std::uint64_t newBase = lo - std::min(lo, wanted - (hi - lo));
+  std::vector<std::uint32_t> grown(std::size_t(hi - newBase), noSlot);
+  std::copy(slotOfPoint_.begin(), slotOfPoint_.end(), grown.begin() + std::ptrdiff_t(base - newBase));
+  slotOfPoint_ = std::move(grown);
+  indexBase_ = std::uint32_t(newBase);
+}
+
+void VertexMap::extendInOrder() {
+  if (inOrder_ == 0 && !pointOfSlot_.empty()) orderBase_ = pointOfSlot_[0];
+  while (inOrder_ < pointOfSlot_.size() && pointOfSlot_[inOrder_] >= orderBase_ &&
+         pointOfSlot_[inOrder_] - orderBase_ == inOrder_)
+    ++inOrder_;
+}
+
+void VertexMap::spanSlots(std::size_t first) {
+  if (first == 0 && !pointOfSlot_.empty()) pointLow_ = pointOfSlot_[0];
+  for (std::size_t slot = first; slot < pointOfSlot_.size(); ++slot) {
+    pointLow_ = std::min(pointLow_, pointOfSlot_[slot]);
+    pointSpan_ = std::max(pointSpan_, pointOfSlot_[slot] + 1);
+  }
+}
+
+bool VertexMap::wantsSparse() const {
+  return !denseEnough(pointOfSlot_.empty() ? 0 : pointSpan_ - pointLow_, pointOfSlot_.size());
 }
 
 void VertexMap::rebuildPointIndex(std::size_t expectedPoints) {
@@ -175,7 +219,7 @@ void VertexMap::rebuildPointIndex(std::size_t expectedPoints) {
   slotOfPoint_.shrink_to_fit();
   sparseSlotOfPoint_.clear();
   if (inOrder()) return;
-  if (!sparse_) slotOfPoint_.assign(pointSpan_, noSlot);
+  if (!sparse_) coverDense(pointLow_, pointSpan_, false);
   if (sparse_) sparseSlotOfPoint_.reserve(expectedPoints);
   for (std::uint32_t slot = 0; slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
 }
@@ -184,18 +228,19 @@ std::uint32_t VertexMap::newPointSlot(std::uint32_t point, const float* values) 
   if (pointOfSlot_.size() >= noSlot - 1) throw std::length_error("more values than a map can number");
   auto slot = std::uint32_t(pointOfSlot_.size());
   const bool wasInOrder = inOrder();
-  if (wasInOrder && point == slot) ++inOrder_;
+  if (slot == 0) orderBase_ = pointLow_ = point;
+  if (wasInOrder && point >= orderBase_ && point - orderBase_ == slot) ++inOrder_;
   pointOfSlot_.push_back(point);
   pointValues_.resize(pointValues_.size() + std::size_t(dimension_));
   copyValues(values, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
   pointPresent_.push_back(1);
   ++pointValueCount_;
-  const std::uint32_t span = std::max(pointSpan_, point + 1);
+  pointSpan_ = std::max(pointSpan_, point + 1);
+  pointLow_ = std::min(pointLow_, point);
+  if (inOrder()) return slot;  // still no index
   // Dense while the index array stays within a few entries per value; the
   // switch happens as the map grows, so each costs one pass over its slots.
-  bool wantSparse = !denseEnough(span, pointOfSlot_.size());
-  pointSpan_ = span;
-  if (inOrder()) return slot;  // still no index
+  const bool wantSparse = wantsSparse();
   if (wasInOrder || wantSparse != sparse_) {  // the first slot out of order indexes all the others too
     sparse_ = wantSparse;
     rebuildPointIndex(0);  // a reservation may be generous: the index grows as the points come
@@ -221,11 +266,10 @@ void VertexMap::endSlots(std::size_t first) {
   pointPresent_.resize(size, 1);
   pointValueCount_ += size - first;
   const bool wasInOrder = inOrder_ == first;
-  if (wasInOrder)
-    while (inOrder_ < size && pointOfSlot_[inOrder_] == inOrder_) ++inOrder_;
-  for (std::size_t slot = first; slot < size; ++slot) pointSpan_ = std::max(pointSpan_, pointOfSlot_[slot] + 1);
+  if (wasInOrder) extendInOrder();
+  spanSlots(first);
   if (inOrder()) return;
-  const bool wantSparse = !denseEnough(pointSpan_, size);
+  const bool wantSparse = wantsSparse();
   if (wasInOrder || wantSparse != sparse_) {
     sparse_ = wantSparse;
     rebuildPointIndex(size);
@@ -233,8 +277,8 @@ void VertexMap::endSlots(std::size_t first) {
   }
   if (sparse_)
     sparseSlotOfPoint_.reserve(size);
-  else if (slotOfPoint_.size() < pointSpan_)
-    slotOfPoint_.resize(pointSpan_, noSlot);
+  else
+    coverDense(pointLow_, pointSpan_, false);
   for (std::size_t slot = first; slot < size; ++slot) indexPoint(pointOfSlot_[slot], std::uint32_t(slot));
 }
 
@@ -306,13 +350,11 @@ std::vector<std::uint32_t> VertexMap::slotsByPoint() const {
 void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
   const auto d = std::size_t(dimension_);
   std::size_t kept = 0;
-  pointSpan_ = 0;
   for (std::size_t slot = 0; slot < pointOfSlot_.size(); ++slot) {
     const std::uint32_t point = pointOfSlot_[slot];
     if (!pointPresent_[slot] || point >= pointEnd) continue;
     pointOfSlot_[kept] = point;
     std::copy_n(pointValues_.begin() + std::ptrdiff_t(slot * d), d, pointValues_.begin() + std::ptrdiff_t(kept * d));
-    pointSpan_ = std::max(pointSpan_, point + 1);
     ++kept;
   }
   // What was left out is given back: the file's writer wants the room next.
@@ -320,12 +362,14 @@ void VertexMap::truncate(std::uint32_t pointEnd, std::uint32_t polygonEnd) {
   pointOfSlot_.shrink_to_fit();
   pointValues_.resize(kept * d);
   pointValues_.shrink_to_fit();
+  pointSpan_ = 0;
+  spanSlots(0);
   inOrder_ = 0;
-  while (inOrder_ < kept && pointOfSlot_[inOrder_] == inOrder_) ++inOrder_;
+  extendInOrder();
   pointPresent_.assign(kept, 1);
   pointPresent_.shrink_to_fit();
   pointValueCount_ = kept;
-  sparse_ = !denseEnough(pointSpan_, kept);
+  sparse_ = wantsSparse();
   rebuildPointIndex(kept);
 
   kept = 0;
@@ -357,9 +401,11 @@ void VertexMap::appendShifted(const VertexMap& from, std::uint32_t pointBase, st
     throw std::length_error("more values than a map can number");
   if (!from.pointOfSlot_.empty() && std::uint64_t(from.pointSpan_) + pointBase > UINT32_MAX)
     throw std::length_error("more points than an object can number");
-  // Still without an index when this map holds points 0 .. pointBase - 1 in
-  // their slots and the other holds its own points from 0 in theirs.
-  const bool staysInOrder = inOrder() && pointOfSlot_.size() == pointBase && from.inOrder();
+  // Slots in point order run on into the other's when this map is in order
+  // and empty, or ends where the other's run begins once moved.
+  const bool wasEmpty = pointOfSlot_.empty();
+  const bool runsOn = inOrder() && from.inOrder_ > 0 &&
+                      (wasEmpty || std::uint64_t(orderBase_) + inOrder_ == std::uint64_t(from.orderBase_) + pointBase);
   pointOfSlot_.reserve(pointOfSlot_.size() + from.pointOfSlot_.size());
   for (std::uint32_t point : from.pointOfSlot_) pointOfSlot_.push_back(point + pointBase);
   pointValues_.insert(pointValues_.end(), from.pointValues_.begin(), from.pointValues_.end());
@@ -367,10 +413,13 @@ void VertexMap::appendShifted(const VertexMap& from, std::uint32_t pointBase, st
   pointValueCount_ += from.pointValueCount_;
   if (!from.pointOfSlot_.empty()) {
     pointSpan_ = std::max(pointSpan_, from.pointSpan_ + pointBase);
-    if (staysInOrder) {
-      inOrder_ = std::uint32_t(pointOfSlot_.size());
-    } else {
-      sparse_ = !denseEnough(pointSpan_, pointOfSlot_.size());
+    if (wasEmpty) pointLow_ = from.pointLow_ + pointBase;
+    if (runsOn) {
+      if (wasEmpty) orderBase_ = from.orderBase_ + pointBase;
+      inOrder_ += from.inOrder_;
+    }
+    if (!inOrder()) {
+      sparse_ = wantsSparse();
       rebuildPointIndex(pointOfSlot_.size());
     }
   }
@@ -409,18 +458,17 @@ void VertexMap::appendPointValues(std::uint32_t first, std::span<const std::uint
   }
   pointPresent_.resize(firstSlot + adding, 1);
   pointValueCount_ += adding;
-  pointSpan_ = pointOfSlot_.back() + 1;
-  if (wasInOrder)
-    while (inOrder_ < pointOfSlot_.size() && pointOfSlot_[inOrder_] == inOrder_) ++inOrder_;
+  spanSlots(firstSlot);
+  if (wasInOrder) extendInOrder();
   if (inOrder()) return;
-  const bool wantSparse = !denseEnough(pointSpan_, pointOfSlot_.size());
+  const bool wantSparse = wantsSparse();
   if (wasInOrder || wantSparse != sparse_) {
     sparse_ = wantSparse;
     rebuildPointIndex(pointOfSlot_.size());
     return;
   }
   if (sparse_) sparseSlotOfPoint_.reserve(pointOfSlot_.size());
-  else slotOfPoint_.resize(std::max<std::size_t>(slotOfPoint_.size(), pointSpan_), noSlot);
+  else coverDense(pointLow_, pointSpan_, false);
   for (auto slot = std::uint32_t(firstSlot); slot < pointOfSlot_.size(); ++slot) indexPoint(pointOfSlot_[slot], slot);
 }
 

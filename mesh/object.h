@@ -265,20 +265,24 @@ class VertexMap {
   // Points begin .. end - 1 that have a value, in ascending order.
   template <typename Visit>
   void forEachPointValueIn(std::uint32_t begin, std::uint32_t end, Visit&& visit) const {
+    const auto d = std::size_t(dimension_);
     if (inOrder()) {
-      for (std::uint32_t p = begin; p < end && p < inOrder_; ++p)
-        if (pointPresent_[p]) visit(p, pointValues_.data() + std::size_t(p) * std::size_t(dimension_));
+      const std::uint64_t last = std::min<std::uint64_t>(end, std::uint64_t(orderBase_) + inOrder_);
+      for (std::uint64_t p = std::max(begin, orderBase_); p < last; ++p)
+        if (const std::size_t slot = std::size_t(p - orderBase_); pointPresent_[slot])
+          visit(std::uint32_t(p), pointValues_.data() + slot * d);
       return;
     }
     if (!sparse_) {
-      for (std::uint32_t p = begin; p < end && p < slotOfPoint_.size(); ++p)
-        if (std::uint32_t slot = slotOfPoint_[p]; presentSlot(slot, pointPresent_))
-          visit(p, pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+      const std::uint64_t last = std::min<std::uint64_t>(end, std::uint64_t(indexBase_) + slotOfPoint_.size());
+      for (std::uint64_t p = std::max(begin, indexBase_); p < last; ++p)
+        if (std::uint32_t slot = slotOfPoint_[std::size_t(p - indexBase_)]; presentSlot(slot, pointPresent_))
+          visit(std::uint32_t(p), pointValues_.data() + std::size_t(slot) * d);
       return;
     }
     for (std::uint32_t slot : slotsByPoint())
       if (pointOfSlot_[slot] >= begin && pointOfSlot_[slot] < end)
-        visit(pointOfSlot_[slot], pointValues_.data() + std::size_t(slot) * std::size_t(dimension_));
+        visit(pointOfSlot_[slot], pointValues_.data() + std::size_t(slot) * d);
   }
   // Per-polygon values in the order they were first set (file order after a read).
   template <typename Visit>
@@ -316,10 +320,14 @@ class VertexMap {
   static bool presentSlot(std::uint32_t slot, const std::vector<std::uint8_t>& present) {
     return slot != noSlot && present[slot] != 0;
   }
+  // Below a base the difference wraps past every size, so one comparison bounds both ends.
   std::uint32_t pointSlot(std::uint32_t point) const {
-    if (point < inOrder_) return point;
+    if (point - orderBase_ < inOrder_) return point - orderBase_;
     if (inOrder()) return noSlot;
-    if (!sparse_) return point < slotOfPoint_.size() ? slotOfPoint_[point] : noSlot;
+    if (!sparse_) {
+      const std::uint32_t at = point - indexBase_;
+      return at < slotOfPoint_.size() ? slotOfPoint_[at] : noSlot;
+    }
     return sparseSlotOfPoint_.find(point);
   }
   std::uint32_t newPointSlot(std::uint32_t point, const float* values);
@@ -339,6 +347,11 @@ class VertexMap {
   }
   void indexPoint(std::uint32_t point, std::uint32_t slot);
   void rebuildPointIndex(std::size_t expectedPoints);  // a sparse index sized for them at once
+  // The array made to cover points low .. end - 1 too, grown ahead when grow is set.
+  void coverDense(std::uint32_t low, std::uint64_t end, bool grow);
+  void extendInOrder();  // the run of slots in point order from slot 0, as far as it goes
+  void spanSlots(std::size_t first);  // the lowest and highest points taken over slots from first on
+  bool wantsSparse() const;
   std::vector<std::uint32_t> slotsByPoint() const;  // a sparse map's present slots, ascending by point
 
   TypeCode type_;
@@ -353,13 +366,21 @@ class VertexMap {
   std::size_t pointValueCount_ = 0;
   bool sparse_ = false;
   std::uint32_t pointSpan_ = 0;  // the largest point with a slot, + 1
-  // Slots 0 .. inOrder_ - 1 hold points 0 .. inOrder_ - 1, as a map read
-  // from a file that gives every point a value does: their look-up needs
-  // no index, which read at random costs a cache miss of its own. While
-  // every slot is so (inOrder()), the map keeps no index at all.
+  std::uint32_t pointLow_ = 0;   // the smallest point with a slot
+  // Slots 0 .. inOrder_ - 1 hold points orderBase_ .. orderBase_ + inOrder_ - 1,
+  // as a map read from a file that gives every point a value does (from 0),
+  // or one another object brought past this one's points (from where they
+  // begin): their look-up needs no index, which read at random costs a
+  // cache miss of its own. While every slot is so (inOrder()), the map keeps
+  // no index at all.
   std::uint32_t inOrder_ = 0;
+  std::uint32_t orderBase_ = 0;
   bool inOrder() const { return inOrder_ == pointOfSlot_.size(); }
+  // The dense index's entry k is the slot of point indexBase_ + k: it spans
+  // the points that have slots, not every point below them, so that a map
+  // of points appended past another object's holds no entries for those.
   std::vector<std::uint32_t> slotOfPoint_;
+  std::uint32_t indexBase_ = 0;
   FlatIndex<std::uint32_t> sparseSlotOfPoint_;
 
   FlatIndex<std::uint64_t> polygonSlots_;

@@ -117,11 +117,13 @@ class VertexMapStorage : public ::testing::TestWithParam<Shape> {};
 
 // Random operations on map and literal alike, in the same order; every point
 // named is added to probes. wholeLayer: the map begins as a file gives a whole
-// layer's values (every point, in order); operations: how many follow.
+// layer's values (every point, in order); operations: how many follow; low:
+// where the points mostly named begin.
 void fillRandomly(VertexMap& map, LiteralMap& literal, std::vector<std::uint32_t>& probes, std::mt19937_64& random,
-                  const Shape& shape, bool wholeLayer, int operations) {
+                  const Shape& shape, bool wholeLayer, int operations, std::uint32_t low = 0) {
   auto point = [&] {
-    const std::uint32_t p = random() % 16 == 0 ? std::uint32_t(random() % 5'000'000) : std::uint32_t(random() % shape.span);
+    const std::uint32_t p =
+        random() % 16 == 0 ? std::uint32_t(random() % 5'000'000) : low + std::uint32_t(random() % shape.span);
     probes.push_back(p);
     return p;
   };
@@ -192,7 +194,7 @@ void fillRandomly(VertexMap& map, LiteralMap& literal, std::vector<std::uint32_t
       }
       default: {
         if (random() % 8 != 0) break;  // rare: it rebuilds the map
-        const std::uint32_t pointEnd = std::uint32_t(random() % (shape.span + 1));
+        const std::uint32_t pointEnd = low + std::uint32_t(random() % (shape.span + 1));
         const std::uint32_t polygonEnd = std::uint32_t(random() % 13);
         map.truncate(pointEnd, polygonEnd);
         literal.truncate(pointEnd, polygonEnd);
@@ -252,6 +254,86 @@ TEST_P(VertexMapStorage, AppendsAnotherMapShiftedAsItsValuesOneByOne) {
 // Values appended past the map's points at once, as a sampled run writes its
 // temporary layer's: the same as setting each one by one, whatever index the
 // map keeps before and after, and the map goes on as before.
+// A map that another object brought past this one's points, then written
+// to as the host writes an edit: points below the ones it holds (this
+// object's own, ascending, as one batch of fresh slots or one by one), among
+// and above them, with removals, re-sets and truncation between.
+TEST_P(VertexMapStorage, AnAppendedMapGrowsBelowAndAboveItsPoints) {
+  const Shape shape = GetParam();
+  std::mt19937_64 random(0xd0e5 + std::uint64_t(shape.dimension) * 131 + shape.span);
+  for (int sequence = 0; sequence < 40; ++sequence) {
+    SCOPED_TRACE("sequence " + std::to_string(sequence));
+    VertexMap map(mesh::typeCode("TXUV"), "UV", shape.dimension), other(mesh::typeCode("TXUV"), "UV", shape.dimension);
+    LiteralMap literal{shape.dimension, {}, {}, {}}, otherLiteral{shape.dimension, {}, {}, {}};
+    std::vector<std::uint32_t> probes, otherProbes;
+    fillRandomly(other, otherLiteral, otherProbes, random, shape, sequence % 2 == 0,
+                 sequence % 4 == 0 ? 0 : 1 + int(random() % 200));
+    const std::uint32_t pointBase = shape.span + std::uint32_t(random() % 3);
+    map.appendShifted(other, pointBase, 0);
+    // A removed key's slot comes along too and keeps its place when set again.
+    for (const auto& [point, values] : otherLiteral.points) literal.points[point + pointBase] = values;
+    for (const PolygonKey& key : otherLiteral.polygonOrder) literal.polygonOrder.push_back({key.first + pointBase, key.second});
+    for (const auto& [key, values] : otherLiteral.polygonValues)
+      literal.polygonValues[{key.first + pointBase, key.second}] = values;
+    for (std::uint32_t point : otherProbes) probes.push_back(point + pointBase);
+    expectSame(map, literal, probes);
+
+    // This object's points below, every other one or all, in ascending order.
+    const std::uint32_t step = 1 + std::uint32_t(sequence % 2), below = std::uint32_t(random() % (shape.span + 1));
+    std::vector<std::uint32_t> fresh;
+    for (std::uint32_t p = 0; p < below; p += step)
+      if (map.slotOf(p) == VertexMap::noSlot) fresh.push_back(p);
+    std::vector<Values> freshValues;
+    for (std::uint32_t p : fresh) {
+      freshValues.emplace_back(std::size_t(shape.dimension), float(p) / 4.0f);
+      literal.points[p] = freshValues.back();
+      probes.push_back(p);
+    }
+    if (sequence % 3 == 0) {
+      for (std::size_t k = 0; k < fresh.size(); ++k) map.addSlot(fresh[k], freshValues[k].data());
+    } else {
+      map.addSlots(fresh.size(), [&](std::uint32_t* points, float* into) {
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+          points[k] = fresh[k];
+          std::copy(freshValues[k].begin(), freshValues[k].end(), into + k * std::size_t(shape.dimension));
+        }
+      });
+    }
+    expectSame(map, literal, probes);
+    fillRandomly(map, literal, probes, random, shape, false, 60, pointBase);
+    expectSame(map, literal, probes);
+    fillRandomly(map, literal, probes, random, shape, false, 60, 0);
+    expectSame(map, literal, probes);
+    fillRandomly(map, literal, probes, random, shape, false, 60, pointBase + shape.span);
+    expectSame(map, literal, probes);
+    if (HasFailure()) return;
+  }
+}
+
+// A map appended past another object's points indexes those it holds, not
+// every point below them: it costs what it costs appended at point 0.
+TEST(VertexMapAppend, AnAppendedMapCostsTheSameWhereverItsPointsBegin) {
+  struct Case {
+    const char* name;
+    std::uint32_t count, step;  // points 0, step, 2 step, ... below count
+    bool outOfOrder;            // the last point set first
+  };
+  const Case cases[] = {{"whole layer", 5000, 1, false}, {"every other point", 5000, 2, false},
+                        {"whole layer set out of order", 5000, 1, true}, {"every tenth point", 5000, 10, false}};
+  for (const Case& c : cases) {
+    VertexMap other(mesh::typeCode("WGHT"), "W", 1);
+    const float one = 1;
+    if (c.outOfOrder) other.set(c.count - 1, &one);
+    for (std::uint32_t p = 0; p < c.count; p += c.step) other.set(p, &one);
+    VertexMap atZero(mesh::typeCode("WGHT"), "W", 1), past(mesh::typeCode("WGHT"), "W", 1);
+    atZero.appendShifted(other, 0, 0);
+    past.appendShifted(other, 2'000'000, 0);
+    EXPECT_EQ(past.bytes(), atZero.bytes()) << c.name;
+    EXPECT_LT(past.bytes(), 20 * std::size_t(c.count)) << c.name;
+    EXPECT_TRUE(past.has(2'000'000 + c.step) && !past.has(c.step) && !past.has(2'000'000 + c.count + 1)) << c.name;
+  }
+}
+
 TEST_P(VertexMapStorage, AppendsPointValuesAtOnceAsSetOneByOne) {
   const Shape shape = GetParam();
   std::mt19937_64 random(0xb01c + std::uint64_t(shape.dimension) * 131 + shape.span);
