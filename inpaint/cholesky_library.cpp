@@ -37,7 +37,8 @@ std::vector<std::int32_t> dissectionOrder(std::int32_t n, const std::int32_t* st
         ++at[j + 1];
       }
   for (std::size_t j = 0; j < size; ++j) at[j + 1] += at[j];
-  std::vector<std::int32_t> adjacent(std::size_t(at[size]));
+  const auto edgeEnds = std::size_t(at[size]);
+  std::vector<std::int32_t> adjacent(edgeEnds);
   {
     std::vector<std::int32_t> next(at.begin(), at.end() - 1);
     for (std::size_t j = 0; j < size; ++j)
