@@ -117,4 +117,26 @@ TEST(SampledLayer, IsTheSameOnAnyNumberOfThreadsAndLinearValuesAreExact) {
   }
 }
 
+// A selection set's membership is all a sampled point takes from it: a set
+// whose file gave it values (six here, more than any sampled map holds)
+// puts zeros on the sampled members, never what lay beside the membership.
+TEST(SampledLayer, ASelectionSetsMembersTakeZerosWhateverItsDimension) {
+  mesh::Object object = gridsOverEachOther();
+  mesh::VertexMap& wide = object.addMap(mesh::typeCode("PICK"), "Wide", 6);
+  const float nines[6] = {9, 9, 9, 9, 9, 9};
+  for (std::uint32_t p = 0; p < std::uint32_t(side * side); ++p) wide.set(p, nines);
+  cli::SampledLayer layer;
+  cli::pairWithSurface(object, std::nullopt, layer, std::nullopt, 2);
+  const auto sampledFirst = std::uint32_t(2 * side * side);
+  ASSERT_EQ(object.points.size(), std::size_t(sampledFirst) + side * side);
+  std::size_t members = 0;
+  for (std::uint32_t p = sampledFirst; p < object.points.size(); ++p) {
+    float value[6] = {-1, -1, -1, -1, -1, -1};
+    if (!object.maps.back().get(p, value)) continue;
+    ++members;
+    for (float v : value) ASSERT_EQ(v, 0.0f) << "point " << p;
+  }
+  EXPECT_EQ(members, std::size_t(side * side)) << "every sampled point lies over the set";
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "lwo/reader.h"
 #include "lwo/writer.h"
+#include "tests/lwo/both_formats.h"
 #include "tests/lwo/fixtures.h"
 #include "tests/lwo/scratch_folder.h"
 
@@ -66,8 +67,10 @@ TEST(WriteObjectFile, LeavesTheTargetAsItWasWhenTheObjectCannotBeWritten) {
 // Set aside between the read and the write, the bytes come back from the file
 // for a write that is the one they would have given; a file that is not the
 // one read any more is refused, whatever changed in it.
-TEST(BytesSetAside, ComeBackFromTheFileOnlyWhenItIsTheOneRead) {
-  const Bytes original = variedObject().bytes();
+class BytesSetAside : public ::testing::TestWithParam<lwo::Format> {};
+
+TEST_P(BytesSetAside, ComeBackFromTheFileOnlyWhenItIsTheOneRead) {
+  const Bytes original = variedObject(GetParam()).bytes();
   auto changedByte = [&](std::size_t at) {
     Bytes bytes = original;
     bytes[at] ^= 1;
@@ -119,8 +122,8 @@ TEST(BytesSetAside, ComeBackFromTheFileOnlyWhenItIsTheOneRead) {
 }
 
 // Bytes that did not come from a regular file cannot be read again: they stay.
-TEST(BytesSetAside, StayWhenTheyCameFromAnythingButAFile) {
-  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject().bytes(), "bytes");
+TEST_P(BytesSetAside, StayWhenTheyCameFromAnythingButAFile) {
+  lwo::LoadedObject loaded = lwo::readObjectBytes(variedObject(GetParam()).bytes(), "bytes");
   const Bytes held = loaded.file.bytes;
   lwo::setBytesAside(loaded);
   EXPECT_EQ(loaded.file.bytes, held);
@@ -140,5 +143,7 @@ TEST(BytesSetAside, StayWhenTheyCameFromAnythingButAFile) {
   EXPECT_EQ(piped.file.bytes, held) << "a pipe is read once";
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(, BytesSetAside, lwotest::bothFormats, lwotest::FormatName());
 
 }  // namespace
